@@ -1,0 +1,12 @@
+// Everything a module uses from the gauge frame.
+#pragma once
+
+#include "frame/aircraft_panels.hpp"
+#include "frame/elements.hpp"
+#include "frame/gauge.h"
+#include "frame/host_ops.hpp"
+#include "frame/module.hpp"
+#include "frame/service.hpp"
+#include "frame/shared_vars.hpp"
+#include "frame/sound.hpp"
+#include "frame/tick_sequence.hpp"

@@ -1,0 +1,45 @@
+// The exported records of a module: its module record and the forwarding gauge routines of a
+// background module. The import table is defined by the frame (host_ops.cpp).
+#pragma once
+
+#include "frame/gauge.h"
+
+namespace frame {
+
+// Gauge routines of a background module: each forwards to the host's element-list service of the
+// same kind on the root element (the first element of the module record's gauge).
+void background_query();
+void background_install(int32_t resource_file);
+void background_initialize();
+void background_update();
+void background_generate(int32_t phase);
+void background_draw();
+void background_kill();
+
+constexpr MODULE_LINKAGE linkage(GAUGEHDR *gauge, uint32_t link_version) {
+    return MODULE_LINKAGE{GAUGE_MODULE_ID, nullptr, nullptr, 0, 0, link_version, {gauge, nullptr}};
+}
+
+constexpr GAUGEHDR panel_gauge(const char *name, ELEMENT_HEADER **elements, MOUSERECT *rects,
+                               GAUGE_CALLBACK callback) {
+    return GAUGEHDR{GAUGE_HEADER_VERSION, name, elements, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    100, 0, rects, callback, 0, {}};
+}
+
+constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements, MOUSERECT *rects,
+                                    GAUGE_CALLBACK callback) {
+    return GAUGEHDR{GAUGE_HEADER_VERSION, name, elements, &background_query, &background_install,
+                    &background_initialize, &background_update, &background_generate, &background_draw,
+                    &background_kill, 100, 0, rects, callback, 0, {}};
+}
+
+}  // namespace frame
+
+// Defines the exported module record for one gauge header.
+#define FRAME_PANEL_MODULE(gauge_header) \
+    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_PANEL)
+#define FRAME_BACKGROUND_MODULE(gauge_header) \
+    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_BACKGROUND)
+
+// Defines the exported, null-terminated list of mouse-area names, one per child rectangle.
+#define FRAME_MOUSE_AREA_NAMES(...) extern "C" GAUGE_EXPORT const char *const MouseAreaNames[] = {__VA_ARGS__, nullptr}

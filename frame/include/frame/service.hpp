@@ -1,0 +1,43 @@
+// The service cycle every module shares. A module's gauge callback is a bare switch over the
+// service ids that forwards to these and to its own named functions:
+//
+//   void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+//       switch (service) {
+//       case PRE_INITIALIZE: frame::initialize(kBindings); break;
+//       case PRE_UPDATE:     frame::begin_update(kTokens); update(); break;
+//       case PRE_DRAW:       frame::first_draw(reset_state); break;
+//       case PRE_KILL:       frame::kill(); break;
+//       }
+//   }
+#pragma once
+
+#include <cstddef>
+
+#include "frame/shared_vars.hpp"
+
+namespace frame {
+
+// PRE_INITIALIZE: bind the sound library, then each named variable in the order given.
+void initialize(SharedVar *const *vars, std::size_t count);
+template <std::size_t N>
+void initialize(SharedVar *const (&vars)[N]) {
+    initialize(vars, N);
+}
+
+// PRE_UPDATE, before the module's own logic: re-bind the sound library and poll its status, then
+// refresh each token variable in the order given.
+void begin_update(TokenVar *const *tokens, std::size_t count);
+template <std::size_t N>
+void begin_update(TokenVar *const (&tokens)[N]) {
+    begin_update(tokens, N);
+}
+inline void begin_update() { begin_update(nullptr, 0); }
+
+// PRE_DRAW: the first-draw reset. Runs `reset` once per load of the module, at its first draw.
+void first_draw(void (*reset)());
+bool first_draw_done();
+
+// PRE_KILL: stop all sounds and release the sound library.
+void kill();
+
+}  // namespace frame

@@ -1,0 +1,72 @@
+// Named crew variables and token variables.
+//
+// A SharedVar is bound once at initialise and from then on reads and writes the registrar's
+// integer in place. A name nobody registered falls back to the variable's own private integer
+// (0 at load), so a missing registrar never makes a module write through a null pointer.
+// A TokenVar is a simulator value refreshed by lookup_var at every update.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/gauge.h"
+
+namespace frame {
+
+struct SharedVar {
+    const char *name;
+    MODULE_VAR record{};
+    int32_t fallback = 0;
+
+    int32_t *ptr() const {
+        return record.var_ptr ? static_cast<int32_t *>(record.var_ptr) : const_cast<int32_t *>(&fallback);
+    }
+    int32_t get() const { return *ptr(); }
+    uint32_t u() const { return static_cast<uint32_t>(*ptr()); }  // the value taken as unsigned
+    void set(int32_t v) { *ptr() = v; }
+
+    operator int32_t() const { return get(); }
+    SharedVar &operator=(int32_t v) {
+        set(v);
+        return *this;
+    }
+    // Assigning one variable to another copies the value, never the binding.
+    SharedVar &operator=(const SharedVar &other) {
+        set(other.get());
+        return *this;
+    }
+    SharedVar &operator+=(int32_t d) {
+        set(static_cast<int32_t>(static_cast<uint32_t>(get()) + static_cast<uint32_t>(d)));
+        return *this;
+    }
+    SharedVar &operator-=(int32_t d) { return *this += -d; }
+    SharedVar &operator++() { return *this += 1; }
+    SharedVar &operator--() { return *this += -1; }
+};
+
+struct TokenVar {
+    MODULE_VAR record;
+
+    FLOAT64 value() const { return record.var_value; }
+    operator FLOAT64() const { return record.var_value; }
+};
+
+// Binds each variable by name with initialize_var_by_name, in the order given.
+void bind_shared(SharedVar *const *vars, std::size_t count);
+template <std::size_t N>
+void bind_shared(SharedVar *const (&vars)[N]) {
+    bind_shared(vars, N);
+}
+
+// Refreshes each token variable with lookup_var, in the order given.
+void refresh_tokens(TokenVar *const *tokens, std::size_t count);
+template <std::size_t N>
+void refresh_tokens(TokenVar *const (&tokens)[N]) {
+    refresh_tokens(tokens, N);
+}
+
+// The night-lighting switch every panel reads; a module binds it in its own list, at the place its
+// binding order gives.
+extern SharedVar lightswitch;
+
+}  // namespace frame

@@ -1,0 +1,130 @@
+// The replacement simulator: loads the real gauge plug-ins, delivers their services, ticks and
+// clicks, and keeps the trace of everything they do. Used by the C++ tests, the benchmark and the
+// `crewsim` tool alike.
+//
+//   crew::Sim sim({.modules = {"simvars", "deckbar"}, .open = {30000}});
+//   sim.set_var("checklist", 6);
+//   sim.tick(5);
+//   sim.click("deckbar", "GREEN");
+//   EXPECT_EQ(sim.sounds_since(mark), ...);
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "crew/trace.hpp"
+
+namespace crew {
+
+// A file the host will not load, or a configuration it cannot use; the message names the file.
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct AddonWindow {
+    bool docked = false;     // docked: child of the main window; else a floating window
+    int width = 0;           // outer size in pixels; 0 takes the design size
+    int height = 0;
+};
+
+struct Screen {
+    int width_mm = 400, height_mm = 300;      // default: 4 pixels per millimetre
+    int width_px = 1600, height_px = 1200;
+};
+
+struct Options {
+    std::filesystem::path gauges_dir;              // empty: the build's gauges folder
+    std::vector<std::string> modules;              // gauges to load, in update order; empty: all, panel order
+    std::string panel_config;                      // panel configuration text; empty: the shipped default
+    std::vector<uint32_t> open;                    // system windows open at start
+    int rate = 18;                                 // updates per second, for showing times only
+    int sound_ticks = 36;                          // length of a sound with no file; 0: never busy
+    std::filesystem::path sound_root;              // folder holding the sound\... tree; empty: none
+    std::map<std::string, int32_t> crew_vars;      // initial values of the outside registrar's names
+    std::map<int, double> tokens;                  // token variables by id
+    std::map<std::string, std::variant<double, std::string>> sim;  // simulator values by variable name
+    std::optional<std::string> addon_settings;     // content of \PMDG\MD11gauges.ini; none: no file
+    std::map<std::string, AddonWindow> addon_windows;  // add-on panel windows by title
+    Screen screen;
+    std::string current_directory;                 // simulator folder; empty: a default
+};
+
+// What a test may read of one element.
+struct ElementView {
+    int index = 0;             // position in the element chain, root = 0
+    int type = 0;              // ELEMENT_TYPE_*
+    uint32_t image_flags = 0;
+    bool hidden = false;
+    bool bright = false;
+    int image = -1;            // icons: the image index last returned
+    double position_x = 0, position_y = 0;  // sliders: last positions returned
+    std::string text;          // strings: the buffer's text
+};
+
+class Sim {
+public:
+    // Loads every gauge, fills the import tables and delivers PRE_INSTALL and PRE_INITIALIZE.
+    // Throws LoadError for a file that is not a gauge of this system.
+    explicit Sim(Options options = {});
+    ~Sim();  // PRE_KILL and unload, in reverse load order
+    Sim(const Sim &) = delete;
+    Sim &operator=(const Sim &) = delete;
+
+    // Runs n updates: PRE_UPDATE and the element callbacks of every gauge in load order, then
+    // PRE_DRAW for every gauge whose window is open.
+    void tick(int n = 1);
+    int64_t updates() const;
+
+    // Clicks, delivered between updates. Flags: MOUSE_LEFTSINGLE, MOUSE_RIGHTSINGLE,
+    // MOUSE_LEFTRELEASE or any raw value. Returns false when no rectangle takes the point.
+    bool click(std::string_view gauge, int x, int y, uint32_t flags);
+    bool click(std::string_view gauge, std::string_view area, uint32_t flags);  // by MouseAreaNames
+    static constexpr uint32_t kLeft = 0x20000000u, kRight = 0x80000000u, kRelease = 0x00020000u;
+
+    // Shared variables by name (registered by a module or by the outside registrar).
+    void set_var(std::string_view name, int32_t value);  // recorded as the user's write
+    std::optional<int32_t> var(std::string_view name) const;
+
+    void set_token(int id, double value);
+    void set_sim(std::string_view name, double value);
+    void set_sim(std::string_view name, std::string value);
+
+    // The user opens or closes a system panel window (as key events 66507 and 66508 would).
+    void open_window(uint32_t ident);
+    void close_window(uint32_t ident);
+    bool window_open(uint32_t ident) const;
+
+    // Unloads a gauge (PRE_KILL first) and loads it again from its file, with zero state.
+    void reload(std::string_view gauge);
+
+    const Trace &trace() const;
+    std::size_t mark() const { return trace().size(); }  // a position in the trace
+    std::vector<std::string> sounds_since(std::size_t mark) const;  // paths played alone
+
+    // Texts now shown by a gauge: its string elements that are not hidden and not empty, in order.
+    std::vector<std::string> shown(std::string_view gauge) const;
+    ElementView element(std::string_view gauge, int index) const;
+    int element_count(std::string_view gauge) const;
+    std::vector<std::string> area_names(std::string_view gauge) const;
+    std::vector<std::string> loaded() const;  // gauge names in load order
+
+    const Options &options() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The gauges folder of this build (holding every gauge, GaugeSound and the default panel.cfg).
+std::filesystem::path default_gauges_dir();
+
+}  // namespace crew

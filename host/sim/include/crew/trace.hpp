@@ -1,0 +1,55 @@
+// The trace: one record for every effect the system has on the world outside it, in the order
+// the effects happened. Written by the replacement host, the platform library and the sound
+// library; read by tests, by scenario expectations and by the transcript and JSON Lines writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crew {
+
+enum class Kind {
+    SoundPlay,       // text: path played alone
+    GroupAdd,        // group, text: path appended
+    GroupPlay,       // group, files: the group's files in play order
+    GroupDelete,     // group
+    SoundTerminate,  // TerminateSounds
+    KeyEvent,        // id: event id, value: value (as a signed 32-bit integer)
+    WindowOpen,      // id: system panel window ident opened
+    WindowClose,     // id: system panel window ident closed
+    Mouse,           // text: receiving window's title, id: message, value: wParam, x, y: point from lParam
+    MouseSkipped,    // text: title that no window had, id: message
+    KeyDown,         // id: virtual key
+    KeyUp,           // id: virtual key
+    Keystroke,       // text: the keystroke a key down made, with held modifiers ("Shift+Ctrl+8")
+    VarChange,       // text: variable name, id: old value, value: new value
+    TextChange,      // text: text now shown by the element (empty when hidden), id: element index
+    Click,           // the user's click: text: area name (or ""), x, y, value: event flags
+    UserSet,         // the user (test or scenario) wrote a variable: text: name, value
+    Problem,         // misbehaviour noticed by the host: text says what
+};
+
+std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")
+
+struct Record {
+    int64_t update = 0;      // updates completed before this effect (0 before the first)
+    std::string module;      // gauge whose callback caused it; "" for the host or the user
+    Kind kind = Kind::Problem;
+    std::string text;        // see Kind
+    std::string group;       // sound group name
+    std::vector<std::string> files;
+    int64_t id = 0;          // see Kind
+    int64_t value = 0;       // see Kind
+    int32_t x = 0, y = 0;    // see Kind
+};
+
+using Trace = std::vector<Record>;
+
+// One JSON object per line, following docs/trace-schema.json.
+std::string to_json_line(const Record &r);
+// A readable line: time at the update rate, module, what happened.
+std::string to_transcript_line(const Record &r, int rate);
+
+}  // namespace crew
