@@ -24,10 +24,9 @@ enum class Kind {
     KeyDown,         // id: virtual key
     KeyUp,           // id: virtual key
     Keystroke,       // text: the keystroke a key down made, with held modifiers ("Shift+Ctrl+8")
-    VarChange,       // text: variable name, id: old value, value: new value
+    VarChange,       // text: variable name, id: old value, value: new value (module "": the user)
     TextChange,      // text: text now shown by the element (empty when hidden), id: element index
     Click,           // the user's click: text: area name (or ""), x, y, value: event flags
-    UserSet,         // the user (test or scenario) wrote a variable: text: name, value
     Problem,         // misbehaviour noticed by the host: text says what
 };
 
