@@ -1,8 +1,12 @@
-// The exported records of a module: its module record and the forwarding gauge routines of a
-// background module. The import table is defined by the frame (host_ops.cpp).
+// The exported records of a module: its module record and import table, and the forwarding gauge
+// routines of a background module. The records are defined in the module's own source (through the
+// macros below) so that they are the module's exports; the frame only refers to them.
 #pragma once
 
 #include "frame/gauge.h"
+
+extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage;
+extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable;
 
 namespace frame {
 
@@ -35,11 +39,17 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
 
 }  // namespace frame
 
-// Defines the exported module record for one gauge header.
+// Defines the exported module record (for one gauge header) and the import table, shipped with a
+// null panel-services pointer that the host fills in.
+#define FRAME_IMPORT_TABLE \
+    extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable = {{GAUGE_IMPORT_PANELS, nullptr}, {0, nullptr}}
 #define FRAME_PANEL_MODULE(gauge_header) \
+    FRAME_IMPORT_TABLE;                  \
     extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_PANEL)
 #define FRAME_BACKGROUND_MODULE(gauge_header) \
-    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_BACKGROUND)
+    FRAME_IMPORT_TABLE;                       \
+    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage =   \
+        frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_BACKGROUND)
 
 // Defines the exported, null-terminated list of mouse-area names, one per child rectangle.
 #define FRAME_MOUSE_AREA_NAMES(...) extern "C" GAUGE_EXPORT const char *const MouseAreaNames[] = {__VA_ARGS__, nullptr}

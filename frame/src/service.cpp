@@ -1,0 +1,31 @@
+// The service cycle every module shares, and the once-per-load first-draw reset.
+#include "frame/service.hpp"
+
+#include "frame/sound.hpp"
+
+namespace frame {
+namespace {
+int32_t reset_done;  // 0 at load; never cleared while the module stays loaded
+}
+
+void initialize(SharedVar *const *vars, std::size_t count) {
+    sound_initialize();
+    bind_shared(vars, count);
+}
+
+void begin_update(TokenVar *const *tokens, std::size_t count) {
+    sound_update();
+    refresh_tokens(tokens, count);
+}
+
+void first_draw(void (*reset)()) {
+    if (reset_done == 1) return;
+    reset_done = 1;
+    reset();
+}
+
+bool first_draw_done() { return reset_done == 1; }
+
+void kill() { sound_kill(); }
+
+}  // namespace frame

@@ -1,0 +1,26 @@
+// Binding of named crew variables and refreshing of token variables.
+#include "frame/shared_vars.hpp"
+
+#include "frame/host_ops.hpp"
+
+namespace frame {
+
+SharedVar lightswitch{"lightswitch"};
+
+void bind_shared(SharedVar *const *vars, std::size_t count) {
+    PANELS *p = panels();
+    for (std::size_t i = 0; i < count; ++i) {
+        SharedVar &v = *vars[i];
+        v.record = MODULE_VAR{};
+        // A name nobody registered leaves var_ptr null: the variable then uses its own fallback.
+        if (p && p->initialize_var_by_name) p->initialize_var_by_name(&v.record, v.name);
+    }
+}
+
+void refresh_tokens(TokenVar *const *tokens, std::size_t count) {
+    PANELS *p = panels();
+    if (!p || !p->lookup_var) return;
+    for (std::size_t i = 0; i < count; ++i) p->lookup_var(&tokens[i]->record);
+}
+
+}  // namespace frame
