@@ -41,15 +41,19 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
 
 // Defines the exported module record (for one gauge header) and the import table, shipped with a
 // null panel-services pointer that the host fills in.
-#define FRAME_IMPORT_TABLE \
-    extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable = {{GAUGE_IMPORT_PANELS, nullptr}, {0, nullptr}}
-#define FRAME_PANEL_MODULE(gauge_header) \
-    FRAME_IMPORT_TABLE;                  \
-    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_PANEL)
-#define FRAME_BACKGROUND_MODULE(gauge_header) \
-    FRAME_IMPORT_TABLE;                       \
-    extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage =   \
-        frame::linkage(&(gauge_header), GAUGE_LINK_VERSION_BACKGROUND)
+#define FRAME_MODULE_RECORDS(gauge_header, link_version)                                          \
+    extern "C" {                                                                                 \
+    GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable = {{GAUGE_IMPORT_PANELS, nullptr}, {0, nullptr}}; \
+    GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), link_version);          \
+    }                                                                                            \
+    static_assert(true, "")
+#define FRAME_PANEL_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_PANEL)
+#define FRAME_BACKGROUND_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_BACKGROUND)
 
 // Defines the exported, null-terminated list of mouse-area names, one per child rectangle.
-#define FRAME_MOUSE_AREA_NAMES(...) extern "C" GAUGE_EXPORT const char *const MouseAreaNames[] = {__VA_ARGS__, nullptr}
+#define FRAME_MOUSE_AREA_NAMES(...)                                                  \
+    extern "C" {                                                                    \
+    GAUGE_EXPORT extern const char *const MouseAreaNames[];                        \
+    const char *const MouseAreaNames[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr};              \
+    }                                                                               \
+    static_assert(true, "")

@@ -1,0 +1,150 @@
+// simvars: the simulator data publisher. A background gauge with nothing to show: it registers 21
+// named integers at install, fills them from the simulator's calculator and the panel windows'
+// open state at every update, and withdraws them at kill.
+//
+// Reads: the calculator expressions of kCalculator, is_panel_window_visible_ident for kWindows.
+// Writes: every published variable but `open_pa`, `flightnumber` (written by other gauges) and
+// `xbaro` (never written).
+#include <cmath>
+#include <cstdint>
+
+#include "frame/frame.hpp"
+
+namespace {
+
+struct Published {
+    int32_t precip, maxweight, totalweight, flightnumber, pressalt, visib, xbaro, freightver, surface;
+    int32_t open_pa, open_pas, open_fa, open_wai, open_spoiler, open_pf, open_tdc, open_db, open_ab, open_fo,
+        open_sc, open_sc2;
+};
+
+struct Raw {
+    FLOAT64 empty_weight, total_weight, pressure_altitude, max_gross_weight;
+    int32_t precip_mask, visibility, surface_condition;
+};
+
+Published pub;
+Raw raw;
+int32_t freighter_once;  // the one update on which an empty weight of 113850 kg publishes 1
+
+struct Registration {
+    const char *name;
+    int32_t *var;
+};
+
+// clang-format off
+const Registration kRegistrations[] = {
+    {"precip",       &pub.precip},
+    {"maxweight",    &pub.maxweight},
+    {"totalweight",  &pub.totalweight},
+    {"flightnumber", &pub.flightnumber},
+    {"pressalt",     &pub.pressalt},
+    {"visib",        &pub.visib},
+    {"xbaro",        &pub.xbaro},
+    {"freightver",   &pub.freightver},
+    {"surface",      &pub.surface},
+    {"open_pa",      &pub.open_pa},
+    {"open_pas",     &pub.open_pas},
+    {"open_fa",      &pub.open_fa},
+    {"open_wai",     &pub.open_wai},
+    {"open_spoiler", &pub.open_spoiler},
+    {"open_pf",      &pub.open_pf},
+    {"open_tdc",     &pub.open_tdc},
+    {"open_db",      &pub.open_db},
+    {"open_ab",      &pub.open_ab},
+    {"open_fo",      &pub.open_fo},
+    {"open_sc",      &pub.open_sc},
+    {"open_sc2",     &pub.open_sc2},
+};
+
+struct WindowFlag {
+    int32_t *var;
+    uint32_t ident;
+};
+
+// In the order they are asked for.
+const WindowFlag kWindows[] = {
+    {&pub.open_fa,      41500},
+    {&pub.open_wai,     41800},
+    {&pub.open_spoiler, 41700},
+    {&pub.open_pas,     35000},
+    {&pub.open_pf,      32000},
+    {&pub.open_tdc,     33000},
+    {&pub.open_db,      36000},
+    {&pub.open_ab,      37000},
+    {&pub.open_fo,      40000},
+    {&pub.open_sc,      34500},
+    {&pub.open_sc2,     45000},
+};
+// clang-format on
+
+constexpr FLOAT64 kFreighterEmptyWeight = 113850.0;
+
+// Truncation toward zero. A value outside 32 bits (or not a number) is clamped rather than left to
+// undefined behaviour; no aircraft weighs that much.
+int32_t truncated(FLOAT64 v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void register_all() {
+    for (const Registration &r : kRegistrations) frame::register_int(r.var, r.name);
+}
+
+void unregister_all() {
+    for (const Registration &r : kRegistrations) frame::unregister_int(r.name);
+}
+
+void evaluate() {
+    raw.empty_weight = frame::calc_float("(A:EMPTY WEIGHT, kg)");
+    raw.total_weight = frame::calc_float("(A:TOTAL WEIGHT, kg)");
+    raw.pressure_altitude = frame::calc_float("(A:PRESSURE ALTITUDE, feet)");
+    raw.max_gross_weight = frame::calc_float("(A:MAX GROSS WEIGHT, kg)");
+    raw.precip_mask = frame::calc_int("(A:AMBIENT PRECIP STATE, mask)");
+    raw.visibility = frame::calc_int("(A:AMBIENT VISIBILITY, meters)");
+    raw.surface_condition = frame::calc_int("(A:SURFACE CONDITION, enum)");
+}
+
+void publish() {
+    pub.pressalt = truncated(raw.pressure_altitude);
+    pub.visib = raw.visibility;
+    pub.precip = raw.precip_mask;
+    pub.maxweight = truncated(raw.max_gross_weight);
+    pub.freightver = truncated(raw.empty_weight);
+    pub.surface = raw.surface_condition;
+    pub.totalweight = truncated(raw.total_weight);
+
+    if (raw.empty_weight == kFreighterEmptyWeight && freighter_once == 0) {
+        pub.freightver = 1;
+        freighter_once = 1;
+    }
+
+    for (const WindowFlag &w : kWindows) *w.var = frame::panel_window_open(w.ident);
+}
+
+void update() {
+    evaluate();
+    publish();
+}
+
+void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+    switch (service) {
+    case PRE_INSTALL: register_all(); break;
+    case PRE_UPDATE: update(); break;
+    case PRE_KILL: unregister_all(); break;
+    default: break;
+    }
+}
+
+extern GAUGEHDR gauge;
+ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 0x1000, nullptr);
+ELEMENT_HEADER *elements[] = {&face.header};
+MOUSERECT mouse_rects[] = {frame::mouse_parent(), frame::mouse_end_parent(), frame::mouse_end()};
+GAUGEHDR gauge = frame::background_gauge("simvars", elements, mouse_rects, &gauge_callback);
+
+}  // namespace
+
+FRAME_BACKGROUND_MODULE(gauge);
+FRAME_MOUSE_AREA_NAMES();  // nothing to click
