@@ -1,0 +1,136 @@
+// probe: a small panel gauge that exercises every rule of the frame, for the frame's own tests.
+// Built twice from this source (as "probe" and "probe_twin") to show two modules never share state.
+//
+// Each update it counts `updates`; its logic string runs one tick sequence; its display string shows
+// "T<updates> V<setting> U<unbound>"; its lamp follows `brief` = 1 under `lightswitch`.
+#include <cstdint>
+
+#include "frame/frame.hpp"
+
+#ifndef PROBE_NAME
+#define PROBE_NAME "probe"
+#endif
+
+namespace {
+
+struct State {
+    int32_t updates;
+    int32_t setting = 1;  // a non-zero initial value, restored by the first-draw reset
+    frame::TickSequence<3> seq;
+};
+State s;
+
+frame::SharedVar brief{"brief"};
+frame::SharedVar unbound{"probe_private"};  // registered by nobody: falls back to a private integer
+frame::SharedVar *const kBindings[] = {&frame::lightswitch, &brief, &unbound};
+
+frame::TokenVar on_ground{{60}};
+frame::TokenVar *const kTokens[] = {&on_ground};
+
+// clang-format off
+const frame::Stage kSequence[] = {
+    {2, nullptr,                                     [] { frame::play_file("probe", "a.wav"); }},
+    {3, [] { return on_ground.value() == 1.0; },     [] { frame::play_file("probe", "b.wav"); }},
+    {5, nullptr,                                     [] { frame::play_file("probe", "c.wav"); }},
+};
+// clang-format on
+
+void sequence_tick() { frame::run_stages(s.seq, kSequence); }
+
+FLOAT64 show_counters(ELEMENT_STRING *e) {
+    frame::set_text(e, "T%d V%d U%d", s.updates, s.setting, unbound.get());
+    return 0.0;
+}
+
+FLOAT64 lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
+
+int32_t on_start(PIXPOINT *, uint32_t) {
+    frame::play_file("misc", "click.wav");
+    s.seq.start();
+    return 0;
+}
+int32_t on_select(PIXPOINT *, uint32_t flags) {
+    s.setting = frame::step_selector(s.setting, 0, 3, flags);
+    return 0;
+}
+int32_t on_click_electrical(PIXPOINT *, uint32_t) {
+    frame::left_click(frame::panel::electrical, 46.0f, 159.0f);
+    return 0;
+}
+int32_t on_right_click_electrical(PIXPOINT *, uint32_t) {
+    frame::right_click(frame::panel::electrical, 703.0f, 250.0f);
+    return 0;
+}
+int32_t on_keys(PIXPOINT *, uint32_t) {
+    frame::send_keystroke('8', true, true);
+    frame::send_keystroke('0', true, false);
+    return 0;
+}
+int32_t on_group(PIXPOINT *, uint32_t) {
+    frame::group_add_file("probe", "numca", "1.wav");
+    frame::group_add_file("probe", "numfo", "2.wav");
+    frame::group_play("probe");
+    return 0;
+}
+int32_t on_unbound(PIXPOINT *, uint32_t) {
+    ++unbound;
+    return 0;
+}
+int32_t on_open_electrical(PIXPOINT *, uint32_t) {
+    frame::open_panel_window(frame::panel::electrical.ident);
+    return 0;
+}
+
+void update() { ++s.updates; }
+void reset_state() { s = State{}; }
+
+void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+    switch (service) {
+    case PRE_INITIALIZE: frame::initialize(kBindings); break;
+    case PRE_UPDATE:
+        frame::begin_update(kTokens);
+        update();
+        break;
+    case PRE_DRAW: frame::first_draw(reset_state); break;
+    case PRE_KILL: frame::kill(); break;
+    default: break;
+    }
+}
+
+extern GAUGEHDR gauge;
+extern ELEMENT_SLIDER lit;
+extern ELEMENT_STRING counters;
+extern ELEMENT_STRING logic;
+extern ELEMENT_ICON lamp;
+
+ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 100, frame::next<lit>);
+ELEMENT_SLIDER lit = frame::lit_face(&gauge, 101, frame::next<counters>);
+ELEMENT_STRING counters = frame::display_string(&gauge, 10, 10, {}, &show_counters, frame::next<logic>);
+ELEMENT_STRING logic = frame::logic_string(&gauge, &frame::logic<sequence_tick>, frame::next<lamp>);
+ELEMENT_ICON lamp = frame::icon(&gauge, 110, 50, 10, &lamp_image, nullptr);
+ELEMENT_HEADER *elements[] = {&face.header};
+
+// clang-format off
+MOUSERECT mouse_rects[] = {
+    frame::mouse_parent(),
+    frame::mouse_child(0,   0,  10, 10, MOUSE_TWO_WAY,    &frame::close_popup_window),
+    frame::mouse_child(10,  0,  10, 10, MOUSE_LEFTSINGLE, &on_start),
+    frame::mouse_child(20,  0,  10, 10, MOUSE_SELECTOR,   &on_select),
+    frame::mouse_child(30,  0,  10, 10, MOUSE_LEFTSINGLE, &on_click_electrical),
+    frame::mouse_child(40,  0,  10, 10, MOUSE_LEFTSINGLE, &on_right_click_electrical),
+    frame::mouse_child(50,  0,  10, 10, MOUSE_LEFTSINGLE, &on_keys),
+    frame::mouse_child(60,  0,  10, 10, MOUSE_LEFTSINGLE, &on_group),
+    frame::mouse_child(70,  0,  10, 10, MOUSE_LEFTSINGLE, &on_unbound),
+    frame::mouse_child(80,  0,  10, 10, MOUSE_LEFTSINGLE, &on_open_electrical),
+    frame::mouse_end_parent(),
+    frame::mouse_end(),
+};
+// clang-format on
+
+GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects, &gauge_callback);
+
+}  // namespace
+
+FRAME_PANEL_MODULE(gauge);
+FRAME_MOUSE_AREA_NAMES("CLOSE", "START", "SELECT", "CLICK_ELECTRICAL", "RIGHT_CLICK_ELECTRICAL", "KEYS", "GROUP",
+                       "UNBOUND", "OPEN_ELECTRICAL");
