@@ -1,0 +1,11 @@
+// The whole suite as the benchmark and the allocation check load it: every gauge of the default
+// panel configuration, its windows open, warmed up past the first draw.
+#pragma once
+
+#include <memory>
+
+#include "crew/sim.hpp"
+
+namespace crew::bench {
+std::unique_ptr<Sim> loaded_suite();
+}
