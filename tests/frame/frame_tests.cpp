@@ -1,0 +1,355 @@
+// What the frame promises every module, shown on the probe gauge through the replacement host:
+// the first-draw reset, zero state after a reload, independent modules, lit face and lamps,
+// selectors, tick sequences, the sound binding with and without the library, unbound names,
+// scaled clicks and keystrokes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "crew/sim.hpp"
+#include "frame/gauge.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr int kLit = 1, kLamp = 4;  // element indexes in the probe's chain
+
+// The probe in window 30000, its twin in window 40000.
+const char *kProbePanel = R"([Window00]
+ident=30000
+size=944,56
+gauge00=probe!probe, 0,0
+
+[Window01]
+ident=40000
+size=100,50
+gauge00=probe_twin!probe_twin, 0,0
+)";
+
+crew::Options probe_options(std::vector<std::string> modules = {"probe"}) {
+    crew::Options o;
+    o.gauges_dir = PROBE_DIR;
+    o.panel_config = kProbePanel;
+    o.modules = std::move(modules);
+    return o;
+}
+
+std::vector<crew::Record> of_kind(const crew::Sim &sim, crew::Kind kind, std::size_t from = 0) {
+    std::vector<crew::Record> out;
+    for (std::size_t i = from; i < sim.trace().size(); ++i)
+        if (sim.trace()[i].kind == kind) out.push_back(sim.trace()[i]);
+    return out;
+}
+
+struct Point {
+    uint32_t message;
+    int x, y;
+    bool operator==(const Point &) const = default;
+};
+
+std::vector<Point> posted(const crew::Sim &sim, std::size_t from) {
+    std::vector<Point> out;
+    for (const auto &r : of_kind(sim, crew::Kind::Mouse, from)) {
+        EXPECT_EQ(r.value, 1) << "wParam is 1 for every mouse message";
+        out.push_back({static_cast<uint32_t>(r.id), r.x, r.y});
+    }
+    return out;
+}
+
+std::vector<std::string> keystrokes(const crew::Sim &sim, std::size_t from) {
+    std::vector<std::string> out;
+    for (const auto &r : of_kind(sim, crew::Kind::Keystroke, from)) out.push_back(r.text);
+    return out;
+}
+
+TEST(FirstDraw, ResetsStateOnceAtTheFirstDrawOfTheLoad) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "SELECT", crew::Sim::kRight);
+    sim.tick(3);  // window closed: no draw, no reset; updates run on the state from load
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T3 V2 U0"));
+
+    sim.open_window(30000);
+    sim.tick(1);  // this update still counts before the draw resets
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
+
+    sim.close_window(30000);
+    sim.open_window(30000);
+    sim.tick(2);  // closing and reopening never resets again
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T3 V1 U0"));
+}
+
+TEST(Reload, StartsFromZeroStateAndResetsAgainAtItsFirstDraw) {
+    auto options = probe_options();
+    options.open = {30000};
+    crew::Sim sim(options);
+    sim.tick(4);
+    sim.click("probe", "SELECT", crew::Sim::kRight);
+    sim.click("probe", "UNBOUND", crew::Sim::kLeft);
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T4 V2 U1"));
+
+    sim.reload("probe");
+    sim.tick(1);  // updated once from load state, then drawn: reset
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
+    for (const auto &p : of_kind(sim, crew::Kind::Problem))
+        EXPECT_EQ(p.text.find("resident"), std::string::npos) << p.text;
+}
+
+TEST(TwoModules, BuiltFromOneSourceKeepTheirOwnState) {
+    crew::Sim sim(probe_options({"probe", "probe_twin"}));
+    sim.open_window(30000);  // only the probe is drawn, so only the probe resets
+    sim.tick(3);
+    sim.click("probe", "SELECT", crew::Sim::kLeft);
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T3 V0 U0"));
+    EXPECT_THAT(sim.shown("probe_twin"), ElementsAre("T4 V1 U0"));
+}
+
+TEST(LitFace, FollowsLightswitchAndLampsKeepTheirImageForOtherValues) {
+    crew::Sim sim(probe_options());
+    struct Case {
+        int lightswitch, brief;
+        bool lit_shown;
+        int lamp_image;
+        bool lamp_bright;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, false, 0, false},
+        {1, 0, true,  1, true},
+        {1, 1, true,  3, true},
+        {0, 1, false, 2, false},
+        {2, 0, false, 2, false},   // lightswitch 2: lit face hidden, lamp keeps its image
+        {-1, 1, false, 2, false},
+        {1, 7, true,  2, true},    // an unknown state keeps the image, but brightness follows night
+        {0, 0, false, 0, false},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        sim.set_var("lightswitch", c.lightswitch);
+        sim.set_var("brief", c.brief);
+        sim.tick(1);
+        SCOPED_TRACE(testing::Message() << "lightswitch " << c.lightswitch << ", brief " << c.brief);
+        const auto lit = sim.element("probe", kLit);
+        EXPECT_EQ(!lit.hidden, c.lit_shown);
+        EXPECT_EQ(lit.bright, c.lit_shown);
+        EXPECT_EQ(lit.position_x, 0.0);
+        EXPECT_EQ(lit.position_y, 0.0);
+        const auto lamp = sim.element("probe", kLamp);
+        EXPECT_EQ(lamp.image, c.lamp_image);
+        EXPECT_EQ(lamp.bright, c.lamp_bright);
+    }
+}
+
+TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
+    crew::Sim sim(probe_options());  // window closed: no reset, setting starts at 1
+    struct Case {
+        uint32_t flags;
+        int times;
+        const char *shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {crew::Sim::kRight,                 1, "T0 V2 U0"},
+        {crew::Sim::kRight,                 5, "T0 V3 U0"},   // maximum 3
+        {crew::Sim::kRight | 0x00010000u,   1, "T0 V3 U0"},
+        {crew::Sim::kLeft | 0x00200000u,    1, "T0 V3 U0"},   // the selector's own extra bit
+        {MOUSE_SELECTOR,                    1, "T0 V3 U0"},
+        {crew::Sim::kLeft,                  1, "T0 V2 U0"},
+        {crew::Sim::kLeft,                  9, "T0 V0 U0"},   // minimum 0
+    };
+    // clang-format on
+    // The update count grows by one per case; the text shows it after "T".
+    int updates = 0;
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.times; ++i) sim.click("probe", "SELECT", c.flags);
+        sim.tick(1);
+        ++updates;
+        std::string expected = c.shown;
+        expected.replace(1, 1, std::to_string(updates));
+        EXPECT_THAT(sim.shown("probe"), ElementsAre(expected)) << "flags 0x" << std::hex << c.flags;
+    }
+}
+
+TEST(TickSequence, StagesFireStrictlyAfterTheirThresholdAndWaitForTheirCondition) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "START", crew::Sim::kLeft);
+    EXPECT_THAT(sim.sounds_since(0), ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav"));
+
+    auto mark = sim.mark();
+    sim.tick(2);  // counter 2: not past threshold 2
+    EXPECT_THAT(sim.sounds_since(mark), IsEmpty());
+    sim.tick(1);  // counter 3
+    EXPECT_THAT(sim.sounds_since(mark), ElementsAre("sound\\jumpseat\\md11\\probe\\a.wav"));
+
+    mark = sim.mark();
+    sim.tick(5);  // counter 8: "b" waits for the ground, and the last stage waits for "b"
+    EXPECT_THAT(sim.sounds_since(mark), IsEmpty());
+
+    sim.set_token(60, 1.0);
+    mark = sim.mark();
+    sim.tick(1);  // both due now: "b" fires, and the last stage in the same tick
+    EXPECT_THAT(sim.sounds_since(mark),
+                ElementsAre("sound\\jumpseat\\md11\\probe\\b.wav", "sound\\jumpseat\\md11\\probe\\c.wav"));
+
+    mark = sim.mark();
+    sim.tick(10);  // ended: nothing more until the next start
+    EXPECT_THAT(sim.sounds_since(mark), IsEmpty());
+    sim.click("probe", "START", crew::Sim::kLeft);
+    sim.tick(3);
+    EXPECT_THAT(sim.sounds_since(mark), ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav",
+                                                    "sound\\jumpseat\\md11\\probe\\a.wav"));
+}
+
+TEST(SoundBinding, GroupsPlayTheirFilesInTheOrderAdded) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "GROUP", crew::Sim::kLeft);
+    const auto plays = of_kind(sim, crew::Kind::GroupPlay);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].group, "probe");
+    EXPECT_THAT(plays[0].files,
+                ElementsAre("sound\\jumpseat\\md11\\numca\\1.wav", "sound\\jumpseat\\md11\\numfo\\2.wav"));
+    EXPECT_EQ(plays[0].module, "probe");
+}
+
+TEST(SoundBinding, WithoutTheLibraryEveryCallDoesNothingAndSequencesStillRun) {
+    auto options = probe_options();
+    options.gauges_dir = PROBE_NOSOUND_DIR;
+    crew::Sim sim(options);
+    sim.click("probe", "START", crew::Sim::kLeft);
+    sim.click("probe", "GROUP", crew::Sim::kLeft);
+    sim.set_token(60, 1.0);
+    sim.tick(10);
+    sim.click("probe", "START", crew::Sim::kLeft);
+    sim.tick(1);
+    EXPECT_THAT(sim.sounds_since(0), IsEmpty());
+    EXPECT_THAT(of_kind(sim, crew::Kind::GroupAdd), IsEmpty());
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T11 V1 U0"));
+}
+
+TEST(SoundBinding, KillTerminatesSoundsOfItsModule) {
+    std::size_t terminations = 0;
+    std::string module;
+    {
+        crew::Sim sim(probe_options());
+        sim.tick(1);
+        sim.reload("probe");
+        for (const auto &r : of_kind(sim, crew::Kind::SoundTerminate)) {
+            ++terminations;
+            module = r.module;
+        }
+    }
+    EXPECT_EQ(terminations, 1u);
+    EXPECT_EQ(module, "probe");
+}
+
+TEST(SharedVariables, AnUnboundNameFallsBackToAPrivateIntegerAndIsReported) {
+    crew::Sim sim(probe_options());
+    const auto problems = of_kind(sim, crew::Kind::Problem);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [](const crew::Record &r) { return r.text.find("probe_private") != std::string::npos; }));
+    EXPECT_FALSE(sim.var("probe_private").has_value());
+    sim.click("probe", "UNBOUND", crew::Sim::kLeft);
+    sim.click("probe", "UNBOUND", crew::Sim::kLeft);
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U2"));
+}
+
+TEST(CloseBox, ClosesThePopUpWindowAndChangesNothingElse) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "CLOSE", crew::Sim::kRight);
+    const auto events = of_kind(sim, crew::Kind::KeyEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, 66508);
+    EXPECT_EQ(events[0].value, 32000);
+    sim.tick(1);
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
+}
+
+struct ScaledClickCase {
+    const char *name;
+    bool docked;
+    int width, height;
+    crew::Screen screen;
+    Point down;  // the expected point, with up at the same point
+    int tolerance;  // rounding may fall one pixel short
+};
+
+class ScaledClick : public testing::TestWithParam<ScaledClickCase> {};
+
+TEST_P(ScaledClick, PostsButtonDownAndUpAtTheDesignPointScaledToTheOuterSize) {
+    const auto &c = GetParam();
+    auto options = probe_options();
+    options.screen = c.screen;
+    options.addon_windows["Electrical Panel"] = crew::AddonWindow{c.docked, c.width, c.height};
+    crew::Sim sim(options);
+    sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);
+    const auto mark = sim.mark();
+    sim.click("probe", "CLICK_ELECTRICAL", crew::Sim::kLeft);
+    const auto points = posted(sim, mark);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].message, 0x201u);
+    EXPECT_EQ(points[1].message, 0x202u);
+    for (const Point &p : points) {
+        EXPECT_LE(p.x, c.down.x);
+        EXPECT_GE(p.x, c.down.x - c.tolerance);
+        EXPECT_LE(p.y, c.down.y);
+        EXPECT_GE(p.y, c.down.y - c.tolerance);
+    }
+    for (const auto &r : of_kind(sim, crew::Kind::Mouse, mark)) EXPECT_EQ(r.text, "Electrical Panel");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Windows, ScaledClick, testing::Values(
+    ScaledClickCase{"DockedAtDesignSize",   true,  703,  250, {}, {0x201, 46, 159},  0},
+    ScaledClickCase{"FloatingAtDesignSize", false, 0,    0,   {}, {0x201, 46, 159},  0},
+    ScaledClickCase{"FloatingDoubled",      false, 1406, 500, {}, {0x201, 92, 318},  0},
+    ScaledClickCase{"DockedShrunk",         true,  351,  125, {}, {0x201, 22, 79},   0},
+    ScaledClickCase{"OddScreenMetrics",     true,  703,  250, {527, 296, 1920, 1080}, {0x201, 46, 159}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(ScaledClick, RightButtonUpIsPostedWithWParamOne) {
+    auto options = probe_options();
+    crew::Sim sim(options);
+    sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);
+    const auto mark = sim.mark();
+    sim.click("probe", "RIGHT_CLICK_ELECTRICAL", crew::Sim::kLeft);
+    EXPECT_THAT(posted(sim, mark), ElementsAre(Point{0x204, 703, 250}, Point{0x205, 703, 250}));
+}
+
+TEST(ScaledClick, APanelThatIsNotOpenGetsNothingAndTheSkipIsRecorded) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "CLICK_ELECTRICAL", crew::Sim::kLeft);
+    EXPECT_THAT(posted(sim, 0), IsEmpty());
+    const auto skipped = of_kind(sim, crew::Kind::MouseSkipped);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].text, "Electrical Panel");
+    EXPECT_EQ(skipped[0].id, 0x201);
+    EXPECT_EQ(skipped[1].id, 0x202);
+}
+
+TEST(Keystroke, PressesModifiersFirstAndReleasesThemInReverseOrder) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "KEYS", crew::Sim::kLeft);
+    std::vector<std::pair<bool, int>> keys;  // (down, virtual key)
+    for (const auto &r : sim.trace()) {
+        if (r.kind == crew::Kind::KeyDown) keys.emplace_back(true, static_cast<int>(r.id));
+        if (r.kind == crew::Kind::KeyUp) keys.emplace_back(false, static_cast<int>(r.id));
+    }
+    EXPECT_THAT(keys, ElementsAre(std::pair{true, 0x10}, std::pair{true, 0x11}, std::pair{true, 0x38},
+                                  std::pair{false, 0x38}, std::pair{false, 0x11}, std::pair{false, 0x10},
+                                  std::pair{true, 0x10}, std::pair{true, 0x30}, std::pair{false, 0x30},
+                                  std::pair{false, 0x10}));
+    EXPECT_THAT(keystrokes(sim, 0), ElementsAre("Shift+Ctrl+8", "Shift+0"));
+}
+
+}  // namespace
