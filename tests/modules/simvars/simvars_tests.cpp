@@ -1,0 +1,114 @@
+// simvars publishes the simulator's weights, altitude and weather, and the open state of eleven
+// panel windows, as named integers every other gauge binds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "crew/sim.hpp"
+
+namespace {
+
+crew::Options simvars_only() {
+    crew::Options o;
+    o.modules = {"simvars"};
+    return o;
+}
+
+TEST(Simvars, PublishesNothingBeforeItsFirstUpdate) {
+    auto o = simvars_only();
+    o.sim["TOTAL WEIGHT"] = 250000.0;
+    crew::Sim sim(o);
+    for (const char *name : {"precip", "maxweight", "totalweight", "flightnumber", "pressalt", "visib", "xbaro",
+                             "freightver", "surface", "open_pa", "open_pas", "open_fa", "open_wai", "open_spoiler",
+                             "open_pf", "open_tdc", "open_db", "open_ab", "open_fo", "open_sc", "open_sc2"}) {
+        ASSERT_TRUE(sim.var(name).has_value()) << name << " is registered at install";
+        EXPECT_EQ(*sim.var(name), 0) << name;
+    }
+    sim.tick(1);
+    EXPECT_EQ(sim.var("totalweight"), 250000);
+}
+
+TEST(Simvars, TruncatesFloatsTowardZeroAndPassesIntegersThrough) {
+    auto o = simvars_only();
+    o.sim["TOTAL WEIGHT"] = 300000.9;
+    o.sim["PRESSURE ALTITUDE"] = -12.7;
+    o.sim["MAX GROSS WEIGHT"] = 285990.0;
+    o.sim["EMPTY WEIGHT"] = 124000.4;
+    o.sim["AMBIENT PRECIP STATE"] = 4.0;
+    o.sim["AMBIENT VISIBILITY"] = 9999.0;
+    o.sim["SURFACE CONDITION"] = 2.0;
+    crew::Sim sim(o);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("totalweight"), 300000);
+    EXPECT_EQ(sim.var("pressalt"), -12);
+    EXPECT_EQ(sim.var("maxweight"), 285990);
+    EXPECT_EQ(sim.var("freightver"), 124000);
+    EXPECT_EQ(sim.var("precip"), 4);
+    EXPECT_EQ(sim.var("visib"), 9999);
+    EXPECT_EQ(sim.var("surface"), 2);
+    EXPECT_EQ(sim.var("xbaro"), 0);
+
+    sim.set_sim("TOTAL WEIGHT", 1.0e12);  // beyond 32 bits: clamped, not undefined
+    sim.set_sim("PRESSURE ALTITUDE", -0.9);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("totalweight"), 2147483647);
+    EXPECT_EQ(sim.var("pressalt"), 0);
+}
+
+TEST(Simvars, PublishesOneForTheFreighterEmptyWeightOnlyOnTheFirstUpdate) {
+    auto o = simvars_only();
+    o.sim["EMPTY WEIGHT"] = 113850.0;
+    crew::Sim sim(o);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("freightver"), 1);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("freightver"), 113850);
+    sim.set_sim("EMPTY WEIGHT", 124000.0);
+    sim.tick(1);
+    sim.set_sim("EMPTY WEIGHT", 113850.0);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("freightver"), 113850) << "once per load";
+
+    sim.reload("simvars");
+    sim.tick(1);
+    EXPECT_EQ(sim.var("freightver"), 1) << "a new load publishes it once more";
+}
+
+TEST(Simvars, FlagsEachWatchedPanelWindowWhileItIsOpen) {
+    struct Case {
+        const char *name;
+        uint32_t ident;
+    };
+    const Case cases[] = {{"open_pas", 35000}, {"open_fa", 41500}, {"open_wai", 41800}, {"open_spoiler", 41700},
+                          {"open_pf", 32000},  {"open_tdc", 33000}, {"open_db", 36000}, {"open_ab", 37000},
+                          {"open_fo", 40000},  {"open_sc", 34500},  {"open_sc2", 45000}};
+    crew::Sim sim(simvars_only());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.open_window(c.ident);
+        sim.tick(1);
+        for (const Case &other : cases) EXPECT_EQ(sim.var(other.name), &other == &c ? 1 : 0) << other.name;
+        sim.close_window(c.ident);
+        sim.tick(1);
+        EXPECT_EQ(sim.var(c.name), 0);
+    }
+}
+
+TEST(Simvars, NeverOverwritesWhatOtherGaugesWriteIntoItsStorage) {
+    crew::Sim sim(simvars_only());
+    sim.set_var("open_pa", 1);
+    sim.set_var("flightnumber", 4711);
+    sim.tick(3);
+    EXPECT_EQ(sim.var("open_pa"), 1);
+    EXPECT_EQ(sim.var("flightnumber"), 4711);
+}
+
+TEST(Simvars, WithdrawsItsNamesAtKillAndRegistersThemAgainOnReload) {
+    crew::Sim sim(simvars_only());
+    sim.tick(1);
+    sim.reload("simvars");
+    for (const auto &r : sim.trace())
+        EXPECT_NE(r.kind, crew::Kind::Problem) << "reload must not register a name twice: " << r.text;
+    EXPECT_TRUE(sim.var("precip").has_value());
+}
+
+}  // namespace
