@@ -1,0 +1,126 @@
+// crewsim: runs crew scenarios against the replacement host.
+//   crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl]   a scenario (a folder: its files as a flight)
+//   crewsim fly [--quiet] [--trace FILE.jsonl]                    the built-in default flight
+//   crewsim check FILE.toml|FOLDER                                parse only
+// Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "flight.hpp"
+#include "runner.hpp"
+#include "scenario.hpp"
+
+namespace {
+
+using namespace crew::scenario;
+
+struct RunArgs {
+    bool quiet = false;
+    std::string trace;
+    std::string gauges;
+};
+
+void add_run_options(CLI::App *cmd, RunArgs &args) {
+    cmd->add_flag("-q,--quiet", args.quiet, "Print no transcript (failures are still reported)");
+    cmd->add_option("--trace", args.trace, "Write every trace record to this JSON Lines file");
+    cmd->add_option("--gauges", args.gauges, "Load the gauges from this folder instead of the build's");
+}
+
+int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
+    Scenario scenario;
+    try {
+        scenario = parse(sources);
+    } catch (const ScenarioError &e) {
+        std::cerr << e.what() << '\n';
+        return kBadScenario;
+    }
+    RunSettings settings;
+    settings.quiet = args.quiet;
+    if (!args.trace.empty()) settings.trace = args.trace;
+    settings.gauges_dir = args.gauges;
+    return run(scenario, settings, std::cout, std::cerr);
+}
+
+std::vector<Source> read_or_report(const std::string &path, bool &ok) {
+    try {
+        ok = true;
+        return read_sources(path);
+    } catch (const ScenarioError &e) {
+        std::cerr << e.what() << '\n';
+        ok = false;
+        return {};
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{"crewsim: runs crew scenarios against the replacement host.\n"
+                 "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
+                 "crewsim"};
+    app.require_subcommand(1);
+
+    RunArgs run_args;
+    std::string run_path;
+    CLI::App *run_cmd = app.add_subcommand("run", "Run a scenario file (a folder: its *.toml files in name order, as a flight)");
+    run_cmd->add_option("FILE", run_path, "Scenario file or flight folder")->required();
+    add_run_options(run_cmd, run_args);
+
+    RunArgs fly_args;
+    bool fly_list = false;
+    bool fly_print = false;
+    CLI::App *fly_cmd = app.add_subcommand("fly", "Run the built-in default flight");
+    add_run_options(fly_cmd, fly_args);
+    fly_cmd->add_flag("--list", fly_list, "List the flight's files instead of running it");
+    fly_cmd->add_flag("--print", fly_print, "Print the flight's files instead of running it");
+
+    std::string check_path;
+    CLI::App *check_cmd = app.add_subcommand("check", "Parse a scenario file or flight folder without running it");
+    check_cmd->add_option("FILE", check_path, "Scenario file or flight folder")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e) == 0 ? 0 : kBadScenario;
+    }
+
+    if (*run_cmd) {
+        bool ok = false;
+        const auto sources = read_or_report(run_path, ok);
+        return ok ? run_sources(sources, run_args) : kBadScenario;
+    }
+    if (*fly_cmd) {
+        const auto sources = default_flight();
+        if (sources.empty()) {
+            std::cerr << "error: this build holds no default flight (scenarios/fly was empty)\n";
+            return kBadScenario;
+        }
+        if (fly_list || fly_print) {
+            for (const auto &s : sources) {
+                if (fly_print) {
+                    std::cout << fmt::format("# ==> {} <==\n{}", s.name, s.text);
+                    if (!s.text.empty() && s.text.back() != '\n') std::cout << '\n';
+                } else {
+                    std::cout << s.name << '\n';
+                }
+            }
+            return kPassed;
+        }
+        return run_sources(sources, fly_args);
+    }
+    bool ok = false;
+    const auto sources = read_or_report(check_path, ok);
+    if (!ok) return kBadScenario;
+    try {
+        const Scenario scenario = parse(sources);
+        std::cout << fmt::format("{}: {} steps\n", sources.size() == 1 ? sources.front().name : check_path,
+                                 scenario.steps.size());
+    } catch (const ScenarioError &e) {
+        std::cerr << e.what() << '\n';
+        return kBadScenario;
+    }
+    return kPassed;
+}

@@ -1,0 +1,264 @@
+// The scenario runner. Names that only the loaded panel can answer (gauges, areas, variables) are
+// checked when their step comes, and reported as a bad scenario with the step's file and line.
+#include "runner.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "expect.hpp"
+
+namespace crew::scenario {
+
+namespace {
+
+class SimWorld : public World {
+public:
+    explicit SimWorld(const Sim &sim) : sim_(sim) {}
+    std::optional<int32_t> var(std::string_view name) const override { return sim_.var(name); }
+    std::vector<std::string> shown(std::string_view gauge) const override { return sim_.shown(gauge); }
+    bool window_open(uint32_t ident) const override { return sim_.window_open(ident); }
+
+private:
+    const Sim &sim_;
+};
+
+// A step the loaded panel cannot carry out as written.
+struct BadStep {
+    Where where;
+    std::string message;
+};
+
+std::string names_text(const std::vector<std::string> &names) {
+    if (names.empty()) return "none";
+    std::string out;
+    for (const auto &n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+class Runner {
+public:
+    Runner(const Scenario &sc, const RunSettings &settings, std::ostream &out, std::ostream &err)
+        : sc_(sc), settings_(settings), out_(out), err_(err) {}
+
+    int run() {
+        if (settings_.trace) {
+            trace_file_.open(*settings_.trace, std::ios::binary | std::ios::trunc);
+            if (!trace_file_) {
+                err_ << fmt::format("error: cannot write the trace file {}\n", settings_.trace->string());
+                return kBadScenario;
+            }
+        }
+        Options options = sc_.options;
+        if (!settings_.gauges_dir.empty()) options.gauges_dir = settings_.gauges_dir;
+        try {
+            sim_.emplace(options);
+        } catch (const std::exception &e) {
+            err_ << fmt::format("error: the host cannot load this panel: {}\n", e.what());
+            return kBadScenario;
+        }
+        const Step *current = nullptr;
+        try {
+            for (const auto &v : sc_.vars) {
+                require_var(v.name, v.where);
+                sim_->set_var(v.name, v.value);
+            }
+            stream();
+            for (const Step &step : sc_.steps) {
+                current = &step;
+                if (!step.note.empty() && !settings_.quiet) out_ << fmt::format("# step {}: {}\n", step.number, step.note);
+                const int rc = std::visit([&](const auto &a) { return perform(step, a); }, step.action);
+                stream();
+                if (rc != kPassed) return rc;
+            }
+        } catch (const BadStep &bad) {
+            stream();
+            err_ << fmt::format("{}: {}\n", bad.where.str(), bad.message);
+            return kBadScenario;
+        } catch (const std::exception &e) {
+            stream();
+            if (current) {
+                err_ << fmt::format("{}: step {} ({}): the host refused it: {}\n", current->where.str(), current->number,
+                                    describe(current->action), e.what());
+            } else {
+                err_ << fmt::format("error: the host refused the scenario's settings: {}\n", e.what());
+            }
+            return kBadScenario;
+        }
+        if (!settings_.quiet) {
+            out_ << fmt::format("passed: {} steps, {} updates\n", sc_.steps.size(), sim_->updates());
+        }
+        return kPassed;
+    }
+
+private:
+    // Prints and writes the records the trace gained since the last call.
+    void stream() {
+        const Trace &trace = sim_->trace();
+        for (; streamed_ < trace.size(); ++streamed_) {
+            const Record &r = trace[streamed_];
+            if (!settings_.quiet) out_ << to_transcript_line(r, sim_->options().rate) << '\n';
+            if (trace_file_.is_open()) trace_file_ << to_json_line(r) << '\n';
+        }
+        out_.flush();
+        if (trace_file_.is_open()) trace_file_.flush();
+    }
+
+    [[noreturn]] static void bad(const Step &step, const std::string &message) {
+        throw BadStep{step.where, fmt::format("step {} ({}): {}", step.number, describe(step.action), message)};
+    }
+
+    void require_var(const std::string &name, const Where &where) const {
+        if (!sim_->var(name)) throw BadStep{where, fmt::format("no shared variable is named '{}'", name)};
+    }
+    void require_var(const Step &step, const std::string &name) const {
+        if (!sim_->var(name)) bad(step, fmt::format("no shared variable is named '{}'", name));
+    }
+    void require_gauge(const Step &step, const std::string &gauge) const {
+        const auto loaded = sim_->loaded();
+        if (std::find(loaded.begin(), loaded.end(), gauge) == loaded.end()) {
+            bad(step, fmt::format("no gauge '{}' is loaded (loaded: {})", gauge, names_text(loaded)));
+        }
+    }
+
+    // Prints a failed expectation with the trace that led to it.
+    int fail(const Step &step, const std::string &what, const std::string &expected, const std::string &seen,
+             const std::string &detail) {
+        err_ << fmt::format("FAIL step {} ({}): {}\n", step.number, step.where.str(), what);
+        if (!step.note.empty()) err_ << fmt::format("  note:     {}\n", step.note);
+        err_ << fmt::format("  expected: {}\n  seen:     {}\n", expected, seen);
+        if (!detail.empty()) err_ << fmt::format("  ({})\n", detail);
+        const Trace &trace = sim_->trace();
+        const std::size_t n = static_cast<std::size_t>(std::max(0, settings_.context_lines));
+        const std::size_t from = trace.size() > n ? trace.size() - n : 0;
+        err_ << fmt::format("  last trace lines (update {}):\n", sim_->updates());
+        if (from == trace.size()) err_ << "    (none)\n";
+        for (std::size_t i = from; i < trace.size(); ++i) {
+            err_ << "    " << to_transcript_line(trace[i], sim_->options().rate) << '\n';
+        }
+        return kFailed;
+    }
+
+    int perform(const Step &, const Tick &t) {
+        for (int i = 0; i < t.count; ++i) {
+            sim_->tick(1);
+            stream();
+        }
+        return kPassed;
+    }
+
+    int perform(const Step &step, const Click &c) {
+        require_gauge(step, c.gauge);
+        if (!c.area.empty()) {
+            const auto areas = sim_->area_names(c.gauge);
+            if (std::find(areas.begin(), areas.end(), c.area) == areas.end()) {
+                bad(step, fmt::format("gauge '{}' has no mouse area '{}' (areas: {})", c.gauge, c.area, names_text(areas)));
+            }
+        }
+        for (int i = 0; i < c.times; ++i) {
+            const bool taken = c.area.empty() ? sim_->click(c.gauge, c.x, c.y, c.flags) : sim_->click(c.gauge, c.area, c.flags);
+            if (!taken && !settings_.quiet) out_ << "# no mouse area took that click\n";
+        }
+        return kPassed;
+    }
+
+    int perform(const Step &step, const SetVars &s) {
+        for (const auto &v : s.values) require_var(step, v.name);
+        for (const auto &v : s.values) sim_->set_var(v.name, v.value);
+        return kPassed;
+    }
+
+    int perform(const Step &, const SetTokens &s) {
+        for (const auto &[id, value] : s.values) sim_->set_token(id, value);
+        return kPassed;
+    }
+
+    int perform(const Step &, const SetSim &s) {
+        for (const auto &[name, value] : s.values) {
+            if (const double *d = std::get_if<double>(&value)) {
+                sim_->set_sim(name, *d);
+            } else {
+                sim_->set_sim(name, std::get<std::string>(value));
+            }
+        }
+        return kPassed;
+    }
+
+    int perform(const Step &, const Window &w) {
+        if (w.open) {
+            sim_->open_window(w.ident);
+        } else {
+            sim_->close_window(w.ident);
+        }
+        return kPassed;
+    }
+
+    int perform(const Step &step, const Reload &r) {
+        require_gauge(step, r.gauge);
+        sim_->reload(r.gauge);
+        return kPassed;
+    }
+
+    int perform(const Step &step, const Wait &w) {
+        if (w.until == Wait::Until::VarEquals) require_var(step, w.name);
+        const std::size_t from = sim_->mark();
+        auto holds = [&] {
+            if (w.until == Wait::Until::VarEquals) return sim_->var(w.name) == w.equals;
+            const Trace &trace = sim_->trace();
+            for (std::size_t i = from; i < trace.size(); ++i) {
+                const Record &r = trace[i];
+                if (w.until == Wait::Until::SoundPlayed && r.kind == Kind::SoundPlay && r.text == w.name) return true;
+                if (w.until == Wait::Until::GroupPlayed && r.kind == Kind::GroupPlay && r.group == w.name) return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < w.max && !holds(); ++i) {
+            sim_->tick(1);
+            stream();
+        }
+        if (holds()) return kPassed;
+        switch (w.until) {
+            case Wait::Until::VarEquals:
+                return fail(step, fmt::format("wait: {} did not become {} within {} updates", w.name, w.equals, w.max),
+                            fmt::format("{}", w.equals), fmt::format("{}", sim_->var(w.name).value_or(0)), "");
+            case Wait::Until::SoundPlayed:
+                return fail(step, fmt::format("wait: the sound did not play within {} updates", w.max), quote(w.name),
+                            "(not played)", "");
+            case Wait::Until::GroupPlayed:
+                return fail(step, fmt::format("wait: the group did not play within {} updates", w.max), quote(w.name),
+                            "(not played)", "");
+        }
+        return kFailed;
+    }
+
+    int perform(const Step &step, const Expect &e) {
+        for (const auto &v : e.vars) require_var(step, v.name);
+        for (const auto &s : e.shown) require_gauge(step, s.name);
+        for (const auto &t : e.texts) require_gauge(step, t.name);
+        const Trace &trace = sim_->trace();
+        const std::span<const Record> since(trace.data() + expect_mark_, trace.size() - expect_mark_);
+        const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
+        expect_mark_ = trace.size();
+        if (!m) return kPassed;
+        return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail);
+    }
+
+    const Scenario &sc_;
+    const RunSettings &settings_;
+    std::ostream &out_;
+    std::ostream &err_;
+    std::ofstream trace_file_;
+    std::optional<Sim> sim_;
+    std::size_t streamed_ = 0;
+    std::size_t expect_mark_ = 0;  // the trace position of the previous expect
+};
+
+}  // namespace
+
+int run(const Scenario &scenario, const RunSettings &settings, std::ostream &out, std::ostream &err) {
+    return Runner(scenario, settings, out, err).run();
+}
+
+}  // namespace crew::scenario

@@ -1,0 +1,30 @@
+// Runs a parsed scenario against the replacement host: one Sim, the steps in order, the transcript
+// streamed as the trace grows, and the first expectation that fails ends the run.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+#include "scenario.hpp"
+
+namespace crew::scenario {
+
+// Exit codes of a run (and of the command line).
+enum ExitCode : int {
+    kPassed = 0,       // every expectation held
+    kFailed = 1,       // an expectation or a wait did not hold
+    kBadScenario = 2,  // the scenario (or the command line) cannot be run as written
+};
+
+struct RunSettings {
+    bool quiet = false;                           // no transcript
+    std::optional<std::filesystem::path> trace;   // JSON Lines file of every record
+    std::filesystem::path gauges_dir;             // empty: as the scenario's options say
+    int context_lines = 8;                        // trace lines shown before a failure
+};
+
+// Transcript to `out`, failures and scenario errors to `err`.
+int run(const Scenario &scenario, const RunSettings &settings, std::ostream &out, std::ostream &err);
+
+}  // namespace crew::scenario

@@ -1,0 +1,531 @@
+// Scenario parser: every key is known, every value has its type and range checked, and every
+// message names the file and line of the node it is about.
+#include "scenario.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+namespace crew::scenario {
+
+std::string Where::str() const {
+    if (line <= 0) return file;
+    return fmt::format("{}:{}", file, line);
+}
+
+ScenarioError::ScenarioError(Where w, const std::string &what_wrong)
+    : std::runtime_error(fmt::format("{}: {}", w.str(), what_wrong)), where(std::move(w)), problem(what_wrong) {}
+
+namespace {
+
+std::string_view type_name(const toml::node &n) {
+    switch (n.type()) {
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a float";
+        case toml::node_type::boolean: return "a boolean";
+        case toml::node_type::date:
+        case toml::node_type::time:
+        case toml::node_type::date_time: return "a date or time";
+        default: return "nothing";
+    }
+}
+
+template <typename Words>
+std::string join(const Words &words) {
+    std::string out;
+    for (auto w : words) {
+        if (!out.empty()) out += ", ";
+        out += w;
+    }
+    return out;
+}
+
+// Reads one file's document, turning every wrong thing into a ScenarioError at its node.
+class Reader {
+public:
+    explicit Reader(const Source &source) : source_(source) {}
+
+    Where at(const toml::source_region &r) const {
+        return Where{source_.name, static_cast<int64_t>(r.begin.line), static_cast<int64_t>(r.begin.column)};
+    }
+    Where at(const toml::node &n) const { return at(n.source()); }
+
+    [[noreturn]] void fail(const toml::source_region &r, const std::string &msg) const { throw ScenarioError(at(r), msg); }
+    [[noreturn]] void fail(const toml::node &n, const std::string &msg) const { fail(n.source(), msg); }
+
+    toml::table document() const {
+        try {
+            return toml::parse(source_.text, source_.name);
+        } catch (const toml::parse_error &e) {
+            fail(e.source(), fmt::format("not valid TOML: {}", e.description()));
+        }
+    }
+
+    void only_keys(const toml::table &t, std::string_view what, std::initializer_list<std::string_view> allowed) const {
+        for (auto &&[key, value] : t) {
+            if (std::find(allowed.begin(), allowed.end(), key.str()) == allowed.end()) {
+                fail(key.source(), fmt::format("unknown key '{}' in {} (known: {})", key.str(), what, join(allowed)));
+            }
+        }
+    }
+
+    const toml::table &table(const toml::node &n, std::string_view what) const {
+        if (!n.is_table()) fail(n, fmt::format("{} must be a table, not {}", what, type_name(n)));
+        return *n.as_table();
+    }
+    const toml::array &array(const toml::node &n, std::string_view what) const {
+        if (!n.is_array()) fail(n, fmt::format("{} must be an array, not {}", what, type_name(n)));
+        return *n.as_array();
+    }
+    std::string string(const toml::node &n, std::string_view what) const {
+        if (!n.is_string()) fail(n, fmt::format("{} must be a string, not {}", what, type_name(n)));
+        return n.as_string()->get();
+    }
+    bool boolean(const toml::node &n, std::string_view what) const {
+        if (!n.is_boolean()) fail(n, fmt::format("{} must be true or false, not {}", what, type_name(n)));
+        return n.as_boolean()->get();
+    }
+    int64_t integer(const toml::node &n, std::string_view what, int64_t min, int64_t max) const {
+        if (!n.is_integer()) fail(n, fmt::format("{} must be an integer, not {}", what, type_name(n)));
+        const int64_t v = n.as_integer()->get();
+        if (v < min || v > max) fail(n, fmt::format("{} is {}, outside {} to {}", what, v, min, max));
+        return v;
+    }
+    int32_t int32(const toml::node &n, std::string_view what) const {
+        return static_cast<int32_t>(
+            integer(n, what, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
+    uint32_t uint32(const toml::node &n, std::string_view what) const {
+        return static_cast<uint32_t>(integer(n, what, 0, std::numeric_limits<uint32_t>::max()));
+    }
+    double number(const toml::node &n, std::string_view what) const {
+        if (n.is_integer()) return static_cast<double>(n.as_integer()->get());
+        if (!n.is_floating_point()) fail(n, fmt::format("{} must be a number, not {}", what, type_name(n)));
+        return n.as_floating_point()->get();
+    }
+    std::vector<std::string> strings(const toml::node &n, std::string_view what) const {
+        std::vector<std::string> out;
+        for (const toml::node &el : array(n, what)) out.push_back(string(el, fmt::format("each entry of {}", what)));
+        return out;
+    }
+    std::vector<Named<int32_t>> int32_map(const toml::node &n, std::string_view what) const {
+        std::vector<Named<int32_t>> out;
+        for (auto &&[key, value] : table(n, what)) {
+            out.push_back({std::string(key.str()), int32(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
+        }
+        return out;
+    }
+    std::vector<Named<std::vector<std::string>>> list_map(const toml::node &n, std::string_view what) const {
+        std::vector<Named<std::vector<std::string>>> out;
+        for (auto &&[key, value] : table(n, what)) {
+            out.push_back({std::string(key.str()), strings(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
+        }
+        return out;
+    }
+    // A table key that must be a number ("60" = 1.0 in [tokens], "30000" = true in windows).
+    int64_t numeric_key(const toml::key &key, std::string_view what, int64_t min, int64_t max) const {
+        const std::string text(key.str());
+        int64_t v = 0;
+        std::size_t used = 0;
+        try {
+            v = std::stoll(text, &used, 0);
+        } catch (const std::exception &) {
+            used = 0;
+        }
+        if (text.empty() || used != text.size()) fail(key.source(), fmt::format("{} key '{}' must be a number", what, text));
+        if (v < min || v > max) fail(key.source(), fmt::format("{} key {} is outside {} to {}", what, v, min, max));
+        return v;
+    }
+
+    const Source &source() const { return source_; }
+
+private:
+    const Source &source_;
+};
+
+void parse_host(const Reader &r, const toml::node &node, Options &o) {
+    const toml::table &t = r.table(node, "[host]");
+    r.only_keys(t, "[host]", {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew"});
+    if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
+    if (const toml::node *n = t.get("open")) {
+        for (const toml::node &el : r.array(*n, "open")) o.open.push_back(r.uint32(el, "each window of open"));
+    }
+    if (const toml::node *n = t.get("rate")) o.rate = static_cast<int>(r.integer(*n, "rate", 1, 1000));
+    if (const toml::node *n = t.get("sound_ticks")) o.sound_ticks = static_cast<int>(r.integer(*n, "sound_ticks", 0, 1000000));
+    if (const toml::node *n = t.get("sound_root")) {
+        const std::filesystem::path p = r.string(*n, "sound_root");
+        o.sound_root = p.is_absolute() ? p : r.source().dir / p;
+    }
+    if (const toml::node *n = t.get("screen")) {
+        const toml::table &s = r.table(*n, "screen");
+        r.only_keys(s, "screen", {"width_mm", "height_mm", "width_px", "height_px"});
+        auto dim = [&](const char *key, int &out) {
+            if (const toml::node *d = s.get(key)) out = static_cast<int>(r.integer(*d, key, 1, 100000));
+        };
+        dim("width_mm", o.screen.width_mm);
+        dim("height_mm", o.screen.height_mm);
+        dim("width_px", o.screen.width_px);
+        dim("height_px", o.screen.height_px);
+    }
+    if (const toml::node *n = t.get("crew")) {
+        for (const auto &v : r.int32_map(*n, "crew")) o.crew_vars[v.name] = v.value;
+    }
+}
+
+void parse_addon(const Reader &r, const toml::node &node, Options &o) {
+    const toml::table &t = r.table(node, "[addon]");
+    r.only_keys(t, "[addon]", {"settings", "windows"});
+    if (const toml::node *n = t.get("settings")) o.addon_settings = r.string(*n, "settings");
+    if (const toml::node *n = t.get("windows")) {
+        for (auto &&[title, value] : r.table(*n, "windows")) {
+            const std::string what = fmt::format("window '{}'", title.str());
+            const toml::table &w = r.table(value, what);
+            r.only_keys(w, what, {"docked", "width", "height"});
+            AddonWindow win;
+            if (const toml::node *d = w.get("docked")) win.docked = r.boolean(*d, "docked");
+            if (const toml::node *d = w.get("width")) win.width = static_cast<int>(r.integer(*d, "width", 0, 100000));
+            if (const toml::node *d = w.get("height")) win.height = static_cast<int>(r.integer(*d, "height", 0, 100000));
+            o.addon_windows[std::string(title.str())] = win;
+        }
+    }
+}
+
+std::vector<std::pair<int, double>> parse_tokens(const Reader &r, const toml::node &node, std::string_view what) {
+    std::vector<std::pair<int, double>> out;
+    for (auto &&[key, value] : r.table(node, what)) {
+        const auto id = static_cast<int>(r.numeric_key(key, "token", 0, std::numeric_limits<int32_t>::max()));
+        out.emplace_back(id, r.number(value, fmt::format("token {}", id)));
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::variant<double, std::string>>> parse_sim(const Reader &r, const toml::node &node,
+                                                                                std::string_view what) {
+    std::vector<std::pair<std::string, std::variant<double, std::string>>> out;
+    for (auto &&[key, value] : r.table(node, what)) {
+        if (value.is_string()) {
+            out.emplace_back(std::string(key.str()), value.as_string()->get());
+        } else {
+            out.emplace_back(std::string(key.str()), r.number(value, fmt::format("simulator value '{}'", key.str())));
+        }
+    }
+    return out;
+}
+
+uint32_t parse_button(const Reader &r, const toml::node &n) {
+    const std::string b = r.string(n, "button");
+    if (b == "left") return Sim::kLeft;
+    if (b == "right") return Sim::kRight;
+    if (b == "release") return Sim::kRelease;
+    r.fail(n, fmt::format("unknown button '{}' (known: left, right, release; or give flags = 0x...)", b));
+}
+
+// "deckbar.GREEN" -> gauge and area.
+void split_area(const Reader &r, const toml::node &n, const std::string &text, Click &c) {
+    const auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) {
+        r.fail(n, fmt::format("area '{}' must be written gauge.AREA, like 'deckbar.GREEN'", text));
+    }
+    c.gauge = text.substr(0, dot);
+    c.area = text.substr(dot + 1);
+}
+
+Click parse_click(const Reader &r, const toml::node &node) {
+    Click c;
+    if (node.is_string()) {
+        split_area(r, node, node.as_string()->get(), c);
+        return c;
+    }
+    if (!node.is_table()) r.fail(node, fmt::format("click must be 'gauge.AREA' or a table, not {}", type_name(node)));
+    const toml::table &t = *node.as_table();
+    r.only_keys(t, "click", {"area", "gauge", "x", "y", "button", "flags", "times"});
+    const toml::node *area = t.get("area");
+    const toml::node *gauge = t.get("gauge");
+    const toml::node *x = t.get("x");
+    const toml::node *y = t.get("y");
+    if (area && (x || y)) r.fail(node, "click takes either an area or a point (x, y), not both");
+    if (area) {
+        const std::string a = r.string(*area, "area");
+        if (gauge) {
+            c.gauge = r.string(*gauge, "gauge");
+            c.area = a;
+            if (c.area.empty()) r.fail(*area, "area must not be empty");
+        } else {
+            split_area(r, *area, a, c);
+        }
+    } else {
+        if (!gauge || !x || !y) r.fail(node, "click needs an area, or a gauge with x and y");
+        c.gauge = r.string(*gauge, "gauge");
+        c.x = static_cast<int>(r.integer(*x, "x", -100000, 100000));
+        c.y = static_cast<int>(r.integer(*y, "y", -100000, 100000));
+    }
+    if (c.gauge.empty()) r.fail(gauge ? *gauge : node, "gauge must not be empty");
+    const toml::node *button = t.get("button");
+    const toml::node *flags = t.get("flags");
+    if (button && flags) r.fail(*flags, "click takes either a button or flags, not both");
+    if (button) c.flags = parse_button(r, *button);
+    if (flags) c.flags = r.uint32(*flags, "flags");
+    if (const toml::node *n = t.get("times")) c.times = static_cast<int>(r.integer(*n, "times", 1, 1000));
+    return c;
+}
+
+Wait parse_wait(const Reader &r, const toml::node &node) {
+    const toml::table &t = r.table(node, "wait");
+    r.only_keys(t, "wait", {"var", "equals", "sound", "group", "max"});
+    Wait w;
+    const toml::node *var = t.get("var");
+    const toml::node *equals = t.get("equals");
+    const toml::node *sound = t.get("sound");
+    const toml::node *group = t.get("group");
+    const int conditions = (var ? 1 : 0) + (sound ? 1 : 0) + (group ? 1 : 0);
+    if (conditions != 1) r.fail(node, "wait needs exactly one of var (with equals), sound or group");
+    if (var) {
+        if (!equals) r.fail(node, "wait on a var needs equals");
+        w.until = Wait::Until::VarEquals;
+        w.name = r.string(*var, "var");
+        w.equals = r.int32(*equals, "equals");
+    } else {
+        if (equals) r.fail(*equals, "equals goes with var");
+        w.until = sound ? Wait::Until::SoundPlayed : Wait::Until::GroupPlayed;
+        w.name = r.string(sound ? *sound : *group, sound ? "sound" : "group");
+    }
+    if (w.name.empty()) r.fail(node, "wait names an empty variable, sound or group");
+    if (const toml::node *n = t.get("max")) w.max = static_cast<int>(r.integer(*n, "max", 1, 10000000));
+    return w;
+}
+
+Expect parse_expect(const Reader &r, const toml::node &node) {
+    const toml::table &t = r.table(node, "expect");
+    r.only_keys(t, "expect",
+                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows", "problems",
+                 "partial"});
+    Expect e;
+    if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
+    if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");
+    if (const toml::node *n = t.get("keys")) e.keys = r.strings(*n, "keys");
+    if (const toml::node *n = t.get("problems")) e.problems = r.strings(*n, "problems");
+    if (const toml::node *n = t.get("groups")) {
+        e.groups.emplace();
+        for (const toml::node &el : r.array(*n, "groups")) {
+            const toml::table &g = r.table(el, "each entry of groups");
+            r.only_keys(g, "a group", {"group", "files"});
+            GroupPlayed played;
+            const toml::node *name = g.get("group");
+            if (!name) r.fail(el, "each entry of groups needs group = \"name\"");
+            played.group = r.string(*name, "group");
+            if (const toml::node *files = g.get("files")) played.files = r.strings(*files, "files");
+            e.groups->push_back(std::move(played));
+        }
+    }
+    if (const toml::node *n = t.get("events")) {
+        e.events.emplace();
+        for (const toml::node &el : r.array(*n, "events")) {
+            const toml::array &pair = r.array(el, "each event");
+            if (pair.size() != 2) r.fail(el, "each event is [id, value]");
+            e.events->emplace_back(r.uint32(pair[0], "event id"), r.int32(pair[1], "event value"));
+        }
+    }
+    if (const toml::node *n = t.get("clicks")) {
+        e.clicks.emplace();
+        for (const toml::node &el : r.array(*n, "clicks")) {
+            const toml::table &c = r.table(el, "each entry of clicks");
+            r.only_keys(c, "a click", {"window", "message", "x", "y"});
+            MouseSeen m;
+            if (const toml::node *f = c.get("window")) m.window = r.string(*f, "window");
+            if (const toml::node *f = c.get("message")) m.message = r.uint32(*f, "message");
+            if (const toml::node *f = c.get("x")) m.x = r.integer(*f, "x", -65536, 65535);
+            if (const toml::node *f = c.get("y")) m.y = r.integer(*f, "y", -65536, 1 << 20);
+            e.clicks->push_back(m);
+        }
+    }
+    if (const toml::node *n = t.get("vars")) e.vars = r.int32_map(*n, "vars");
+    if (const toml::node *n = t.get("shown")) e.shown = r.list_map(*n, "shown");
+    if (const toml::node *n = t.get("texts")) e.texts = r.list_map(*n, "texts");
+    if (const toml::node *n = t.get("added")) e.added = r.list_map(*n, "added");
+    if (const toml::node *n = t.get("windows")) {
+        for (auto &&[key, value] : r.table(*n, "windows")) {
+            const auto ident = static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
+            e.windows.emplace_back(ident, r.boolean(value, fmt::format("window {}", ident)));
+        }
+    }
+    return e;
+}
+
+constexpr std::array<std::string_view, 10> kActions = {"tick", "click", "set",    "token", "sim",
+                                                      "open", "close", "wait", "expect", "reload"};
+
+Step parse_step(const Reader &r, const toml::node &node, int number) {
+    const toml::table &t = r.table(node, "each [[step]]");
+    Step s;
+    s.number = number;
+    s.where = r.at(node);
+    const toml::key *action_key = nullptr;
+    const toml::node *action = nullptr;
+    for (auto &&[key, value] : t) {
+        if (key.str() == "note") {
+            s.note = r.string(value, "note");
+            continue;
+        }
+        if (std::find(kActions.begin(), kActions.end(), key.str()) == kActions.end()) {
+            r.fail(key.source(), fmt::format("unknown key '{}' in step {} (actions: {}; and note)", key.str(), number,
+                                             join(kActions)));
+        }
+        if (action) {
+            r.fail(key.source(), fmt::format("step {} has two actions, '{}' and '{}'; give each its own [[step]]", number,
+                                             action_key->str(), key.str()));
+        }
+        action_key = &key;
+        action = &value;
+    }
+    if (!action) r.fail(node, fmt::format("step {} has no action (one of: {})", number, join(kActions)));
+    const std::string_view name = action_key->str();
+    if (name == "tick") {
+        s.action = Tick{static_cast<int>(r.integer(*action, "tick", 1, 10000000))};
+    } else if (name == "click") {
+        s.action = parse_click(r, *action);
+    } else if (name == "set") {
+        s.action = SetVars{r.int32_map(*action, "set")};
+    } else if (name == "token") {
+        s.action = SetTokens{parse_tokens(r, *action, "token")};
+    } else if (name == "sim") {
+        s.action = SetSim{parse_sim(r, *action, "sim")};
+    } else if (name == "open" || name == "close") {
+        s.action = Window{r.uint32(*action, name), name == "open"};
+    } else if (name == "wait") {
+        s.action = parse_wait(r, *action);
+    } else if (name == "reload") {
+        s.action = Reload{r.string(*action, "reload")};
+    } else {
+        s.action = parse_expect(r, *action);
+    }
+    return s;
+}
+
+void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
+    const Reader r(source);
+    const toml::table doc = r.document();
+    if (settings_allowed) {
+        r.only_keys(doc, "a scenario", {"host", "vars", "tokens", "sim", "addon", "step"});
+    } else {
+        for (auto &&[key, value] : doc) {
+            if (key.str() != "step") {
+                r.fail(key.source(), fmt::format("a flight segment holds only [[step]] entries; '{}' belongs in the "
+                                                 "flight's first file",
+                                                 key.str()));
+            }
+        }
+    }
+    if (const toml::node *n = doc.get("host")) parse_host(r, *n, sc.options);
+    if (const toml::node *n = doc.get("vars")) sc.vars = r.int32_map(*n, "[vars]");
+    if (const toml::node *n = doc.get("tokens")) {
+        for (const auto &[id, value] : parse_tokens(r, *n, "[tokens]")) sc.options.tokens[id] = value;
+    }
+    if (const toml::node *n = doc.get("sim")) {
+        for (auto &[name, value] : parse_sim(r, *n, "[sim]")) sc.options.sim[name] = value;
+    }
+    if (const toml::node *n = doc.get("addon")) parse_addon(r, *n, sc.options);
+    if (const toml::node *n = doc.get("step")) {
+        for (const toml::node &el : r.array(*n, "step (write [[step]])")) {
+            sc.steps.push_back(parse_step(r, el, static_cast<int>(sc.steps.size()) + 1));
+        }
+    }
+}
+
+}  // namespace
+
+Scenario parse(const Source &source) { return parse(std::vector<Source>{source}); }
+
+Scenario parse(const std::vector<Source> &sources) {
+    Scenario sc;
+    for (std::size_t i = 0; i < sources.size(); ++i) parse_into(sources[i], i == 0, sc);
+    return sc;
+}
+
+std::vector<Source> read_sources(const std::filesystem::path &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (fs::is_directory(path, ec)) {
+        for (const auto &entry : fs::directory_iterator(path, ec)) {
+            if (entry.path().extension() == ".toml") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
+            return a.filename().string() < b.filename().string();
+        });
+        if (files.empty()) throw ScenarioError(Where{path.string()}, "the folder holds no .toml file");
+    } else {
+        files.push_back(path);
+    }
+    std::vector<Source> out;
+    for (const auto &file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw ScenarioError(Where{file.string()}, "cannot read the file");
+        std::ostringstream text;
+        text << in.rdbuf();
+        out.push_back({file.string(), text.str(), file.parent_path()});
+    }
+    return out;
+}
+
+namespace {
+
+struct Describer {
+    std::string operator()(const Tick &t) const { return fmt::format("tick {}", t.count); }
+    std::string operator()(const Click &c) const {
+        std::string where = c.area.empty() ? fmt::format("{} at ({}, {})", c.gauge, c.x, c.y) : c.gauge + "." + c.area;
+        std::string how;
+        if (c.flags == Sim::kRight) {
+            how = " right";
+        } else if (c.flags == Sim::kRelease) {
+            how = " release";
+        } else if (c.flags != Sim::kLeft) {
+            how = fmt::format(" flags 0x{:08X}", c.flags);
+        }
+        return fmt::format("click {}{}{}", where, how, c.times > 1 ? fmt::format(" x{}", c.times) : "");
+    }
+    std::string operator()(const SetVars &s) const {
+        std::string out = "set";
+        for (const auto &v : s.values) out += fmt::format(" {}={}", v.name, v.value);
+        return out;
+    }
+    std::string operator()(const SetTokens &s) const {
+        std::string out = "token";
+        for (const auto &[id, v] : s.values) out += fmt::format(" {}={}", id, v);
+        return out;
+    }
+    std::string operator()(const SetSim &s) const {
+        std::string out = "sim";
+        for (const auto &[name, v] : s.values) {
+            out += std::holds_alternative<double>(v) ? fmt::format(" '{}'={}", name, std::get<double>(v))
+                                                     : fmt::format(" '{}'='{}'", name, std::get<std::string>(v));
+        }
+        return out;
+    }
+    std::string operator()(const Window &w) const { return fmt::format("{} {}", w.open ? "open" : "close", w.ident); }
+    std::string operator()(const Wait &w) const {
+        switch (w.until) {
+            case Wait::Until::VarEquals: return fmt::format("wait {} == {} (max {})", w.name, w.equals, w.max);
+            case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' (max {})", w.name, w.max);
+            case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' (max {})", w.name, w.max);
+        }
+        return "wait";
+    }
+    std::string operator()(const Reload &r) const { return "reload " + r.gauge; }
+    std::string operator()(const Expect &) const { return "expect"; }
+};
+
+}  // namespace
+
+std::string describe(const Action &action) { return std::visit(Describer{}, action); }
+
+}  // namespace crew::scenario

@@ -1,0 +1,143 @@
+// The scenario format: what a scenario file (or the files of a flight, in name order) says to do
+// to the replacement host, parsed and checked in full before anything runs. A scenario that parses
+// can still name a gauge, area or variable the loaded panel does not have; the runner reports those.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "crew/sim.hpp"
+
+namespace crew::scenario {
+
+// A position in a scenario file, for every message about it.
+struct Where {
+    std::string file;
+    int64_t line = 0;
+    int64_t column = 0;
+    std::string str() const;  // "file:line" (or "file" when the line is unknown)
+};
+
+// A scenario that cannot be run as written: bad TOML, unknown key, wrong type, bad value.
+struct ScenarioError : std::runtime_error {
+    ScenarioError(Where w, const std::string &what_wrong);
+    Where where;
+    std::string problem;  // the message without the position
+};
+
+// One scenario file's text; `name` is how messages refer to it, `dir` anchors relative paths.
+struct Source {
+    std::string name;
+    std::string text;
+    std::filesystem::path dir;
+};
+
+struct Tick {
+    int count = 1;
+};
+
+// A click on a named mouse area ("deckbar.GREEN") or at a point of a gauge, `times` times.
+struct Click {
+    std::string gauge;
+    std::string area;  // empty: a click at (x, y)
+    int x = 0, y = 0;
+    uint32_t flags = Sim::kLeft;
+    int times = 1;
+};
+
+template <typename T>
+struct Named {
+    std::string name;
+    T value;
+    Where where;
+};
+
+struct SetVars {
+    std::vector<Named<int32_t>> values;
+};
+struct SetTokens {
+    std::vector<std::pair<int, double>> values;
+};
+struct SetSim {
+    std::vector<std::pair<std::string, std::variant<double, std::string>>> values;
+};
+
+// The user opens or closes a system panel window.
+struct Window {
+    uint32_t ident = 0;
+    bool open = true;
+};
+
+// Updates until a condition holds, at most `max` of them.
+struct Wait {
+    enum class Until { VarEquals, SoundPlayed, GroupPlayed };
+    Until until = Until::VarEquals;
+    std::string name;  // variable name, sound path or group name
+    int32_t equals = 0;
+    int max = 1000;
+};
+
+struct Reload {
+    std::string gauge;
+};
+
+// What `expect` checks. Lists (std::optional) are checked only when given; maps only for the
+// names they hold.
+struct GroupPlayed {
+    std::string group;
+    std::optional<std::vector<std::string>> files;  // absent: any files
+};
+struct MouseSeen {  // fields left out match anything
+    std::optional<std::string> window;
+    std::optional<int64_t> message;
+    std::optional<int64_t> x, y;
+};
+struct Expect {
+    bool partial = false;
+    std::optional<std::vector<std::string>> sounds;
+    std::optional<std::vector<GroupPlayed>> groups;
+    std::optional<std::vector<std::pair<int64_t, int64_t>>> events;
+    std::optional<std::vector<std::string>> keys;
+    std::optional<std::vector<MouseSeen>> clicks;
+    std::optional<std::vector<std::string>> problems;      // each entry: a part of one problem's text
+    std::vector<Named<int32_t>> vars;                      // current values
+    std::vector<Named<std::vector<std::string>>> shown;    // gauge -> texts now shown
+    std::vector<Named<std::vector<std::string>>> texts;    // gauge -> texts that appeared, in order
+    std::vector<Named<std::vector<std::string>>> added;    // group -> files appended, in order
+    std::vector<std::pair<uint32_t, bool>> windows;        // system window ident -> open now
+};
+
+using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Reload, Expect>;
+
+struct Step {
+    int number = 0;  // 1-based over the whole scenario (all files of a flight)
+    Where where;
+    std::string note;
+    Action action;
+};
+
+struct Scenario {
+    Options options;
+    std::vector<Named<int32_t>> vars;  // [vars]: written after initialise, before the first update
+    std::vector<Step> steps;
+};
+
+// Parses one scenario file. Throws ScenarioError.
+Scenario parse(const Source &source);
+// Parses a flight: the first file may hold every table, the later ones only [[step]] entries.
+// Steps are numbered on through the files.
+Scenario parse(const std::vector<Source> &sources);
+
+// Reads a scenario file, or every *.toml of a folder in name order. Throws ScenarioError.
+std::vector<Source> read_sources(const std::filesystem::path &path);
+
+// A short description of a step's action, for the transcript and messages ("click deckbar.GREEN").
+std::string describe(const Action &action);
+
+}  // namespace crew::scenario
