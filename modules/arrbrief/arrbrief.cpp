@@ -1,0 +1,331 @@
+// arrbrief: the approach briefing panel. The captain steps the arrival here (arrival route and
+// approach airport, runway condition, autobrake, landing flaps, transition level, airport
+// elevation); BRIEF composes the spoken approach briefing into the sound group "abrief" and plays
+// it in one update. In the air it stays played until a right click on BRIEF; on the ground it is
+// cleared on the next tick.
+//
+// Reads every tick: `landingflap`, `translevel`, `aptev`, `lightswitch` and token 60 (on the
+// ground); `region` at the first draw only.
+// Writes: `landingbrake` (the autobrake choice, at every run of its display), `translevel` (at the
+// first draw, from `region`), `brief` (2 at every click on BRIEF) and the stepped settings.
+#include <cstdint>
+
+#include "frame/frame.hpp"
+
+namespace {
+
+struct State {
+    int32_t star_index;        // arrival route airport, 0 to 20 (kArrivals)
+    int32_t iap_index;         // approach, 0 to 21 (kApproaches)
+    int32_t rwy_cond;          // 0 dry, 1 wet, 2 contaminated
+    int32_t autobrake_sel;     // 0 off, 1 minimum, 2 medium, 3 maximum
+    int32_t abrief_requested;  // asked for; stays 1 while played
+    int32_t abrief_step;       // parts appended so far; 6 = played
+    int32_t abrief_cancel;     // clear the briefing at the next run
+};
+State s;
+
+frame::SharedVar landingflap{"landingflap"};
+frame::SharedVar translevel{"translevel"};
+frame::SharedVar region{"region"};
+frame::SharedVar landingbrake{"landingbrake"};
+frame::SharedVar brief{"brief"};
+frame::SharedVar aptev{"aptev"};
+
+frame::SharedVar *const kBindings[] = {&landingflap, &translevel,         &region, &landingbrake,
+                                       &frame::lightswitch, &brief, &aptev};
+
+frame::TokenVar on_ground{{60}};
+frame::TokenVar *const kTokens[] = {&on_ground};
+
+constexpr const char *kGroup = "abrief";
+
+// ---------------------------------------------------------------------------------------------
+// What the fields show and brief.
+
+struct Option {
+    const char *text;
+    const char *file;
+};
+
+template <std::size_t N>
+constexpr int32_t last_index(const Option (&)[N]) {
+    return static_cast<int32_t>(N) - 1;
+}
+
+// The option a module index selects, or null outside the table.
+template <std::size_t N>
+const Option *option(const Option (&rows)[N], int32_t index) {
+    return index >= 0 && index <= last_index(rows) ? &rows[index] : nullptr;
+}
+
+// clang-format off
+const Option kArrivals[] = {   // files in "star"
+    {"GENERIC", "generic.wav"},
+    {"CYUL",    "cyul.wav"},
+    {"CYVR",    "cyvr.wav"},
+    {"CYYZ",    "cyyz.wav"},
+    {"EDDF",    "eddf.wav"},
+    {"EDDM",    "eddm.wav"},
+    {"EGCC",    "egcc.wav"},
+    {"EGLL",    "egll.wav"},
+    {"EGPF",    "egpf.wav"},
+    {"EHAM",    "eham.wav"},
+    {"EIDW",    "eidw.wav"},
+    {"KATL",    "katl.wav"},
+    {"KBOS",    "kbos.wav"},
+    {"KDEN",    "kden.wav"},
+    {"KJFK",    "kjfk.wav"},
+    {"KLAX",    "klax.wav"},
+    {"KSFO",    "ksfo.wav"},
+    {"LEMD",    "lemd.wav"},
+    {"LFPB",    "lfpb.wav"},
+    {"RCTP",    "rctp.wav"},
+    {"RKSI",    "rksi.wav"},
+};
+
+const Option kApproaches[] = {  // files in "iap"
+    {"GENERIC", "generic.wav"},
+    {"VISUAL",  "visual.wav"},
+    {"CYUL",    "cyul.wav"},
+    {"CYVR",    "cyvr.wav"},
+    {"CYYZ",    "cyyz.wav"},
+    {"EDDF",    "eddf.wav"},
+    {"EDDM",    "eddm.wav"},
+    {"EGCC",    "egcc.wav"},
+    {"EGLL",    "egll.wav"},
+    {"EGPF",    "egpf.wav"},
+    {"EHAM",    "eham.wav"},
+    {"EIDW",    "eidw.wav"},
+    {"KATL",    "katl.wav"},
+    {"KBOS",    "kbos.wav"},
+    {"KDEN",    "kden.wav"},
+    {"KJFK",    "kjfk.wav"},
+    {"KLAX",    "klax.wav"},
+    {"KSFO",    "ksfo.wav"},
+    {"LEMD",    "lemd.wav"},
+    {"LFPB",    "lfpb.wav"},
+    {"RCTP",    "rctp.wav"},
+    {"RKSI",    "rksi.wav"},
+};
+
+const Option kRunway[] = {     // files in "apbrief"
+    {"DRY",  "dry.wav"},
+    {"WET",  "wet.wav"},
+    {"CONT", "cont.wav"},
+};
+
+const Option kAutobrake[] = {  // files in "apbrief"
+    {"OFF", "aboff.wav"},
+    {"MIN", "abmin.wav"},
+    {"MED", "abmed.wav"},
+    {"MAX", "abmax.wav"},
+};
+
+// First transition level by operating region; any other region leaves `translevel` as it was.
+struct RegionLevel {
+    int32_t region, translevel;
+};
+const RegionLevel kFirstTransitionLevel[] = {
+    {0, 18000},
+    {1, 6000},
+    {2, 6000},
+    {3, 4000},
+    {4, 5000},
+};
+// clang-format on
+
+// ---------------------------------------------------------------------------------------------
+// Approach briefing: part n is appended when `abrief_step` is n - 1 and the current choice names a
+// file; a choice outside its table names none and the briefing waits there. With every choice in
+// range all five parts and the play happen in one tick.
+
+const char *file_of(const Option *o) { return o ? o->file : nullptr; }
+
+struct Part {
+    const char *folder;
+    const char *(*file)();  // the file for the current choices, or null
+};
+
+// clang-format off
+const Part kApproachBriefing[] = {
+    /* 1 */ {"star",    [] { return file_of(option(kArrivals, s.star_index)); }},
+    /* 2 */ {"iap",     [] { return file_of(option(kApproaches, s.iap_index)); }},
+    /* 3 */ {"apbrief", [] { return file_of(option(kRunway, s.rwy_cond)); }},
+    /* 4 */ {"apbrief", [] { return file_of(option(kAutobrake, s.autobrake_sel)); }},
+    /* 5 */ {"apbrief", [] { return landingflap == 0 ? "flap35.wav" : "flap50.wav"; }},
+};
+// clang-format on
+constexpr int32_t kComposed = static_cast<int32_t>(sizeof kApproachBriefing / sizeof kApproachBriefing[0]);
+constexpr int32_t kPlayed = kComposed + 1;
+
+void briefing_tick() {
+    if (s.abrief_requested == 1) {
+        for (int32_t step = 0; step < kComposed; ++step) {
+            if (s.abrief_step != step) continue;
+            const Part &part = kApproachBriefing[step];
+            if (const char *file = part.file()) {
+                frame::group_add_file(kGroup, part.folder, file);
+                s.abrief_step = step + 1;
+            }
+        }
+        // Played, but still requested: a left click now changes nothing until it is cleared.
+        if (s.abrief_step == kComposed) {
+            frame::group_play(kGroup);
+            s.abrief_step = kPlayed;
+        }
+    }
+    if (s.abrief_cancel == 1) {
+        frame::group_delete(kGroup);
+        s.abrief_requested = 0;
+        s.abrief_step = 0;
+        s.abrief_cancel = 0;
+    }
+    // On the ground any briefing under way is cleared at the next run.
+    if (on_ground.value() == 1.0 && s.abrief_step != 0) s.abrief_cancel = 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
+
+void show(ELEMENT_STRING *e, const Option *o) {
+    frame::set_bright(&e->header, true);
+    if (o) frame::set_text(e, "%s", o->text);
+}
+
+void show_number(ELEMENT_STRING *e, int32_t value) {
+    frame::set_bright(&e->header, true);
+    frame::set_text(e, "%d", value);
+}
+
+FLOAT64 arrival_text(ELEMENT_STRING *e) {
+    show(e, option(kArrivals, s.star_index));
+    return 0.0;
+}
+
+FLOAT64 approach_text(ELEMENT_STRING *e) {
+    show(e, option(kApproaches, s.iap_index));
+    return 0.0;
+}
+
+FLOAT64 runway_text(ELEMENT_STRING *e) {
+    show(e, option(kRunway, s.rwy_cond));
+    return 0.0;
+}
+
+// The crew bar reads the autobrake from `landingbrake`, copied here whatever the selector holds.
+FLOAT64 autobrake_text(ELEMENT_STRING *e) {
+    show(e, option(kAutobrake, s.autobrake_sel));
+    landingbrake = s.autobrake_sel;
+    return 0.0;
+}
+
+FLOAT64 flap_text(ELEMENT_STRING *e) {
+    show_number(e, landingflap == 0 ? 35 : 50);
+    return 0.0;
+}
+
+template <frame::SharedVar &Var>
+FLOAT64 number_text(ELEMENT_STRING *e) {
+    show_number(e, Var);
+    return 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse areas.
+
+bool left(uint32_t flags) { return flags == MOUSE_LEFTSINGLE; }
+bool right(uint32_t flags) { return flags == MOUSE_RIGHTSINGLE; }
+
+template <int32_t State::*Field, int32_t Max>
+int32_t index_selector(PIXPOINT *, uint32_t flags) {
+    s.*Field = frame::step_selector(s.*Field, 0, Max, flags);
+    return 0;
+}
+
+// Carries the selector flags but toggles, on either button.
+int32_t landing_flap_toggle(PIXPOINT *, uint32_t flags) {
+    if (left(flags) || right(flags)) landingflap = landingflap == 0 ? 1 : 0;
+    return 0;
+}
+
+// Transition level and elevation compare as unsigned numbers: a negative value written by another
+// gauge counts as a very large one, which can be stepped down but not up.
+template <frame::SharedVar &Var, uint32_t Step, uint32_t DownWhileAbove, uint32_t UpWhileAtMost>
+int32_t unsigned_stepper(PIXPOINT *, uint32_t flags) {
+    static_assert(DownWhileAbove >= Step - 1, "stepping down must not wrap");
+    const uint32_t value = Var.u();
+    if (left(flags) && value > DownWhileAbove) Var = static_cast<int32_t>(value - Step);
+    if (right(flags) && value <= UpWhileAtMost) Var = static_cast<int32_t>(value + Step);
+    return 0;
+}
+
+int32_t brief_button(PIXPOINT *, uint32_t flags) {
+    if (left(flags)) s.abrief_requested = 1;
+    if (right(flags)) s.abrief_cancel = 1;
+    if (left(flags) || right(flags)) brief = 2;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service cycle. The first-draw reset is the one in the system that also writes a shared
+// variable: the first transition level of the operating region.
+
+void reset_state() {
+    s = State{};
+    for (const RegionLevel &row : kFirstTransitionLevel) {
+        if (row.region == region) translevel = row.translevel;
+    }
+}
+
+void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+    switch (service) {
+    case PRE_INITIALIZE: frame::initialize(kBindings); break;
+    case PRE_UPDATE: frame::begin_update(kTokens); break;
+    case PRE_DRAW: frame::first_draw(reset_state); break;
+    case PRE_KILL: frame::kill(); break;
+    default: break;
+    }
+}
+
+extern GAUGEHDR gauge;
+extern ELEMENT_SLIDER lit;
+extern ELEMENT_STRING arrival, approach, runway, autobrake, flaps, level, briefing, elevation;
+
+constexpr frame::TextStyle kText{};
+
+// clang-format off
+ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 5120, frame::next<lit>);
+ELEMENT_SLIDER lit        = frame::lit_face(&gauge, 5376, frame::next<arrival>);
+ELEMENT_STRING arrival    = frame::display_string(&gauge, 85,  30,  kText, &arrival_text,            frame::next<approach>);
+ELEMENT_STRING approach   = frame::display_string(&gauge, 85,  64,  kText, &approach_text,           frame::next<runway>);
+ELEMENT_STRING runway     = frame::display_string(&gauge, 85,  98,  kText, &runway_text,             frame::next<autobrake>);
+ELEMENT_STRING autobrake  = frame::display_string(&gauge, 269, 30,  kText, &autobrake_text,          frame::next<flaps>);
+ELEMENT_STRING flaps      = frame::display_string(&gauge, 269, 62,  kText, &flap_text,               frame::next<level>);
+ELEMENT_STRING level      = frame::display_string(&gauge, 121, 137, kText, &number_text<translevel>, frame::next<briefing>);
+ELEMENT_STRING briefing   = frame::logic_string(&gauge, &frame::logic<briefing_tick>,               frame::next<elevation>, 326, 137);
+ELEMENT_STRING elevation  = frame::display_string(&gauge, 233, 137, kText, &number_text<aptev>,      nullptr);
+ELEMENT_HEADER *elements[] = {&face.header};
+
+MOUSERECT mouse_rects[] = {
+    frame::mouse_parent(),
+    frame::mouse_child(80,  25,  115, 26, MOUSE_SELECTOR, &index_selector<&State::star_index, last_index(kArrivals)>),
+    frame::mouse_child(81,  61,  111, 23, MOUSE_SELECTOR, &index_selector<&State::iap_index, last_index(kApproaches)>),
+    frame::mouse_child(81,  93,  111, 25, MOUSE_SELECTOR, &index_selector<&State::rwy_cond, last_index(kRunway)>),
+    frame::mouse_child(259, 24,  115, 26, MOUSE_SELECTOR, &index_selector<&State::autobrake_sel, last_index(kAutobrake)>),
+    frame::mouse_child(259, 58,  116, 27, MOUSE_SELECTOR, &landing_flap_toggle),
+    frame::mouse_child(115, 133, 68,  22, MOUSE_SELECTOR, &unsigned_stepper<translevel, 500, 3499, 17999>),
+    frame::mouse_child(259, 90,  115, 29, MOUSE_TWO_WAY,  &brief_button),
+    frame::mouse_child(21,  0,   35,  25, MOUSE_TWO_WAY,  &frame::close_popup_window),
+    frame::mouse_child(227, 133, 65,  25, MOUSE_SELECTOR, &unsigned_stepper<aptev, 100, 99, 98999>),
+    frame::mouse_end_parent(),
+    frame::mouse_end(),
+};
+// clang-format on
+
+GAUGEHDR gauge = frame::panel_gauge("arrbrief", elements, mouse_rects, &gauge_callback);
+
+}  // namespace
+
+FRAME_PANEL_MODULE(gauge);
+FRAME_MOUSE_AREA_NAMES("STAR", "IAP", "RUNWAY", "AUTOBRAKE", "FLAPS", "TRANSLEVEL", "BRIEF", "CLOSE", "APTEV");

@@ -1,0 +1,421 @@
+// depbrief: the departure briefing panel. The captain steps the takeoff data here (who flies, flaps,
+// thrust, anti-ice, weight, departure airport, transition altitude, pushback, aircraft type and
+// the four speeds); BRIEF composes the spoken takeoff briefing into the sound group "dbrief" and
+// plays it in one update.
+//
+// Reads every tick: `fotakeoff`, `toflap`, `precip`, `eai`, `wai`, `transalt`, `pushbackreq`,
+// `freightyes`, the V-speeds, `lightswitch` and token 60 (on the ground).
+// Writes: `transalt` (floored at 3000), `pushbackreq` (its default once per stay on the ground),
+// `eai` and `wai` (from the anti-ice selector), `brief` (1 at every click on BRIEF) and the stepped
+// and toggled settings.
+#include <cstdint>
+#include <limits>
+
+#include "frame/frame.hpp"
+
+namespace {
+
+struct State {
+    int32_t thrust_full;         // 0 reduced, 1 full takeoff thrust
+    int32_t antiice_sel;         // 0 none, 1 engines, 2 engines and wings
+    int32_t over_weight;         // 0 under, 1 over the weight limit of the briefing
+    int32_t sid_index;           // departure airport, 0 to 19 (kAirports)
+    int32_t brief_requested;     // asked for and not yet played
+    int32_t brief_step;          // parts appended so far; 8 = played
+    int32_t brief_cancel;        // a right click on BRIEF waits to re-arm a played briefing
+    int32_t pushback_defaulted;  // `pushbackreq` has had its default for this stay on the ground
+};
+State s;
+
+frame::SharedVar fotakeoff{"fotakeoff"};
+frame::SharedVar toflap{"toflap"};
+frame::SharedVar flex{"flex"};  // bound, not used here
+frame::SharedVar precip{"precip"};
+frame::SharedVar eai{"eai"};
+frame::SharedVar wai{"wai"};
+frame::SharedVar transalt{"transalt"};
+frame::SharedVar region{"region"};  // bound, not used here
+frame::SharedVar pushbackreq{"pushbackreq"};
+frame::SharedVar freightyes{"freightyes"};
+frame::SharedVar brief{"brief"};
+frame::SharedVar v1{"v1"};
+frame::SharedVar vr{"vr"};
+frame::SharedVar v2{"v2"};
+frame::SharedVar v3{"v3"};
+
+frame::SharedVar *const kBindings[] = {&fotakeoff, &toflap,      &flex,       &precip,  &eai,   &wai,
+                                       &transalt,  &region,      &pushbackreq, &freightyes, &frame::lightswitch,
+                                       &brief,     &v1,          &vr,         &v2,      &v3};
+
+frame::TokenVar on_ground{{60}};
+frame::TokenVar *const kTokens[] = {&on_ground};
+
+bool in_the_air() { return on_ground.value() == 0.0; }
+
+constexpr const char *kGroup = "dbrief";
+
+// A value of a field with the text it shows or the file it briefs.
+struct Choice {
+    int32_t value;
+    const char *text;
+};
+
+template <std::size_t N>
+const char *choose(int32_t value, const Choice (&rows)[N]) {
+    for (const Choice &row : rows) {
+        if (row.value == value) return row.text;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the fields show and brief.
+
+struct Airport {
+    const char *text;
+    const char *file;  // in "sid"
+};
+
+// clang-format off
+const Airport kAirports[] = {
+    {"GENERIC", "generic.wav"},
+    {"CYUL",    "cyul.wav"},
+    {"CYVR",    "cyvr.wav"},
+    {"CYYZ",    "cyyz.wav"},
+    {"EDDF",    "eddf.wav"},
+    {"EDDM",    "eddm.wav"},
+    {"EGCC",    "egcc.wav"},
+    {"EGLL",    "egll.wav"},
+    {"EGPF",    "egpf.wav"},
+    {"EHAM",    "eham.wav"},
+    {"EIDW",    "eidw.wav"},
+    {"KATL",    "katl.wav"},
+    {"KBOS",    "kbos.wav"},
+    {"KDEN",    "kden.wav"},
+    {"KJFK",    "kjfk.wav"},
+    {"KLAX",    "klax.wav"},
+    {"KSFO",    "ksfo.wav"},
+    {"LEMD",    "lemd.wav"},
+    {"LFPB",    "lfpb.wav"},
+    {"RKSI",    "rksi.wav"},
+};
+constexpr int32_t kLastAirport = static_cast<int32_t>(sizeof kAirports / sizeof kAirports[0]) - 1;
+
+const Choice kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
+const Choice kRunwayFiles[] = {{2, "rwydry.wav"}, {4, "rwywet.wav"}, {8, "rwycont.wav"}};
+
+const Choice kPilotFiles[]     = {{0, "catakeoff.wav"},     {1, "fotakeoff.wav"}};
+const Choice kThrustFiles[]    = {{0, "thrustreduced.wav"}, {1, "thrustfull.wav"}};
+const Choice kEmergencyFiles[] = {{0, "emergunder.wav"},    {1, "emergover.wav"}};
+const Choice kAircraftTexts[]  = {{0, "PAX"},               {1, "FREIGHTER"}};
+
+const Choice kFlapFiles[] = {
+    {10, "flap10.wav"}, {11, "flap11.wav"}, {12, "flap12.wav"}, {13, "flap13.wav"},
+    {14, "flap14.wav"}, {15, "flap15.wav"}, {16, "flap16.wav"}, {17, "flap17.wav"},
+    {18, "flap18.wav"}, {19, "flap19.wav"}, {20, "flap20.wav"}, {21, "flap21.wav"},
+    {22, "flap22.wav"}, {23, "flap23.wav"}, {24, "flap24.wav"}, {25, "flap25.wav"},
+};
+
+// The anti-ice selector sets both planned anti-ice variables.
+struct AntiIce {
+    int32_t eai, wai;
+};
+const AntiIce kAntiIce[] = {
+    /* 0 none            */ {0, 0},
+    /* 1 engines         */ {1, 0},
+    /* 2 engines, wings  */ {1, 1},
+};
+// clang-format on
+constexpr int32_t kLastAntiIce = static_cast<int32_t>(sizeof kAntiIce / sizeof kAntiIce[0]) - 1;
+
+const char *anti_ice_text() {
+    const char *text = nullptr;
+    if (eai == 0) text = "NOT REQ";
+    if (eai == 1) text = "EAI";
+    if (wai == 1) text = "EAI + WAI";
+    return text;
+}
+
+const char *anti_ice_file() {
+    if (eai == 0 && wai == 0) return "eainr.wav";
+    if (eai == 1 && wai == 0) return "eaireq.wav";
+    if (wai == 1) return "eaiwai.wav";
+    return nullptr;
+}
+
+const char *airport_file() {
+    if (s.sid_index < 0 || s.sid_index > kLastAirport) return nullptr;
+    return kAirports[s.sid_index].file;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Takeoff briefing: part n is appended when `brief_step` is n - 1 and the current choice names a
+// file; a choice that matches no row names none, and the briefing waits at that part until it
+// does. With every choice valid all seven parts and the play happen in one tick.
+
+struct Part {
+    const char *folder;
+    const char *(*file)();  // the file for the current choices, or null
+};
+
+// clang-format off
+const Part kTakeoffBriefing[] = {
+    /* 1 */ {"tobrief", [] { return choose(fotakeoff, kPilotFiles); }},
+    /* 2 */ {"tobrief", [] { return choose(toflap, kFlapFiles); }},
+    /* 3 */ {"tobrief", [] { return choose(s.thrust_full, kThrustFiles); }},
+    /* 4 */ {"tobrief", [] { return choose(precip, kRunwayFiles); }},
+    /* 5 */ {"tobrief", &anti_ice_file},
+    /* 6 */ {"tobrief", [] { return choose(s.over_weight, kEmergencyFiles); }},
+    /* 7 */ {"sid",     &airport_file},
+};
+// clang-format on
+constexpr int32_t kComposed = static_cast<int32_t>(sizeof kTakeoffBriefing / sizeof kTakeoffBriefing[0]);
+constexpr int32_t kPlayed = kComposed + 1;
+
+void rearm() {
+    frame::group_delete(kGroup);
+    s.brief_requested = 0;
+    s.brief_step = 0;
+}
+
+void briefing_tick() {
+    if (s.brief_requested == 1) {
+        for (int32_t step = 0; step < kComposed; ++step) {
+            if (s.brief_step != step) continue;
+            const Part &part = kTakeoffBriefing[step];
+            if (const char *file = part.file()) {
+                frame::group_add_file(kGroup, part.folder, file);
+                s.brief_step = step + 1;
+            }
+        }
+        if (s.brief_step == kComposed) {
+            frame::group_play(kGroup);
+            s.brief_step = kPlayed;
+            s.brief_requested = 0;
+        }
+    }
+    // Leaving the ground re-arms a played briefing, and so does a right click on BRIEF, even one
+    // given before it was played.
+    if (s.brief_step == kPlayed && in_the_air()) rearm();
+    if (s.brief_step == kPlayed && s.brief_cancel == 1) {
+        rearm();
+        s.brief_cancel = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
+
+void show(ELEMENT_STRING *e, const char *text) {
+    frame::set_bright(&e->header, true);
+    if (text) frame::set_text(e, "%s", text);
+}
+
+// The panel shows its numbers as unsigned values.
+void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
+    frame::set_bright(&e->header, true);
+    frame::set_text(e, "%u", value);
+}
+
+template <frame::SharedVar &Var>
+FLOAT64 number_text(ELEMENT_STRING *e) {
+    show_unsigned(e, Var.u());
+    return 0.0;
+}
+
+FLOAT64 pilot_text(ELEMENT_STRING *e) {
+    show(e, fotakeoff != 0 ? "FO" : "CAPT");
+    return 0.0;
+}
+
+FLOAT64 thrust_text(ELEMENT_STRING *e) {
+    show(e, s.thrust_full != 0 ? "FULL" : "REDUCED");
+    return 0.0;
+}
+
+FLOAT64 runway_text(ELEMENT_STRING *e) {
+    show(e, choose(precip, kRunwayTexts));
+    return 0.0;
+}
+
+FLOAT64 anti_ice_display(ELEMENT_STRING *e) {
+    show(e, anti_ice_text());
+    return 0.0;
+}
+
+FLOAT64 weight_text(ELEMENT_STRING *e) {
+    show(e, s.over_weight != 0 ? "OVER WT" : "UNDER WT");
+    return 0.0;
+}
+
+FLOAT64 airport_text(ELEMENT_STRING *e) {
+    show(e, s.sid_index >= 0 && s.sid_index <= kLastAirport ? kAirports[s.sid_index].text : nullptr);
+    return 0.0;
+}
+
+// Transition altitude floor: a value below 3000 is shown for this one run, then raised to 3000.
+FLOAT64 transalt_text(ELEMENT_STRING *e) {
+    const uint32_t read = transalt.u();
+    if (read <= 2999) transalt = 3000;
+    show_unsigned(e, read);
+    return 0.0;
+}
+
+// Pushback default: once per stay on the ground a freighter starts with no pushback and a
+// passenger aircraft with one; after that the captain's toggles stand. In the air the default is
+// taken again at every run, so after landing the variable starts from it.
+FLOAT64 pushback_text(ELEMENT_STRING *e) {
+    if (s.pushback_defaulted == 0 && freightyes == 1) {
+        pushbackreq = 0;
+        s.pushback_defaulted = 1;
+    }
+    if (s.pushback_defaulted == 0 && freightyes == 0) {
+        pushbackreq = 1;
+        s.pushback_defaulted = 1;
+    }
+    show(e, pushbackreq != 0 ? "YES" : "NO");
+    if (in_the_air() && s.pushback_defaulted == 1) s.pushback_defaulted = 0;
+    return 0.0;
+}
+
+FLOAT64 aircraft_text(ELEMENT_STRING *e) {
+    show(e, choose(freightyes, kAircraftTexts));
+    return 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse areas.
+
+bool left(uint32_t flags) { return flags == MOUSE_LEFTSINGLE; }
+bool right(uint32_t flags) { return flags == MOUSE_RIGHTSINGLE; }
+
+int32_t flip(int32_t value) { return value == 0 ? 1 : 0; }
+
+template <frame::SharedVar &Var>
+int32_t toggle_shared(PIXPOINT *, uint32_t flags) {
+    if (left(flags) || right(flags)) Var = flip(Var);
+    return 0;
+}
+
+template <int32_t State::*Field>
+int32_t toggle_state(PIXPOINT *, uint32_t flags) {
+    if (left(flags) || right(flags)) s.*Field = flip(s.*Field);
+    return 0;
+}
+
+// Flap and speed selectors compare their variables as unsigned numbers, so a negative value
+// written by another gauge counts as a very large one.
+template <frame::SharedVar &Var, uint32_t Min, uint32_t Max>
+int32_t unsigned_selector(PIXPOINT *, uint32_t flags) {
+    const uint32_t value = Var.u();
+    if (right(flags) && value < Max) Var = static_cast<int32_t>(value + 1);
+    if (left(flags) && value > Min) Var = static_cast<int32_t>(value - 1);
+    return 0;
+}
+
+int32_t airport_selector(PIXPOINT *, uint32_t flags) {
+    s.sid_index = frame::step_selector(s.sid_index, 0, kLastAirport, flags);
+    return 0;
+}
+
+int32_t anti_ice_selector(PIXPOINT *, uint32_t flags) {
+    if (left(flags) && s.antiice_sel > 0) --s.antiice_sel;
+    if (right(flags) && s.antiice_sel <= 1) ++s.antiice_sel;
+    // Whatever the button, the planned anti-ice follows the selector.
+    if (s.antiice_sel >= 0 && s.antiice_sel <= kLastAntiIce) {
+        eai = kAntiIce[s.antiice_sel].eai;
+        wai = kAntiIce[s.antiice_sel].wai;
+    }
+    return 0;
+}
+
+// Steps of 500 while above 1000 and no upper limit, except that a step that would leave 32 bits
+// is not taken (it would wrap to a negative altitude).
+int32_t transalt_selector(PIXPOINT *, uint32_t flags) {
+    constexpr int32_t kStep = 500;
+    if (transalt <= 1000) return 0;
+    if (left(flags)) transalt -= kStep;
+    if (right(flags) && transalt > 1000 && transalt <= std::numeric_limits<int32_t>::max() - kStep) {
+        transalt += kStep;
+    }
+    return 0;
+}
+
+int32_t brief_button(PIXPOINT *, uint32_t flags) {
+    if (left(flags)) s.brief_requested = 1;
+    if (right(flags)) s.brief_cancel = 1;
+    if (left(flags) || right(flags)) brief = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service cycle.
+
+void reset_state() { s = State{}; }
+
+void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+    switch (service) {
+    case PRE_INITIALIZE: frame::initialize(kBindings); break;
+    case PRE_UPDATE: frame::begin_update(kTokens); break;
+    case PRE_DRAW: frame::first_draw(reset_state); break;
+    case PRE_KILL: frame::kill(); break;
+    default: break;
+    }
+}
+
+extern GAUGEHDR gauge;
+extern ELEMENT_SLIDER lit;
+extern ELEMENT_STRING pilot, flaps, thrust, runway, anti_ice, weight, airport, altitude, briefing, pushback,
+    aircraft, v1_text, vr_text, v2_text, v3_text;
+
+constexpr frame::TextStyle kText{};
+
+// clang-format off
+ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 5120, frame::next<lit>);
+ELEMENT_SLIDER lit        = frame::lit_face(&gauge, 5376, frame::next<pilot>);
+ELEMENT_STRING pilot      = frame::display_string(&gauge, 120, 49,  kText, &pilot_text,          frame::next<flaps>);
+ELEMENT_STRING flaps      = frame::display_string(&gauge, 120, 85,  kText, &number_text<toflap>,  frame::next<thrust>);
+ELEMENT_STRING thrust     = frame::display_string(&gauge, 120, 120, kText, &thrust_text,         frame::next<runway>);
+ELEMENT_STRING runway     = frame::display_string(&gauge, 349, 50,  kText, &runway_text,         frame::next<anti_ice>);
+ELEMENT_STRING anti_ice   = frame::display_string(&gauge, 349, 86,  kText, &anti_ice_display,    frame::next<weight>);
+ELEMENT_STRING weight     = frame::display_string(&gauge, 349, 121, kText, &weight_text,         frame::next<airport>);
+ELEMENT_STRING airport    = frame::display_string(&gauge, 349, 155, kText, &airport_text,        frame::next<altitude>);
+ELEMENT_STRING altitude   = frame::display_string(&gauge, 349, 236, kText, &transalt_text,       frame::next<briefing>);
+ELEMENT_STRING briefing   = frame::logic_string(&gauge, &frame::logic<briefing_tick>,            frame::next<pushback>, 40, 210);
+ELEMENT_STRING pushback   = frame::display_string(&gauge, 349, 271, kText, &pushback_text,       frame::next<aircraft>);
+ELEMENT_STRING aircraft   = frame::display_string(&gauge, 349, 307, kText, &aircraft_text,       frame::next<v1_text>);
+ELEMENT_STRING v1_text    = frame::display_string(&gauge, 97,  248, kText, &number_text<v1>,     frame::next<vr_text>);
+ELEMENT_STRING vr_text    = frame::display_string(&gauge, 97,  285, kText, &number_text<vr>,     frame::next<v2_text>);
+ELEMENT_STRING v2_text    = frame::display_string(&gauge, 190, 248, kText, &number_text<v2>,     frame::next<v3_text>);
+ELEMENT_STRING v3_text    = frame::display_string(&gauge, 190, 285, kText, &number_text<v3>,     nullptr);
+ELEMENT_HEADER *elements[] = {&face.header};
+
+MOUSERECT mouse_rects[] = {
+    frame::mouse_parent(),
+    frame::mouse_child(111, 45,  116, 26, MOUSE_TWO_WAY,  &toggle_shared<fotakeoff>),
+    frame::mouse_child(110, 80,  116, 26, MOUSE_SELECTOR, &unsigned_selector<toflap, 10, 25>),
+    frame::mouse_child(111, 115, 115, 26, MOUSE_TWO_WAY,  &toggle_state<&State::thrust_full>),
+    frame::mouse_child(341, 80,  115, 27, MOUSE_TWO_WAY,  &anti_ice_selector),
+    frame::mouse_child(340, 116, 116, 25, MOUSE_TWO_WAY,  &toggle_state<&State::over_weight>),
+    frame::mouse_child(338, 229, 117, 28, MOUSE_SELECTOR, &transalt_selector),
+    frame::mouse_child(111, 168, 117, 30, MOUSE_TWO_WAY,  &brief_button),
+    frame::mouse_child(340, 264, 115, 27, MOUSE_TWO_WAY,  &toggle_shared<pushbackreq>),
+    frame::mouse_child(340, 302, 113, 26, MOUSE_TWO_WAY,  &toggle_shared<freightyes>),
+    frame::mouse_child(342, 150, 113, 27, MOUSE_SELECTOR, &airport_selector),
+    frame::mouse_child(90,  246, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v1, 100, 200>),
+    frame::mouse_child(89,  282, 58,  22, MOUSE_SELECTOR, &unsigned_selector<vr, 100, 200>),
+    frame::mouse_child(33,  2,   25,  21, MOUSE_TWO_WAY,  &frame::close_popup_window),
+    frame::mouse_child(184, 244, 53,  27, MOUSE_SELECTOR, &unsigned_selector<v2, 100, 300>),
+    frame::mouse_child(185, 281, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v3, 100, 300>),
+    frame::mouse_end_parent(),
+    frame::mouse_end(),
+};
+// clang-format on
+
+GAUGEHDR gauge = frame::panel_gauge("depbrief", elements, mouse_rects, &gauge_callback);
+
+}  // namespace
+
+FRAME_PANEL_MODULE(gauge);
+FRAME_MOUSE_AREA_NAMES("PILOT", "FLAPS", "THRUST", "ANTI_ICE", "WEIGHT", "TRANSALT", "BRIEF", "PUSHBACK", "FREIGHTER",
+                       "SID", "V1", "VR", "CLOSE", "V2", "V3");
