@@ -32,8 +32,8 @@ frame::SharedVar landingbrake{"landingbrake"};
 frame::SharedVar brief{"brief"};
 frame::SharedVar aptev{"aptev"};
 
-frame::SharedVar *const kBindings[] = {&landingflap, &translevel,         &region, &landingbrake,
-                                       &frame::lightswitch, &brief, &aptev};
+frame::SharedVar *const kBindings[] = {&landingflap,        &translevel, &region, &landingbrake,
+                                       &frame::lightswitch, &brief,      &aptev};
 
 frame::TokenVar on_ground{{60}};
 frame::TokenVar *const kTokens[] = {&on_ground};

@@ -43,9 +43,9 @@ frame::SharedVar vr{"vr"};
 frame::SharedVar v2{"v2"};
 frame::SharedVar v3{"v3"};
 
-frame::SharedVar *const kBindings[] = {&fotakeoff, &toflap,      &flex,       &precip,  &eai,   &wai,
-                                       &transalt,  &region,      &pushbackreq, &freightyes, &frame::lightswitch,
-                                       &brief,     &v1,          &vr,         &v2,      &v3};
+frame::SharedVar *const kBindings[] = {
+    &fotakeoff,          &toflap, &flex, &precip, &eai, &wai, &transalt, &region, &pushbackreq, &freightyes,
+    &frame::lightswitch, &brief,  &v1,   &vr,     &v2,  &v3};
 
 frame::TokenVar on_ground{{60}};
 frame::TokenVar *const kTokens[] = {&on_ground};
@@ -365,8 +365,8 @@ void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 
 extern GAUGEHDR gauge;
 extern ELEMENT_SLIDER lit;
-extern ELEMENT_STRING pilot, flaps, thrust, runway, anti_ice, weight, airport, altitude, briefing, pushback,
-    aircraft, v1_text, vr_text, v2_text, v3_text;
+extern ELEMENT_STRING pilot, flaps, thrust, runway, anti_ice, weight, airport, altitude, briefing, pushback, aircraft,
+    v1_text, vr_text, v2_text, v3_text;
 
 constexpr frame::TextStyle kText{};
 
