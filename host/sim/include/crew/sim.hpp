@@ -55,6 +55,9 @@ struct Options {
     std::map<std::string, AddonWindow> addon_windows;  // add-on panel windows by title
     Screen screen;
     std::string current_directory;                 // simulator folder; empty: a default
+    // Raw answers of is_panel_window_visible_ident by ident, overriding the open state (a real
+    // simulator may answer other values than 0 and 1).
+    std::map<uint32_t, int32_t> window_answers;
 };
 
 // What a test may read of one element.
@@ -108,6 +111,7 @@ public:
     const Trace &trace() const;
     std::size_t mark() const { return trace().size(); }  // a position in the trace
     std::vector<std::string> sounds_since(std::size_t mark) const;  // paths played alone
+    std::vector<Record> records(Kind kind, std::size_t since = 0) const;  // records of one kind
 
     // Texts now shown by a gauge: its string elements that are not hidden and not empty, in order.
     std::vector<std::string> shown(std::string_view gauge) const;

@@ -46,8 +46,10 @@ struct Record {
 
 using Trace = std::vector<Record>;
 
-// One JSON object per line, following docs/trace-schema.json.
+// One JSON object per line, following docs/trace-schema.json. With the update rate the line also
+// carries "time", the seconds since the start at that rate.
 std::string to_json_line(const Record &r);
+std::string to_json_line(const Record &r, int rate);
 // A readable line: time at the update rate, module, what happened.
 std::string to_transcript_line(const Record &r, int rate);
 

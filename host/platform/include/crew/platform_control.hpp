@@ -1,0 +1,111 @@
+// The host side of the platform substitute: what the replacement simulator sets up and observes in
+// the simulated operating system that the modules reach through frame/platform.h.
+//
+// The platform is one shared library for the whole process, so this state is process-wide. Only the
+// panel thread touches it. The replacement host resets it when it starts and installs itself as the
+// observer of everything that leaves a module: posted messages, synthesised keys and sound
+// operations (reported by the sound library, which links this library too).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/platform.h"
+
+namespace crew::platform {
+
+// Window classes of the simulated simulator.
+inline constexpr const char *kMainClass = "FS98MAIN";
+inline constexpr const char *kFloatClass = "FS98FLOAT";
+inline constexpr const char *kChildClass = "FS98CHILD";
+
+struct PostedMessage {
+    uint32_t message = 0;
+    uintptr_t wparam = 0;
+    intptr_t lparam = 0;
+};
+
+enum class SoundOp { Play, GroupAdd, GroupPlay, GroupDelete, Terminate };
+
+// One operation of the sound library, as it happened. `files` is set for GroupPlay only.
+struct SoundEvent {
+    SoundOp op = SoundOp::Play;
+    std::string_view path;
+    std::string_view group;
+    const std::vector<std::string> *files = nullptr;
+};
+
+// Receives every effect as it happens; calls come from inside module callbacks.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    virtual void posted(PlatWindow window, std::string_view title, const PostedMessage &m) = 0;
+    virtual void post_skipped(std::string_view title, uint32_t message) = 0;
+    virtual void key(uint8_t virtual_key, bool down) = 0;
+    virtual void sound(const SoundEvent &e) = 0;
+};
+
+struct ScreenMetrics {
+    int32_t width_mm = 400, height_mm = 300;
+    int32_t width_px = 1600, height_px = 1200;
+};
+
+struct SoundSettings {
+    std::string sound_root;  // folder holding the sound\... tree; empty: no files exist
+    int32_t default_ticks = 36;  // length of a sound whose file does not exist; 0: never busy
+    int32_t rate = 18;           // updates per second, to convert a file's length into updates
+};
+
+// Back to the state of a fresh process: no windows, files, held keys or observer; default metrics,
+// settings and current directory. Libraries stay loaded (they are the loader's business).
+void reset();
+void set_observer(Observer *observer);
+
+// Windows. Handles of destroyed windows stay invalid (they are never reused until reset()).
+PlatWindow create_window(const char *class_name, std::string_view title, PlatWindow parent, PlatRect outer);
+void destroy_window(PlatWindow window);  // with all its children
+bool window_exists(PlatWindow window);
+void set_window_rect(PlatWindow window, PlatRect outer);
+std::string_view window_title(PlatWindow window);
+std::string_view window_class(PlatWindow window);
+PlatWindow window_parent(PlatWindow window);
+// Messages queued for the window since the last take, in the order posted.
+std::vector<PostedMessage> take_messages(PlatWindow window);
+// Empties every queue without allocating: the simulated windows have handled their messages.
+void discard_all_messages();
+
+// Keyboard: whether a key is down now (after the events synthesised so far).
+bool key_held(uint8_t virtual_key);
+
+void set_screen(const ScreenMetrics &metrics);
+const ScreenMetrics &screen();
+
+// Libraries are loaded by name from this folder as "<dir>/<name>.so".
+void set_library_dir(std::string dir);
+const std::string &library_dir();
+// Whether the library of that name is in the process now (asks the loader, adds no reference).
+bool library_loaded(std::string_view name);
+
+void set_current_directory(std::string dir);
+const std::string &current_directory();
+
+// Files held in memory under a Windows-style path (backslashes or slashes, case-insensitive);
+// read by plat_get_private_profile_string before the disk is tried.
+void set_file(std::string_view path, std::string content);
+void remove_file(std::string_view path);
+
+void set_sound_settings(SoundSettings settings);
+const SoundSettings &sound_settings();
+// Called by the sound library for every operation it carries out.
+void report_sound(const SoundEvent &e);
+
+// The update clock (updates completed so far) and the module whose callback runs now ("" for none).
+// The host keeps both current; the sound library times sounds by the clock.
+void set_update(int64_t update);
+int64_t update();
+void set_current_module(std::string_view module);  // the text must outlive the call into the module
+std::string_view current_module();
+
+}  // namespace crew::platform

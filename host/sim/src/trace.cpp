@@ -1,0 +1,148 @@
+// The trace's two written forms: JSON Lines (docs/trace-schema.json) and the readable transcript.
+#include "crew/trace.hpp"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+namespace crew {
+
+std::string_view kind_name(Kind k) {
+    switch (k) {
+    case Kind::SoundPlay: return "sound.play";
+    case Kind::GroupAdd: return "group.add";
+    case Kind::GroupPlay: return "group.play";
+    case Kind::GroupDelete: return "group.delete";
+    case Kind::SoundTerminate: return "sound.terminate";
+    case Kind::KeyEvent: return "key.event";
+    case Kind::WindowOpen: return "window.open";
+    case Kind::WindowClose: return "window.close";
+    case Kind::Mouse: return "mouse";
+    case Kind::MouseSkipped: return "mouse.skipped";
+    case Kind::KeyDown: return "key.down";
+    case Kind::KeyUp: return "key.up";
+    case Kind::Keystroke: return "keystroke";
+    case Kind::VarChange: return "var.change";
+    case Kind::TextChange: return "text.change";
+    case Kind::Click: return "click";
+    case Kind::Problem: return "problem";
+    }
+    return "unknown";
+}
+
+namespace {
+
+nlohmann::json to_json(const Record &r) {
+    nlohmann::json j;
+    j["update"] = r.update;
+    j["module"] = r.module;
+    j["kind"] = kind_name(r.kind);
+    switch (r.kind) {
+    case Kind::SoundPlay: j["path"] = r.text; break;
+    case Kind::GroupAdd:
+        j["group"] = r.group;
+        j["path"] = r.text;
+        break;
+    case Kind::GroupPlay:
+        j["group"] = r.group;
+        j["files"] = r.files;
+        break;
+    case Kind::GroupDelete: j["group"] = r.group; break;
+    case Kind::SoundTerminate: break;
+    case Kind::KeyEvent:
+        j["event"] = r.id;
+        j["value"] = r.value;
+        break;
+    case Kind::WindowOpen:
+    case Kind::WindowClose: j["window"] = r.id; break;
+    case Kind::Mouse:
+        j["window"] = r.text;
+        j["message"] = r.id;
+        j["wparam"] = r.value;
+        j["x"] = r.x;
+        j["y"] = r.y;
+        break;
+    case Kind::MouseSkipped:
+        j["window"] = r.text;
+        j["message"] = r.id;
+        break;
+    case Kind::KeyDown:
+    case Kind::KeyUp: j["key"] = r.id; break;
+    case Kind::Keystroke: j["keys"] = r.text; break;
+    case Kind::VarChange:
+        j["name"] = r.text;
+        j["old"] = r.id;
+        j["new"] = r.value;
+        break;
+    case Kind::TextChange:
+        j["element"] = r.id;
+        j["text"] = r.text;
+        break;
+    case Kind::Click:
+        j["area"] = r.text;
+        j["x"] = r.x;
+        j["y"] = r.y;
+        j["flags"] = r.value;
+        break;
+    case Kind::Problem: j["text"] = r.text; break;
+    }
+    return j;
+}
+
+std::string dump(const nlohmann::json &j) {
+    // Texts come from modules and may hold any bytes; replace what is not UTF-8 rather than throw.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string clock(int64_t update, int rate) {
+    const double seconds = static_cast<double>(update) / static_cast<double>(rate > 0 ? rate : 18);
+    const auto minutes = static_cast<int64_t>(seconds / 60.0);
+    return fmt::format("{}:{:05.2f}", minutes, seconds - static_cast<double>(minutes) * 60.0);
+}
+
+std::string what(const Record &r) {
+    switch (r.kind) {
+    case Kind::SoundPlay: return fmt::format("plays {}", r.text);
+    case Kind::GroupAdd: return fmt::format("group {} += {}", r.group, r.text);
+    case Kind::GroupPlay:
+        return r.files.empty() ? fmt::format("plays group {} (empty)", r.group)
+                               : fmt::format("plays group {}: {}", r.group, fmt::join(r.files, ", "));
+    case Kind::GroupDelete: return fmt::format("deletes group {}", r.group);
+    case Kind::SoundTerminate: return "terminates sounds";
+    case Kind::KeyEvent: return fmt::format("key event {} = {}", r.id, r.value);
+    case Kind::WindowOpen: return fmt::format("opens window {}", r.id);
+    case Kind::WindowClose: return fmt::format("closes window {}", r.id);
+    case Kind::Mouse:
+        return r.value == 1 ? fmt::format("posts {:#x} to \"{}\" at ({},{})", r.id, r.text, r.x, r.y)
+                            : fmt::format("posts {:#x} to \"{}\" at ({},{}) wParam {}", r.id, r.text, r.x, r.y, r.value);
+    case Kind::MouseSkipped: return fmt::format("skips {:#x}: no window \"{}\"", r.id, r.text);
+    case Kind::KeyDown: return fmt::format("key down {:#04x}", r.id);
+    case Kind::KeyUp: return fmt::format("key up {:#04x}", r.id);
+    case Kind::Keystroke: return fmt::format("types {}", r.text);
+    case Kind::VarChange: return fmt::format("{} {} -> {}", r.text, r.id, r.value);
+    case Kind::TextChange:
+        return r.text.empty() ? fmt::format("element {} shows nothing", r.id)
+                              : fmt::format("element {} shows \"{}\"", r.id, r.text);
+    case Kind::Click:
+        return fmt::format("click {} at ({},{}) flags {:#010x}", r.text.empty() ? "?" : r.text, r.x, r.y,
+                           static_cast<uint32_t>(r.value));
+    case Kind::Problem: return fmt::format("PROBLEM: {}", r.text);
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string to_json_line(const Record &r) { return dump(to_json(r)); }
+
+std::string to_json_line(const Record &r, int rate) {
+    nlohmann::json j = to_json(r);
+    j["time"] = static_cast<double>(r.update) / static_cast<double>(rate > 0 ? rate : 18);
+    return dump(j);
+}
+
+std::string to_transcript_line(const Record &r, int rate) {
+    return fmt::format("{:>8}  {:<12}  {}", clock(r.update, rate), r.module.empty() ? "host" : r.module, what(r));
+}
+
+}  // namespace crew
