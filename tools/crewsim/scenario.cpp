@@ -137,8 +137,9 @@ public:
         const std::string text(key.str());
         int64_t v = 0;
         std::size_t used = 0;
+        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
         try {
-            v = std::stoll(text, &used, 0);
+            v = std::stoll(text, &used, hex ? 16 : 10);
         } catch (const std::exception &) {
             used = 0;
         }
@@ -371,23 +372,29 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
     s.where = r.at(node);
     const toml::key *action_key = nullptr;
     const toml::node *action = nullptr;
+    auto later = [](const toml::key &a, const toml::key &b) {
+        const auto &pa = a.source().begin;
+        const auto &pb = b.source().begin;
+        return pa.line != pb.line ? pa.line > pb.line : pa.column > pb.column;
+    };
     for (auto &&[key, value] : t) {
         if (key.str() == "note") {
             s.note = r.string(value, "note");
             continue;
         }
         if (std::find(kActions.begin(), kActions.end(), key.str()) == kActions.end()) {
-            r.fail(key.source(), fmt::format("unknown key '{}' in step {} (actions: {}; and note)", key.str(), number,
-                                             join(kActions)));
+            r.fail(key.source(), fmt::format("unknown key '{}' (actions: {}; and note)", key.str(), join(kActions)));
         }
         if (action) {
-            r.fail(key.source(), fmt::format("step {} has two actions, '{}' and '{}'; give each its own [[step]]", number,
-                                             action_key->str(), key.str()));
+            // Keys come in name order; point at whichever of the two was written second.
+            const toml::key &second = later(key, *action_key) ? key : *action_key;
+            r.fail(second.source(), fmt::format("two actions, '{}' and '{}'; give each its own [[step]]",
+                                                action_key->str(), key.str()));
         }
         action_key = &key;
         action = &value;
     }
-    if (!action) r.fail(node, fmt::format("step {} has no action (one of: {})", number, join(kActions)));
+    if (!action) r.fail(node, fmt::format("no action (one of: {})", join(kActions)));
     const std::string_view name = action_key->str();
     if (name == "tick") {
         s.action = Tick{static_cast<int>(r.integer(*action, "tick", 1, 10000000))};
@@ -436,7 +443,12 @@ void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
     if (const toml::node *n = doc.get("addon")) parse_addon(r, *n, sc.options);
     if (const toml::node *n = doc.get("step")) {
         for (const toml::node &el : r.array(*n, "step (write [[step]])")) {
-            sc.steps.push_back(parse_step(r, el, static_cast<int>(sc.steps.size()) + 1));
+            const int number = static_cast<int>(sc.steps.size()) + 1;
+            try {
+                sc.steps.push_back(parse_step(r, el, number));
+            } catch (const ScenarioError &e) {
+                throw ScenarioError(e.where, fmt::format("step {}: {}", number, e.problem));
+            }
         }
     }
 }

@@ -1,0 +1,195 @@
+// The crewsim binary on small scenario files: exit codes, and what it says when a scenario fails or
+// cannot be run. The scenarios load simvars alone.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Outcome {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CrewsimBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / fmt_name(info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string fmt_name(const std::string &test) { return "crewsim_cli_" + std::to_string(::getpid()) + "_" + test; }
+
+    fs::path write(const std::string &name, const std::string &text) {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    // Runs the binary in the test's folder (so file names in messages are as given).
+    Outcome crewsim(const std::string &args) {
+        const std::string cmd = "cd '" + dir_.string() + "' && '" CREWSIM_BINARY "' " + args + " >out.txt 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        Outcome o;
+        o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = slurp(dir_ / "out.txt");
+        o.err = slurp(dir_ / "err.txt");
+        return o;
+    }
+
+    fs::path dir_;
+};
+
+const char *const kSimvarsHeader = R"([host]
+modules = ["simvars"]
+[sim]
+"TOTAL WEIGHT" = 300000.9
+)";
+
+struct ExitCase {
+    const char *name;
+    const char *steps;        // appended to kSimvarsHeader (which is 4 lines long)
+    int exit_code;
+    std::vector<const char *> err_parts;
+};
+
+// clang-format off
+const ExitCase kExitCases[] = {
+    {"weight truncated", "[[step]]\ntick = 1\n[[step]]\nexpect = { vars = { totalweight = 300000 } }\n", 0, {}},
+    {"window flag waited for", "[[step]]\nopen = 35000\n[[step]]\nwait = { var = \"open_pas\", equals = 1, max = 3 }\n", 0, {}},
+    {"failed expectation",
+     "[[step]]\ntick = 1\n[[step]]\nnote = \"weights are truncated\"\nexpect = { vars = { totalweight = 300001 } }\n", 1,
+     {"FAIL step 2 (s.toml:7): expect vars.totalweight", "note:     weights are truncated", "expected: 300001",
+      "seen:     300000", "last trace lines"}},
+    {"wait that never holds", "[[step]]\nwait = { var = \"open_pas\", equals = 1, max = 5 }\n", 1,
+     {"FAIL step 1 (s.toml:5): wait: open_pas did not become 1 within 5 updates"}},
+    {"wait for a sound never played", "[[step]]\nwait = { sound = 'x.wav', max = 2 }\n", 1,
+     {"FAIL step 1 (s.toml:5)", "the sound did not play within 2 updates", "'x.wav'"}},
+    {"unknown key", "[[step]]\ntick = 1\nnote = \"x\"\nrepeat = 3\n", 2, {"s.toml:8: step 1: unknown key 'repeat'"}},
+    {"area of a gauge without areas", "[[step]]\ntick = 1\n[[step]]\nclick = \"simvars.GREEN\"\n", 2,
+     {"s.toml:7: step 2 (click simvars.GREEN): gauge 'simvars' has no mouse area 'GREEN'"}},
+    {"gauge not loaded", "[[step]]\nclick = { gauge = \"deckbar\", x = 1, y = 2 }\n", 2,
+     {"s.toml:5: step 1", "no gauge 'deckbar' is loaded (loaded: simvars)"}},
+    {"variable nobody registered", "[[step]]\nset = { nosuchvar = 1 }\n", 2,
+     {"s.toml:5: step 1", "no shared variable is named 'nosuchvar'"}},
+    {"expected variable nobody registered", "[[step]]\nexpect = { vars = { nosuchvar = 1 } }\n", 2,
+     {"no shared variable is named 'nosuchvar'"}},
+    {"shown of a gauge not loaded", "[[step]]\nexpect = { shown = { deckbar = [] } }\n", 2, {"no gauge 'deckbar'"}},
+    {"[vars] name nobody registered", "[vars]\nnosuchvar = 3\n", 2, {"s.toml:6: no shared variable is named 'nosuchvar'"}},
+};
+// clang-format on
+
+TEST_F(CrewsimBinary, ExitsZeroOneOrTwoAndSaysWhereAndWhy) {
+    for (const ExitCase &c : kExitCases) {
+        SCOPED_TRACE(c.name);
+        write("s.toml", std::string(kSimvarsHeader) + c.steps);
+        const Outcome o = crewsim("run --quiet s.toml");
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+        for (const char *part : c.err_parts) EXPECT_THAT(o.err, HasSubstr(part));
+        EXPECT_EQ(o.out, "") << "--quiet prints no transcript";
+    }
+}
+
+TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
+    struct Case {
+        const char *args;
+        int exit_code;
+        const char *output_part;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                          2, "subcommand"},
+        {"run",                       2, "FILE"},
+        {"run --loud s.toml",         2, "--loud"},
+        {"run missing.toml",          2, "missing.toml: cannot read the file"},
+        {"--help",                    0, "fly"},
+        {"run --help",                0, "--trace"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = crewsim(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code);
+        EXPECT_THAT(o.out + o.err, HasSubstr(c.output_part));
+    }
+}
+
+TEST_F(CrewsimBinary, StreamsTheTranscriptWithStepNotesAndWritesEveryRecordAsJsonLines) {
+    write("s.toml", std::string(kSimvarsHeader) +
+                        "[[step]]\nnote = \"the user opens the PA window\"\nopen = 35000\n[[step]]\ntick = 2\n");
+    const Outcome o = crewsim("run --trace t.jsonl s.toml");
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_THAT(o.out, HasSubstr("# step 1: the user opens the PA window"));
+    EXPECT_THAT(o.out, HasSubstr("passed: 2 steps, 2 updates"));
+    const std::string jsonl = slurp(dir_ / "t.jsonl");
+    ASSERT_FALSE(jsonl.empty());
+    std::istringstream lines(jsonl);
+    std::string line;
+    int records = 0;
+    bool saw_window_open = false;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line);  // throws on a line that is not JSON
+        EXPECT_TRUE(j.contains("kind"));
+        saw_window_open = saw_window_open || j["kind"] == "window.open";
+        ++records;
+    }
+    EXPECT_GT(records, 0);
+    EXPECT_TRUE(saw_window_open);
+    // Every record the transcript shows is in the file, one line each.
+    std::istringstream out(o.out);
+    int transcript_records = 0;
+    while (std::getline(out, line)) {
+        if (line.rfind("# ", 0) != 0 && line.rfind("passed:", 0) != 0) ++transcript_records;
+    }
+    EXPECT_EQ(transcript_records, records);
+}
+
+TEST_F(CrewsimBinary, RunsAFolderAsAFlightAndNamesTheSegmentOfAnError) {
+    write("fly/00-setup.toml", std::string(kSimvarsHeader) + "[[step]]\ntick = 1\n");
+    write("fly/10-next.toml", "[[step]]\nexpect = { vars = { totalweight = 300000 } }\n");
+    EXPECT_EQ(crewsim("run --quiet fly").exit_code, 0);
+
+    write("fly/20-last.toml", "\n[[step]]\nexpect = { vars = { totalweight = 1 } }\n");
+    const Outcome failed = crewsim("run --quiet fly");
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_THAT(failed.err, HasSubstr("FAIL step 3 (fly/20-last.toml:2)"));
+
+    write("fly/20-last.toml", "[host]\nrate = 20\n");
+    const Outcome bad = crewsim("check fly");
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_THAT(bad.err, HasSubstr("fly/20-last.toml:1: a flight segment holds only [[step]] entries"));
+}
+
+TEST_F(CrewsimBinary, ListsTheBuiltInFlightFromAnyDirectory) {
+    const Outcome o = crewsim("fly --list");
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "scenarios/fly/00-setup.toml");
+    EXPECT_THAT(o.out, Not(HasSubstr(dir_.string())));
+}
+
+}  // namespace

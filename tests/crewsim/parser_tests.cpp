@@ -1,0 +1,335 @@
+// The scenario parser: what a scenario says, and every way of writing one wrongly reported with the
+// file and line of the offending node.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "flight.hpp"
+#include "scenario.hpp"
+
+namespace {
+
+using namespace crew::scenario;
+using ::testing::HasSubstr;
+
+Scenario parse_text(const std::string &text) { return parse(Source{"t.toml", text, "/scen"}); }
+
+struct BadSnippet {
+    const char *text;
+    int64_t line;
+    const char *message;
+};
+
+// clang-format off
+const BadSnippet kBadSnippets[] = {
+    {"[[step]\ntick = 1\n",                                            1, "not valid TOML"},
+    {"[hosts]\n",                                                      1, "unknown key 'hosts' in a scenario"},
+    {"[host]\nmodulez = []\n",                                         2, "unknown key 'modulez' in [host]"},
+    {"[host]\nrate = 0\n",                                             2, "rate is 0, outside 1 to 1000"},
+    {"[host]\nmodules = \"deckbar\"\n",                                2, "modules must be an array, not a string"},
+    {"[host]\nopen = [30000, -1]\n",                                   2, "each window of open is -1"},
+    {"[host]\nscreen = { width_mm = 400, dpi = 96 }\n",                2, "unknown key 'dpi' in screen"},
+    {"[vars]\nchecklist = 2.5\n",                                      2, "[vars].checklist must be an integer, not a float"},
+    {"[tokens]\n\"sixty\" = 1.0\n",                                    2, "token key 'sixty' must be a number"},
+    {"[tokens]\n\"60\" = true\n",                                      2, "token 60 must be a number, not a boolean"},
+    {"[sim]\n\"TOTAL WEIGHT\" = [1]\n",                                2, "simulator value 'TOTAL WEIGHT' must be a number"},
+    {"[addon]\nwindows = { \"Air Panel\" = { docked = 1 } }\n",        2, "docked must be true or false"},
+    {"[addon]\nsettings = 1\n",                                        2, "settings must be a string, not an integer"},
+    {"step = 5\n",                                                     1, "must be an array"},
+    {"[[step]]\nnote = \"nothing to do\"\n",                           1, "step 1: no action"},
+    {"[[step]]\ntick = 1\n\n[[step]]\ntick = 1\nclick = \"deckbar.GREEN\"\n", 6, "step 2: two actions, 'click' and 'tick'"},
+    {"[[step]]\ntock = 1\n",                                           2, "step 1: unknown key 'tock'"},
+    {"[[step]]\ntick = \"5\"\n",                                       2, "tick must be an integer, not a string"},
+    {"[[step]]\ntick = 0\n",                                           2, "tick is 0, outside 1"},
+    {"[[step]]\nnote = 7\ntick = 1\n",                                 2, "note must be a string"},
+    {"[[step]]\nclick = \"GREEN\"\n",                                  2, "must be written gauge.AREA"},
+    {"[[step]]\nclick = 5\n",                                          2, "click must be 'gauge.AREA' or a table"},
+    {"[[step]]\nclick = { area = \"deckbar.GREEN\", button = \"middle\" }\n", 2, "unknown button 'middle'"},
+    {"[[step]]\nclick = { gauge = \"deckbar\", x = 3 }\n",             2, "needs an area, or a gauge with x and y"},
+    {"[[step]]\nclick = { area = \"deckbar.GREEN\", x = 1, y = 2 }\n", 2, "either an area or a point"},
+    {"[[step]]\nclick = { area = \"deckbar.GREEN\", button = \"right\", flags = 1 }\n", 2, "either a button or flags"},
+    {"[[step]]\nclick = { area = \"deckbar.GREEN\", times = 0 }\n",    2, "times is 0"},
+    {"[[step]]\nclick = { area = \"deckbar.GREEN\", side = 1 }\n",     2, "unknown key 'side' in click"},
+    {"[[step]]\nset = { green = 3000000000 }\n",                       2, "set.green is 3000000000, outside"},
+    {"[[step]]\nset = 1\n",                                            2, "set must be a table"},
+    {"[[step]]\nopen = -1\n",                                          2, "open is -1, outside 0 to 4294967295"},
+    {"[[step]]\nclose = \"32000\"\n",                                  2, "close must be an integer"},
+    {"[[step]]\nwait = { var = \"checklist\" }\n",                     2, "wait on a var needs equals"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, sound = \"x\" }\n",  2, "exactly one of var"},
+    {"[[step]]\nwait = { sound = \"x\", equals = 1 }\n",               2, "equals goes with var"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, max = 0 }\n",        2, "max is 0"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, until = 3 }\n",      2, "unknown key 'until' in wait"},
+    {"[[step]]\nexpect = { sound = [] }\n",                            2, "step 1: unknown key 'sound' in expect"},
+    {"[[step]]\nexpect = { sounds = 'a.wav' }\n",                      2, "sounds must be an array"},
+    {"[[step]]\nexpect = { sounds = [1] }\n",                          2, "each entry of sounds must be a string"},
+    {"[[step]]\nexpect = { events = [[66507]] }\n",                    2, "each event is [id, value]"},
+    {"[[step]]\nexpect = { groups = [{ files = [] }] }\n",             2, "needs group"},
+    {"[[step]]\nexpect = { clicks = [{ window = 'Air Panel', button = 1 }] }\n", 2, "unknown key 'button' in a click"},
+    {"[[step]]\nexpect = { partial = 1 }\n",                           2, "partial must be true or false"},
+    {"[[step]]\nexpect = { windows = { main = true } }\n",             2, "window key 'main' must be a number"},
+    {"[[step]]\ntick = 5\n[[step]]\nexpect = { vars = { pfa = \"20\" } }\n", 4, "vars.pfa must be an integer"},
+    {"[[step]]\nexpect = { shown = { deckbar = \"TAXI\" } }\n",        2, "shown.deckbar must be an array"},
+    {"[[step]]\nreload = 1\n",                                         2, "reload must be a string"},
+};
+// clang-format on
+
+TEST(ScenarioParser, ReportsEveryBadSnippetWithItsFileAndLine) {
+    for (const BadSnippet &bad : kBadSnippets) {
+        SCOPED_TRACE(bad.text);
+        try {
+            parse_text(bad.text);
+            ADD_FAILURE() << "parsed without an error";
+        } catch (const ScenarioError &e) {
+            EXPECT_EQ(e.where.file, "t.toml");
+            EXPECT_EQ(e.where.line, bad.line);
+            EXPECT_THAT(e.problem, HasSubstr(bad.message));
+            EXPECT_THAT(std::string(e.what()), HasSubstr("t.toml:" + std::to_string(bad.line) + ": "));
+        }
+    }
+}
+
+TEST(ScenarioParser, ReadsEverySettingIntoTheHostOptions) {
+    const Scenario sc = parse_text(R"(
+[host]
+modules = ["simvars", "deckbar"]
+open = [30000, 40000]
+rate = 20
+sound_ticks = 0
+sound_root = "sounds"
+screen = { width_mm = 500, height_px = 1080 }
+crew = { acca = 1500 }
+[vars]
+checklist = 6
+[tokens]
+"60" = 1
+"0x4A" = 250.5
+[sim]
+"EMPTY WEIGHT" = 124000.0
+"ATC FLIGHT NUMBER" = "1234"
+[addon]
+settings = "[DISPLAY]\nWeightInKGs=1\n"
+windows = { "Electrical Panel" = { docked = true, width = 703, height = 250 }, "Air Panel" = {} }
+)");
+    const crew::Options &o = sc.options;
+    EXPECT_EQ(o.modules, (std::vector<std::string>{"simvars", "deckbar"}));
+    EXPECT_EQ(o.open, (std::vector<uint32_t>{30000, 40000}));
+    EXPECT_EQ(o.rate, 20);
+    EXPECT_EQ(o.sound_ticks, 0);
+    EXPECT_EQ(o.sound_root, std::filesystem::path("/scen/sounds"));
+    EXPECT_EQ(o.screen.width_mm, 500);
+    EXPECT_EQ(o.screen.height_mm, 300);  // left out: the default
+    EXPECT_EQ(o.screen.height_px, 1080);
+    EXPECT_EQ(o.crew_vars.at("acca"), 1500);
+    ASSERT_EQ(sc.vars.size(), 1u);
+    EXPECT_EQ(sc.vars[0].name, "checklist");
+    EXPECT_EQ(sc.vars[0].value, 6);
+    EXPECT_EQ(sc.vars[0].where.line, 11);
+    EXPECT_EQ(o.tokens.at(60), 1.0);
+    EXPECT_EQ(o.tokens.at(0x4A), 250.5);
+    EXPECT_EQ(std::get<double>(o.sim.at("EMPTY WEIGHT")), 124000.0);
+    EXPECT_EQ(std::get<std::string>(o.sim.at("ATC FLIGHT NUMBER")), "1234");
+    EXPECT_EQ(o.addon_settings, "[DISPLAY]\nWeightInKGs=1\n");
+    EXPECT_TRUE(o.addon_windows.at("Electrical Panel").docked);
+    EXPECT_EQ(o.addon_windows.at("Electrical Panel").width, 703);
+    EXPECT_FALSE(o.addon_windows.at("Air Panel").docked);
+    EXPECT_EQ(o.addon_windows.at("Air Panel").width, 0);
+}
+
+TEST(ScenarioParser, LeavesTheHostDefaultsAndNoSettingsFileWhenNothingIsSaid) {
+    const Scenario sc = parse_text("[[step]]\ntick = 1\n");
+    const crew::Options defaults;
+    EXPECT_TRUE(sc.options.modules.empty());
+    EXPECT_EQ(sc.options.rate, defaults.rate);
+    EXPECT_EQ(sc.options.sound_ticks, defaults.sound_ticks);
+    EXPECT_FALSE(sc.options.addon_settings.has_value());
+    EXPECT_TRUE(sc.options.sound_root.empty());
+}
+
+TEST(ScenarioParser, ReadsEachFormOfClick) {
+    const Scenario sc = parse_text(R"(
+[[step]]
+click = "deckbar.GREEN"
+[[step]]
+click = { area = "deckbar.GREEN", button = "right" }
+[[step]]
+click = { gauge = "deckbar", area = "RED", button = "release" }
+[[step]]
+click = { gauge = "deckbar", x = 378, y = 29, button = "right", times = 2 }
+[[step]]
+click = { area = "pushstart.CLOSE", flags = 0xA0000000 }
+)");
+    ASSERT_EQ(sc.steps.size(), 5u);
+    struct Want {
+        const char *gauge, *area;
+        int x, y;
+        uint32_t flags;
+        int times;
+    };
+    // clang-format off
+    const Want want[] = {
+        {"deckbar",   "GREEN", 0,   0,  crew::Sim::kLeft,    1},
+        {"deckbar",   "GREEN", 0,   0,  crew::Sim::kRight,   1},
+        {"deckbar",   "RED",   0,   0,  crew::Sim::kRelease, 1},
+        {"deckbar",   "",      378, 29, crew::Sim::kRight,   2},
+        {"pushstart", "CLOSE", 0,   0,  0xA0000000u,         1},
+    };
+    // clang-format on
+    for (std::size_t i = 0; i < sc.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &c = std::get<Click>(sc.steps[i].action);
+        EXPECT_EQ(c.gauge, want[i].gauge);
+        EXPECT_EQ(c.area, want[i].area);
+        EXPECT_EQ(c.x, want[i].x);
+        EXPECT_EQ(c.y, want[i].y);
+        EXPECT_EQ(c.flags, want[i].flags);
+        EXPECT_EQ(c.times, want[i].times);
+        EXPECT_EQ(sc.steps[i].number, static_cast<int>(i) + 1);
+        EXPECT_EQ(sc.steps[i].where.line, static_cast<int64_t>(2 * i + 2));
+    }
+}
+
+TEST(ScenarioParser, ReadsTheOtherActionsAndTheirNotes) {
+    const Scenario sc = parse_text(R"(
+[[step]]
+tick = 5
+note = "warm up"
+[[step]]
+set = { green = 0, checklist = 7 }
+[[step]]
+token = { "74" = 5000.0 }
+[[step]]
+sim = { "TOTAL WEIGHT" = 300000.9, "ATC FLIGHT NUMBER" = "77" }
+[[step]]
+open = 32000
+[[step]]
+close = 32000
+[[step]]
+wait = { var = "checklist", equals = 7 }
+[[step]]
+wait = { sound = 'sound\jumpseat\md11\tx\2.wav', max = 40 }
+[[step]]
+wait = { group = "vspeed", max = 3 }
+[[step]]
+reload = "deckbar"
+)");
+    ASSERT_EQ(sc.steps.size(), 10u);
+    EXPECT_EQ(std::get<Tick>(sc.steps[0].action).count, 5);
+    EXPECT_EQ(sc.steps[0].note, "warm up");
+    const auto &set = std::get<SetVars>(sc.steps[1].action);
+    ASSERT_EQ(set.values.size(), 2u);
+    EXPECT_EQ(set.values[0].name, "checklist");  // tables read in key order
+    EXPECT_EQ(set.values[0].value, 7);
+    EXPECT_EQ(set.values[1].name, "green");
+    EXPECT_EQ(std::get<SetTokens>(sc.steps[2].action).values,
+              (std::vector<std::pair<int, double>>{{74, 5000.0}}));
+    const auto &sim = std::get<SetSim>(sc.steps[3].action);
+    ASSERT_EQ(sim.values.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(sim.values[0].second), "77");
+    EXPECT_EQ(std::get<double>(sim.values[1].second), 300000.9);
+    EXPECT_TRUE(std::get<Window>(sc.steps[4].action).open);
+    EXPECT_FALSE(std::get<Window>(sc.steps[5].action).open);
+    EXPECT_EQ(std::get<Window>(sc.steps[5].action).ident, 32000u);
+    const auto &wait_var = std::get<Wait>(sc.steps[6].action);
+    EXPECT_EQ(wait_var.until, Wait::Until::VarEquals);
+    EXPECT_EQ(wait_var.equals, 7);
+    EXPECT_EQ(wait_var.max, 1000);  // the documented default
+    const auto &wait_sound = std::get<Wait>(sc.steps[7].action);
+    EXPECT_EQ(wait_sound.until, Wait::Until::SoundPlayed);
+    EXPECT_EQ(wait_sound.name, "sound\\jumpseat\\md11\\tx\\2.wav");
+    EXPECT_EQ(wait_sound.max, 40);
+    EXPECT_EQ(std::get<Wait>(sc.steps[8].action).until, Wait::Until::GroupPlayed);
+    EXPECT_EQ(std::get<Reload>(sc.steps[9].action).gauge, "deckbar");
+}
+
+TEST(ScenarioParser, ReadsEveryKindOfExpectation) {
+    // A long expectation reads best as a sub-table of its step.
+    const Scenario sc = parse_text(R"(
+[[step]]
+[step.expect]
+partial = true
+sounds = ['a.wav']
+groups = [{ group = "pf", files = ['1.wav'] }, { group = "vspeed" }]
+events = [[66507, 30000], [65694, -2000]]
+keys = ["Shift+Ctrl+8"]
+clicks = [{ window = "Anti-Ice Panel", message = 0x201, x = 59, y = 44 }, { message = 0x202 }]
+vars = { pfa = 20 }
+shown = { deckbar = ["TAXI"] }
+texts = { deckbar = ["TAXI", "V1"] }
+added = { pf = ['2.wav'] }
+windows = { "30000" = true, "32000" = false }
+problems = []
+)");
+    const auto &e = std::get<Expect>(sc.steps.at(0).action);
+    EXPECT_TRUE(e.partial);
+    EXPECT_EQ(e.sounds, (std::vector<std::string>{"a.wav"}));
+    ASSERT_EQ(e.groups->size(), 2u);
+    EXPECT_EQ((*e.groups)[0].files, (std::vector<std::string>{"1.wav"}));
+    EXPECT_FALSE((*e.groups)[1].files.has_value());
+    EXPECT_EQ(e.events, (std::vector<std::pair<int64_t, int64_t>>{{66507, 30000}, {65694, -2000}}));
+    EXPECT_EQ(e.keys, (std::vector<std::string>{"Shift+Ctrl+8"}));
+    ASSERT_EQ(e.clicks->size(), 2u);
+    EXPECT_EQ((*e.clicks)[0].window, "Anti-Ice Panel");
+    EXPECT_EQ((*e.clicks)[0].message, 0x201);
+    EXPECT_EQ((*e.clicks)[0].y, 44);
+    EXPECT_FALSE((*e.clicks)[1].window.has_value());
+    ASSERT_EQ(e.vars.size(), 1u);
+    EXPECT_EQ(e.vars[0].value, 20);
+    EXPECT_EQ(e.shown.at(0).value, (std::vector<std::string>{"TAXI"}));
+    EXPECT_EQ(e.texts.at(0).value, (std::vector<std::string>{"TAXI", "V1"}));
+    EXPECT_EQ(e.added.at(0).name, "pf");
+    EXPECT_EQ(e.windows, (std::vector<std::pair<uint32_t, bool>>{{30000, true}, {32000, false}}));
+    ASSERT_TRUE(e.problems.has_value());
+    EXPECT_TRUE(e.problems->empty());
+}
+
+TEST(ScenarioParser, NumbersStepsOnThroughAFlightAndNamesEachSegmentInItsPositions) {
+    const std::vector<Source> flight = {
+        {"fly/00-setup.toml", "[host]\nrate = 18\n[[step]]\ntick = 1\n", {}},
+        {"fly/10-ground.toml", "# ground\n[[step]]\ntick = 2\n[[step]]\ntick = 3\n", {}},
+    };
+    const Scenario sc = parse(flight);
+    ASSERT_EQ(sc.steps.size(), 3u);
+    EXPECT_EQ(sc.steps[2].number, 3);
+    EXPECT_EQ(sc.steps[2].where.file, "fly/10-ground.toml");
+    EXPECT_EQ(sc.steps[2].where.line, 4);
+
+    const std::vector<Source> bad_segment = {
+        flight[0],
+        {"fly/20-flight.toml", "[[step]]\ntick = 1\n[[step]]\nwait = { var = \"x\" }\n", {}},
+    };
+    try {
+        parse(bad_segment);
+        ADD_FAILURE() << "parsed without an error";
+    } catch (const ScenarioError &e) {
+        EXPECT_EQ(e.where.str(), "fly/20-flight.toml:4");
+        EXPECT_THAT(e.problem, HasSubstr("step 3"));
+    }
+}
+
+TEST(ScenarioParser, RefusesSettingsInAFlightSegment) {
+    const std::vector<Source> flight = {
+        {"fly/00-setup.toml", "[[step]]\ntick = 1\n", {}},
+        {"fly/10-ground.toml", "[[step]]\ntick = 2\n\n[vars]\nchecklist = 1\n", {}},
+    };
+    try {
+        parse(flight);
+        ADD_FAILURE() << "parsed without an error";
+    } catch (const ScenarioError &e) {
+        EXPECT_EQ(e.where.str(), "fly/10-ground.toml:4");
+        EXPECT_THAT(e.problem, HasSubstr("only [[step]] entries"));
+    }
+}
+
+TEST(DefaultFlight, IsEmbeddedInNameOrderAndParses) {
+    const std::vector<Source> files = default_flight();
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.front().name, "scenarios/fly/00-setup.toml");
+    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_LT(files[i - 1].name, files[i].name);
+    const Scenario sc = parse(files);
+    EXPECT_FALSE(sc.steps.empty());
+}
+
+}  // namespace
