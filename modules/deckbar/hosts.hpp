@@ -9,7 +9,7 @@ void final_cockpit_prep_tick();    // cockpit_prep.cpp
 void before_start_tick();          // cockpit_prep.cpp
 void engine_start_tick();          // engine_start.cpp (engine start and after-start flow)
 void after_start_checklist_tick(); // engine_start.cpp
-// (the stabiliser-trim reading host comes here: engine_start.cpp)
+// (the stabiliser-trim reading host comes here: stab_trim_reading in bar.hpp, engine_start.cpp)
 void controls_check_tick();        // taxi.cpp
 void taxi_tick();                  // taxi.cpp (taxi and before takeoff)
 void takeoff_climb_tick();         // takeoff.cpp
