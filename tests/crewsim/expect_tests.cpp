@@ -163,17 +163,28 @@ TEST(Expect, ChecksNoKindThatIsNotNamed) {
     EXPECT_FALSE(check(only_keys, trace, FakeWorld{}));
 }
 
-TEST(ExpectEvents, CompareIdAndValueAndLeaveOutTheUsersOwnEvents) {
-    const std::vector<Record> trace = {key_event(66507, 32000, ""), key_event(66508, 32000), key_event(65694, -2000)};
+Record window(Kind kind, uint32_t ident, const std::string &module) {
+    Record r;
+    r.module = module;
+    r.kind = kind;
+    r.id = ident;
+    return r;
+}
+
+TEST(ExpectEvents, CompareIdAndValueAndCountAGaugesWindowOpensButNotTheUsers) {
+    const std::vector<Record> trace = {window(Kind::WindowOpen, 32000, ""),           // the user
+                                       window(Kind::WindowClose, 32000, "pursercall"),  // its close box
+                                       key_event(66507, 1008, "fopanel"),               // an add-on panel
+                                       key_event(65694, -2000)};
     Expect e;
-    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {65694, -2000}};
+    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {66507, 1008}, {65694, -2000}};
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {65694, 2000}};
+    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {66507, 1008}, {65694, 2000}};
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "events");
-    EXPECT_EQ(m->seen, "[[66508, 32000], [65694, -2000]]");
-    EXPECT_THAT(m->detail, HasSubstr("item 2: expected [65694, 2000], seen [65694, -2000]"));
+    EXPECT_EQ(m->seen, "[[66508, 32000], [66507, 1008], [65694, -2000]]");
+    EXPECT_THAT(m->detail, HasSubstr("item 3: expected [65694, 2000], seen [65694, -2000]"));
 }
 
 TEST(ExpectGroups, MatchTheGroupNameAndItsFilesWhenGiven) {

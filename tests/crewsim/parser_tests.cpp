@@ -101,6 +101,7 @@ sound_ticks = 0
 sound_root = "sounds"
 screen = { width_mm = 500, height_px = 1080 }
 crew = { acca = 1500 }
+window_answers = { "35000" = 2 }
 [vars]
 checklist = 6
 [tokens]
@@ -123,10 +124,11 @@ windows = { "Electrical Panel" = { docked = true, width = 703, height = 250 }, "
     EXPECT_EQ(o.screen.height_mm, 300);  // left out: the default
     EXPECT_EQ(o.screen.height_px, 1080);
     EXPECT_EQ(o.crew_vars.at("acca"), 1500);
+    EXPECT_EQ(o.window_answers.at(35000), 2);
     ASSERT_EQ(sc.vars.size(), 1u);
     EXPECT_EQ(sc.vars[0].name, "checklist");
     EXPECT_EQ(sc.vars[0].value, 6);
-    EXPECT_EQ(sc.vars[0].where.line, 11);
+    EXPECT_EQ(sc.vars[0].where.line, 12);
     EXPECT_EQ(o.tokens.at(60), 1.0);
     EXPECT_EQ(o.tokens.at(0x4A), 250.5);
     EXPECT_EQ(std::get<double>(o.sim.at("EMPTY WEIGHT")), 124000.0);

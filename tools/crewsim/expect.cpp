@@ -20,6 +20,9 @@ std::string quote(std::string_view s) {
 
 namespace {
 
+constexpr int64_t kOpenWindowEvent = 66507;
+constexpr int64_t kCloseWindowEvent = 66508;
+
 template <typename T, typename F>
 std::string list_text(const std::vector<T> &items, F &&fmt_item) {
     std::string out = "[";
@@ -120,10 +123,14 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
         if (auto m = compare_strings("added." + a.name, a.value, seen, partial)) return m;
     }
     if (e.events) {
-        // The user's own window opens and closes are not the system's events.
+        // A gauge's open or close of a system window is its key event 66507 or 66508 with the ident;
+        // the user's own opens and closes are not the system's events.
         std::vector<std::pair<int64_t, int64_t>> seen;
-        for (const Record *r : of_kind(since, Kind::KeyEvent)) {
-            if (!r->module.empty()) seen.emplace_back(r->id, r->value);
+        for (const Record &r : since) {
+            if (r.module.empty()) continue;
+            if (r.kind == Kind::KeyEvent) seen.emplace_back(r.id, r.value);
+            if (r.kind == Kind::WindowOpen) seen.emplace_back(kOpenWindowEvent, r.id);
+            if (r.kind == Kind::WindowClose) seen.emplace_back(kCloseWindowEvent, r.id);
         }
         auto fmt_event = [](const std::pair<int64_t, int64_t> &ev) { return fmt::format("[{}, {}]", ev.first, ev.second); };
         if (auto m = compare("events", *e.events, seen, partial, std::equal_to<>{}, fmt_event, fmt_event)) return m;

@@ -100,7 +100,7 @@ private:
         for (; streamed_ < trace.size(); ++streamed_) {
             const Record &r = trace[streamed_];
             if (!settings_.quiet) out_ << to_transcript_line(r, sim_->options().rate) << '\n';
-            if (trace_file_.is_open()) trace_file_ << to_json_line(r) << '\n';
+            if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
         }
         out_.flush();
         if (trace_file_.is_open()) trace_file_.flush();
