@@ -21,11 +21,13 @@ constexpr int kLit = 1, kLamp = 4;  // element indexes in the probe's chain
 
 // The probe in window 30000, its twin in window 40000.
 const char *kProbePanel = R"([Window00]
+title=Probe
 ident=30000
 size=944,56
 gauge00=probe!probe, 0,0
 
 [Window01]
+title=Twin
 ident=40000
 size=100,50
 gauge00=probe_twin!probe_twin, 0,0
@@ -314,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScaledClick, testing::Values(
     ScaledClickCase{"FloatingDoubled",      false, 1406, 500, {}, {0x201, 92, 318},  0},
     ScaledClickCase{"DockedShrunk",         true,  351,  125, {}, {0x201, 22, 79},   0},
     ScaledClickCase{"OddScreenMetrics",     true,  703,  250, {527, 296, 1920, 1080}, {0x201, 46, 159}, 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
 TEST(ScaledClick, RightButtonUpIsPostedWithWParamOne) {

@@ -93,6 +93,16 @@ TEST(Simvars, FlagsEachWatchedPanelWindowWhileItIsOpen) {
     }
 }
 
+TEST(Simvars, TakesOnlyAnAnswerOfExactlyOneAsOpen) {
+    auto o = simvars_only();
+    o.window_answers = {{35000, 2}, {41500, -1}, {41800, 1}};
+    crew::Sim sim(o);
+    sim.tick(1);
+    EXPECT_EQ(sim.var("open_pas"), 0);
+    EXPECT_EQ(sim.var("open_fa"), 0);
+    EXPECT_EQ(sim.var("open_wai"), 1);
+}
+
 TEST(Simvars, NeverOverwritesWhatOtherGaugesWriteIntoItsStorage) {
     crew::Sim sim(simvars_only());
     sim.set_var("open_pa", 1);
