@@ -251,11 +251,12 @@ TEST(TransitionCrossCheck, AfterAnAltimeterReadbackWithoutResetAppendsOnlyTheFir
     EXPECT_THAT(played(*sim, "pf", mark), IsEmpty());
 
     // At a level not listed the leftover counter takes the blank file instead.
-    auto other = start();
-    other->set_var("translevel", 16000);
-    command(*other, 1);
-    mark = command(*other, 11);
-    EXPECT_THAT(added(*other, "pf", mark), ElementsAre("tl/blank.wav"));
+    sim.reset();  // one host at a time
+    sim = start();
+    sim->set_var("translevel", 16000);
+    command(*sim, 1);
+    mark = command(*sim, 11);
+    EXPECT_THAT(added(*sim, "pf", mark), ElementsAre("tl/blank.wav"));
 }
 
 TEST(AltimeterReadback, AfterACrossCheckWithoutResetAppendsOnlyTheStepsItsLeftoverCountersWaitFor) {
