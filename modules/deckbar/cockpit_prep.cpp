@@ -1,10 +1,98 @@
-// Final cockpit preparation (phase 0) and before start (phase 1), with the pushback hand-off.
+// Final cockpit preparation (phase 0, "FINAL COCKPIT PREP") and the before-start checklist
+// (phase 1, "BEFORE START FLOW" / "BEFORE START"), with the pushback hand-off that the first
+// before-start item starts and that runs on into the following phases.
+//
+// Reads: `checklist`, `green`, `freightyes`, `toflap`, `pushbackreq`, tokens 323 and 368.
+// Writes: `checklist`, `green`, `pfa`, `tugconnect`; key event 66299; keystrokes Shift+Q, Shift+W.
+#include <cstdio>
+
+#include "frame/frame.hpp"
 #include "hosts.hpp"
 #include "phase.hpp"
 
 namespace deckbar {
+namespace {
 
-void final_cockpit_prep_tick() {}
-void before_start_tick() {}
+// ---- Final cockpit preparation ---------------------------------------------------------------
+// "set10.wav" to "set25.wav" by `toflap`; none (the item waits) outside 10 to 25.
+char flap_file[16];
+const char *takeoff_flap_setting() {
+    if (toflap < 10 || toflap > 25) return nullptr;
+    std::snprintf(flap_file, sizeof flap_file, "set%d.wav", toflap.get());
+    return flap_file;
+}
+
+void fcp1() { frame::trigger_key_event(66299, 0); }
+void fcp2() {
+    pfa = 3;
+    frame::send_keystroke('Q', true, false);
+}
+void fcp4() { pfa = 4; }
+
+// clang-format off
+const Step kFinalCockpitPrep[] = {
+    // green flow  condition   folder file       pick                   next  then
+    {1,     0,    nullptr,    "fcp", "1.wav",    nullptr,               1,    &fcp1},
+    {2,     1,    nullptr,    "fcp", "2.wav",    nullptr,               2,    &fcp2},
+    {3,     2,    nullptr,    "fcp", "3.wav",    nullptr,               3,    nullptr},
+    {4,     3,    nullptr,    "fcp", nullptr,    nullptr,               4,    &fcp4},
+    {5,     4,    &passenger, "fcp", "5.wav",    nullptr,               5,    nullptr},
+    {5,     4,    &freighter, "fcp", nullptr,    nullptr,               5,    nullptr},  // silent on a freighter
+    {6,     5,    nullptr,    "fcp", "6.wav",    nullptr,               6,    nullptr},
+    {7,     6,    nullptr,    "fcp", "7.wav",    nullptr,               7,    nullptr},
+    {8,     7,    nullptr,    "fcp", "8.wav",    nullptr,               8,    nullptr},
+    {9,     8,    nullptr,    "fcp", "9.wav",    nullptr,               10,   nullptr},  // 10, not 9
+    {10,    10,   nullptr,    "fcp", nullptr,    &takeoff_flap_setting, 11,   nullptr},
+    {11,    11,   nullptr,    "fcp", "10.wav",   nullptr,               12,   nullptr},
+    {12,    12,   nullptr,    "fcp", "11.wav",   nullptr,               0,    &move_to<1>},
+};
+// clang-format on
+
+// ---- Before start ----------------------------------------------------------------------------
+bool pushback_wanted() { return pushbackreq == 1; }
+bool no_pushback() { return pushbackreq == 0; }
+bool t323_set() { return token::t323.value() != 0.0; }
+bool t323_clear() { return token::t323.value() == 0.0; }
+void start_pushback_hand_off() { state.pushback.on = 1; }
+
+// clang-format off
+const Step kBeforeStart[] = {
+    // green flow  condition         folder file         pick     next  then
+    {1,     0,    &pushback_wanted, "bs",  "prep.wav",   nullptr, 2,    &start_pushback_hand_off},
+    {1,     0,    &no_pushback,     "bs",  "prepa.wav",  nullptr, 2,    &start_pushback_hand_off},
+    {2,     2,    nullptr,          "bs",  "1.wav",      nullptr, 3,    nullptr},
+    {3,     3,    nullptr,          "bs",  "2.wav",      nullptr, 4,    nullptr},
+    {4,     4,    &t323_set,        "bs",  "3.wav",      nullptr, 0,    &move_to<2>},
+    {4,     4,    &t323_clear,      "bs",  "3a.wav",     nullptr, 0,    &move_to<2>},
+};
+// clang-format on
+
+// ---- Pushback hand-off (any phase); its stage is `tug_called` ------------------------------
+bool nose_gear_free() { return token::t368.value() == 0.0; }
+bool nose_gear_held() { return token::t368.value() == 1.0; }
+void call_tug() { tugconnect = 1; }
+void hand_off_with_keystroke() {
+    frame::send_keystroke('W', true, false);
+    end_timer(state.pushback);
+}
+void hand_off() { end_timer(state.pushback); }
+
+// clang-format off
+const TimedRow kPushbackHandOff[] = {
+    // after until  stage                   needs condition         action                    stage after
+    {70,   kOpen, &state.pushback.stage,   0,    &pushback_wanted, &call_tug,                1},
+    {90,   kOpen, nullptr,                 kAny, &nose_gear_free,  &hand_off_with_keystroke, kAny},
+    {90,   kOpen, nullptr,                 kAny, &nose_gear_held,  &hand_off,                kAny},
+};
+// clang-format on
+
+}  // namespace
+
+void final_cockpit_prep_tick() { run_checklist(0, kFinalCockpitPrep); }
+
+void before_start_tick() {
+    run_checklist(1, kBeforeStart);
+    run_timed(state.pushback, kPushbackHandOff);
+}
 
 }  // namespace deckbar

@@ -82,6 +82,12 @@ constexpr ELEMENT_HEADER **after_ops() {
     }
 }
 
+// A logic string that formats a token variable instead of 0.
+constexpr ELEMENT_STRING with_source(ELEMENT_STRING e, int32_t token_id) {
+    e.source[0].id = token_id;
+    return e;
+}
+
 // clang-format off
 ELEMENT_STATIC_IMAGE face   = frame::static_image(&gauge, kFace, frame::next<lit>);
 ELEMENT_SLIDER lit          = frame::lit_face(&gauge, kLitFace, frame::next<display>);
@@ -90,7 +96,7 @@ ELEMENT_STRING h_fcp           = frame::logic_string(&gauge, &frame::logic<final
 ELEMENT_STRING h_before_start  = frame::logic_string(&gauge, &frame::logic<before_start_tick>,          frame::next<h_engine_start>);
 ELEMENT_STRING h_engine_start  = frame::logic_string(&gauge, &frame::logic<engine_start_tick>,          frame::next<h_after_start>);
 ELEMENT_STRING h_after_start   = frame::logic_string(&gauge, &frame::logic<after_start_checklist_tick>, frame::next<h_trim>);
-ELEMENT_STRING h_trim          = frame::logic_string(&gauge, &stab_trim_reading,                        frame::next<h_controls>);
+ELEMENT_STRING h_trim          = with_source(frame::logic_string(&gauge, &stab_trim_reading,            frame::next<h_controls>), 783);
 ELEMENT_STRING h_controls      = frame::logic_string(&gauge, &frame::logic<controls_check_tick>,        frame::next<h_taxi>);
 ELEMENT_STRING h_taxi          = frame::logic_string(&gauge, &frame::logic<taxi_tick>,                  frame::next<h_takeoff>);
 ELEMENT_STRING h_takeoff       = frame::logic_string(&gauge, &frame::logic<takeoff_climb_tick>,         frame::next<h_descent>);

@@ -31,6 +31,11 @@ void move_to() {
     to_phase(Phase);
 }
 
+// ---- Aircraft kind ---------------------------------------------------------------------------
+// `freightyes` 0 a passenger aircraft, 1 a freighter; a step that needs one waits on any other value.
+inline bool passenger() { return freightyes == 0; }
+inline bool freighter() { return freightyes == 1; }
+
 // ---- Readings --------------------------------------------------------------------------------
 // Truncation toward zero into a 32-bit integer. A reading outside that range is held at its end and
 // one that is not a number gives 0, so no simulator value makes the conversion undefined.

@@ -1,10 +1,200 @@
-// Controls check (phase 5), taxi checklist (phase 6) and before-takeoff checklist (phase 7).
+// Controls check (phase 5, "CLEAR LEFT" / "CONTROLS CHECK") with the flight-control check and the
+// cabin-report prompt, the taxi checklist (phase 6, "TAXI") with its read-back commands, and the
+// before-takeoff checklist (phase 7, "BEFORE TAKEOFF") with the line-up sequence.
+//
+// Reads: `checklist`, `green`, `freightyes`, `toflap`, `flex`, `brief`, `vatsim`.
+// Writes: `checklist`, `green`, `red`, `pfa` (20, 21, 1, 2), `pursertalk` (11); key events 65611,
+// 65613, 65686, 65694, 66067, 65853, 65751, 65560, 66507/66508 (30000, 2004); arrow keystrokes;
+// right clicks on the "Communications Panel".
+#include <cstdio>
+
+#include "frame/frame.hpp"
 #include "hosts.hpp"
 #include "phase.hpp"
 
 namespace deckbar {
+namespace {
 
-void controls_check_tick() {}
-void taxi_tick() {}
+State &s = state;
+
+void key_event(uint32_t id) { frame::trigger_key_event(id, 0); }
+
+// ---- Controls check ----------------------------------------------------------------------------
+void left_side_clear() { s.cabin_ready_takeoff = 0; }
+void start_controls_check() { s.controls.on = 1; }
+void controls_done_prompt_cabin() {
+    to_phase(6);
+    s.takeoff_chime.on = 1;
+}
+
+// clang-format off
+const Step kControlsCheck[] = {
+    // green flow  condition   folder file          pick     next  then
+    {1,     0,    nullptr,    "tx",  "left.wav",    nullptr, 1,    &left_side_clear},
+    {2,     1,    nullptr,    "tx",  "fcc.wav",     nullptr, 2,    &start_controls_check},
+    {3,     2,    nullptr,    "tx",  "rleft.wav",   nullptr, 3,    nullptr},
+    {4,     3,    &passenger, "tx",  "rright.wav",  nullptr, 0,    &controls_done_prompt_cabin},
+    {4,     3,    &freighter, "tx",  "rright.wav",  nullptr, 0,    &move_to<6>},
+};
+// clang-format on
+
+// The first officer moves the controls: ailerons left and right, rudder, elevator down and up.
+void ailerons_left() { key_event(65611); }
+void ailerons_right() { key_event(65613); }
+void rudder() { key_event(65686); }
+void elevator_down_key() { frame::send_keystroke(frame::kKeyDown, false, false); }
+void elevator_up_key() { frame::send_keystroke(frame::kKeyUp, false, false); }
+void call_aileron_left() { frame::play_file("tx", "aleft.wav"); }
+void call_aileron_right() { frame::play_file("tx", "aright.wav"); }
+void call_elevator_up() { frame::play_file("tx", "eup.wav"); }
+void call_elevator_down() { frame::play_file("tx", "edown.wav"); }
+void controls_neutral() {
+    key_event(65694);
+    end_timer(s.controls);
+}
+
+int32_t *const kControlsStage = &s.controls.stage;
+// clang-format off
+const TimedRow kControlsSequence[] = {
+    // after until  stage var       needs condition action               stage after
+    {40,   60,    nullptr,        kAny, nullptr,  &ailerons_left,       kAny},  // ticks 41 to 59
+    {80,   kOpen, kControlsStage, 0,    nullptr,  &call_aileron_left,   1},
+    {100,  130,   nullptr,        kAny, nullptr,  &ailerons_right,      kAny},  // 101 to 129
+    {150,  kOpen, kControlsStage, 1,    nullptr,  &call_aileron_right,  2},
+    {180,  kOpen, kControlsStage, 2,    nullptr,  &rudder,              3},
+    {210,  250,   nullptr,        kAny, nullptr,  &elevator_down_key,   kAny},  // 211 to 249
+    {250,  kOpen, kControlsStage, 3,    nullptr,  &call_elevator_up,    4},
+    {270,  320,   nullptr,        kAny, nullptr,  &elevator_up_key,     kAny},  // 271 to 319
+    {320,  kOpen, kControlsStage, 4,    nullptr,  &call_elevator_down,  5},
+    {350,  kOpen, kControlsStage, 5,    nullptr,  &controls_neutral,    kAny},
+};
+// clang-format on
+
+// ---- Cabin-report prompt -----------------------------------------------------------------------
+void chime_for_cabin_report() {
+    frame::play_file("misc", "fachime.wav");
+    pursertalk = 11;  // answered with the PSR button
+}
+void reopen_bar() {
+    frame::open_panel_window(30000);
+    end_timer(s.takeoff_chime);
+}
+
+// clang-format off
+const TimedRow kCabinReportPrompt[] = {
+    {400, kOpen, &s.takeoff_chime.stage, 0, nullptr, &chime_for_cabin_report, 1},
+    {420, kOpen, &s.takeoff_chime.stage, 1, nullptr, &reopen_bar,             kAny},
+};
+// clang-format on
+
+// ---- Taxi checklist ----------------------------------------------------------------------------
+char taxi_file[16];
+const char *taxi_flap_setting() {
+    if (toflap < 10 || toflap > 25) return nullptr;
+    std::snprintf(taxi_file, sizeof taxi_file, "set%d.wav", toflap.get());
+    return taxi_file;
+}
+// The flex item names the flex temperature when one from 9 to 70 is set, else the plain phrase.
+const char *flex_item() {
+    if (flex < 9 || flex > 70) return "toflex.wav";
+    std::snprintf(taxi_file, sizeof taxi_file, "flex%d.wav", flex.get());
+    return taxi_file;
+}
+
+void compose_vspeeds() { pfa = 20; }
+void play_vspeeds() { pfa = 21; }
+void compose_altimeter() { pfa = 1; }
+void play_altimeter() { pfa = 2; }
+
+bool passenger_briefed() { return freightyes == 0 && brief == 1; }
+bool passenger_not_briefed() { return freightyes == 0 && brief == 0; }
+bool freighter_briefed() { return freightyes == 1 && brief == 1; }
+bool freighter_not_briefed() { return freightyes == 1 && brief == 0; }
+bool cabin_ready() { return s.cabin_ready_takeoff == 1; }
+bool cabin_not_reported() { return s.cabin_ready_takeoff == 0; }
+
+// clang-format off
+const Step kTaxi[] = {
+    // green flow  condition               folder file       pick                next  then
+    {1,     0,    nullptr,                "tx",  "1.wav",    nullptr,            1,    nullptr},
+    {2,     1,    nullptr,                "tx",  nullptr,    &taxi_flap_setting, 2,    nullptr},
+    {3,     2,    nullptr,                "tx",  "2.wav",    nullptr,            3,    &compose_vspeeds},
+    {4,     3,    nullptr,                "tx",  nullptr,    &flex_item,         4,    nullptr},
+    {5,     4,    nullptr,                "tx",  nullptr,    nullptr,            5,    &play_vspeeds},
+    {6,     5,    nullptr,                "tx",  "3.wav",    nullptr,            6,    &compose_altimeter},
+    {7,     6,    nullptr,                "tx",  nullptr,    nullptr,            7,    &play_altimeter},
+    {8,     7,    &passenger_briefed,     "tx",  "4.wav",    nullptr,            8,    nullptr},
+    {8,     7,    &passenger_not_briefed, "tx",  "4a.wav",   nullptr,            8,    nullptr},
+    {8,     7,    &freighter_briefed,     "tx",  "4f.wav",   nullptr,            0,    &move_to<7>},
+    {8,     7,    &freighter_not_briefed, "tx",  "4fa.wav",  nullptr,            0,    &move_to<7>},
+    {9,     8,    &cabin_ready,           "tx",  "5.wav",    nullptr,            0,    &move_to<7>},
+    {9,     8,    &cabin_not_reported,    "tx",  "5a.wav",   nullptr,            0,    &move_to<7>},
+};
+// clang-format on
+
+// ---- Before-takeoff checklist ------------------------------------------------------------------
+void start_lineup() { s.lineup.on = 1; }
+void to_takeoff() { to_phase_clearing_red(8); }
+
+// clang-format off
+const Step kBeforeTakeoff[] = {
+    // green flow  condition   folder file      pick     next  then
+    {1,     0,    &passenger, "bt",  "1.wav",   nullptr, 1,    &start_lineup},
+    {1,     0,    &freighter, "bt",  "1f.wav",  nullptr, 1,    &start_lineup},
+    {2,     1,    nullptr,    "bt",  "2.wav",   nullptr, 2,    nullptr},
+    {3,     2,    nullptr,    "bt",  "3.wav",   nullptr, 0,    &to_takeoff},
+};
+// clang-format on
+
+// ---- Line-up -----------------------------------------------------------------------------------
+constexpr const frame::AircraftPanel &kComms = frame::panel::communications;
+bool offline() { return vatsim == 0; }
+bool online() { return vatsim == 1; }
+void lineup_lights() {
+    key_event(66067);
+    key_event(65853);
+}
+void lineup_65751() { key_event(65751); }
+void lineup_last_offline() {
+    key_event(65560);
+    end_timer(s.lineup);
+}
+void lineup_65560() { key_event(65560); }
+void open_comms() { frame::open_panel_window(kComms.ident); }
+void click_comms_three_times() {
+    for (int i = 0; i < 3; ++i) frame::right_click(kComms, 272.0f, 573.0f);
+}
+void close_comms() {
+    frame::close_panel_window(kComms.ident);
+    end_timer(s.lineup);
+}
+
+int32_t *const kLineupStage = &s.lineup.stage;
+// clang-format off
+const TimedRow kLineup[] = {
+    // after until  stage var     needs condition action                    stage after
+    {40,   kOpen, kLineupStage, 0,    nullptr,  &lineup_lights,            1},
+    {60,   kOpen, kLineupStage, 1,    nullptr,  &lineup_65751,             2},
+    {80,   kOpen, kLineupStage, 2,    &offline, &lineup_last_offline,      kAny},
+    {80,   kOpen, kLineupStage, 2,    &online,  &lineup_65560,             3},
+    {100,  kOpen, kLineupStage, 3,    nullptr,  &open_comms,               4},
+    {120,  kOpen, kLineupStage, 4,    nullptr,  &click_comms_three_times,  5},
+    {140,  kOpen, kLineupStage, 5,    nullptr,  &close_comms,              kAny},
+};
+// clang-format on
+
+}  // namespace
+
+void controls_check_tick() {
+    run_checklist(5, kControlsCheck);
+    run_timed(s.controls, kControlsSequence);
+    run_timed(s.takeoff_chime, kCabinReportPrompt);
+}
+
+void taxi_tick() {
+    run_checklist(6, kTaxi);
+    run_checklist(7, kBeforeTakeoff);
+    run_timed(s.lineup, kLineup);
+}
 
 }  // namespace deckbar
