@@ -155,17 +155,17 @@ TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
     struct Case {
         uint32_t flags;
         int times;
-        const char *shown;
+        const char *after_ticks;  // the shown text after "T<updates>"
     };
     // clang-format off
     const Case cases[] = {
-        {crew::Sim::kRight,                 1, "T0 V2 U0"},
-        {crew::Sim::kRight,                 5, "T0 V3 U0"},   // maximum 3
-        {crew::Sim::kRight | 0x00010000u,   1, "T0 V3 U0"},
-        {crew::Sim::kLeft | 0x00200000u,    1, "T0 V3 U0"},   // the selector's own extra bit
-        {MOUSE_SELECTOR,                    1, "T0 V3 U0"},
-        {crew::Sim::kLeft,                  1, "T0 V2 U0"},
-        {crew::Sim::kLeft,                  9, "T0 V0 U0"},   // minimum 0
+        {crew::Sim::kRight,                 1, " V2 U0"},
+        {crew::Sim::kRight,                 5, " V3 U0"},   // maximum 3
+        {crew::Sim::kRight | 0x00010000u,   1, " V3 U0"},
+        {crew::Sim::kLeft | 0x00200000u,    1, " V3 U0"},   // the selector's own extra bit
+        {MOUSE_SELECTOR,                    1, " V3 U0"},
+        {crew::Sim::kLeft,                  1, " V2 U0"},
+        {crew::Sim::kLeft,                  9, " V0 U0"},   // minimum 0
     };
     // clang-format on
     // The update count grows by one per case; the text shows it after "T".
@@ -174,8 +174,7 @@ TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
         for (int i = 0; i < c.times; ++i) sim.click("probe", "SELECT", c.flags);
         sim.tick(1);
         ++updates;
-        std::string expected = c.shown;
-        expected.replace(1, 1, std::to_string(updates));
+        const std::string expected = "T" + std::to_string(updates) + c.after_ticks;
         EXPECT_THAT(sim.shown("probe"), ElementsAre(expected)) << "flags 0x" << std::hex << c.flags;
     }
 }
