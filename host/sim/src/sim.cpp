@@ -673,14 +673,14 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             problem(fmt::format("string element {} replaced its host text buffer", e.index));
             s->string = buffer;
         }
-        if (!std::memchr(buffer, 0, e.capacity + 1)) {
-            problem(fmt::format("string element {} left its text unterminated", e.index));
-            buffer[e.capacity] = '\0';
-        }
         const unsigned char *guard = e.buffer.get() + e.capacity + 1;
         if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuard; })) {
             problem(fmt::format("string element {} wrote past its {} characters", e.index, e.capacity));
             std::memset(e.buffer.get() + e.capacity + 1, kGuard, kGuardBytes);
+            buffer[e.capacity] = '\0';
+        } else if (!std::memchr(buffer, 0, e.capacity + 1)) {
+            problem(fmt::format("string element {} left its text unterminated", e.index));
+            buffer[e.capacity] = '\0';
         }
         const std::string_view now = (e.header->image_flags & IMAGE_HIDDEN) ? std::string_view() : std::string_view(buffer);
         if (now != e.shown) {
@@ -720,8 +720,11 @@ void Sim::Impl::deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t
         rec.y = y;
         rec.value = flags;
     }
-    if (g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open)
-        record(Kind::Problem).text = fmt::format("click on {} while its panel window is closed", g.name);
+    if (g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open) {
+        Record &p = record(Kind::Problem);
+        p.module = g.name;
+        p.text = fmt::format("click on {} while its panel window is closed", g.name);
+    }
     if (!r->mouse_function || g.phase != Phase::Running) return;
     Enter enter(*this, g);
     PIXPOINT point{x, y};

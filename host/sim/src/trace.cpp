@@ -142,7 +142,7 @@ std::string to_json_line(const Record &r, int rate) {
 }
 
 std::string to_transcript_line(const Record &r, int rate) {
-    return fmt::format("{:>8}  {:<12}  {}", clock(r.update, rate), r.module.empty() ? "host" : r.module, what(r));
+    return fmt::format("{:>7}  {:<12}  {}", clock(r.update, rate), r.module.empty() ? "host" : r.module, what(r));
 }
 
 }  // namespace crew

@@ -1,0 +1,186 @@
+// What the host refuses to load, what it only notes, and what a panel configuration must hold.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "crew/platform_control.hpp"
+#include "host_test_support.hpp"
+#include "panel_config.hpp"
+
+using namespace host_test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string load_error(const crew::Options &options) {
+    try {
+        crew::Sim sim(options);
+    } catch (const crew::LoadError &e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+TEST(Loading, RefusesAFileThatIsNotAGaugeOfThisSystemNamingTheFile) {
+    struct Case {
+        const char *module;
+        const char *why;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"bad_not_elf",        "cannot be loaded"},
+        {"bad_no_linkage",     "exports no Linkage"},
+        {"bad_no_imports",     "exports no ImportTable"},
+        {"bad_module_id",      "module id 0x12 is not 0x13"},
+        {"bad_link_version",   "link version 0x700 is neither 0x800 nor 0x900"},
+        {"bad_no_header",      "has no gauge header"},
+        {"bad_header_version", "gauge header version 900 is not 800"},
+        {"bad_gauge_name",     "gauge name 'somebody_else' differs from the file name 'bad_gauge_name'"},
+        {"bad_imports",        "import table is not {0x0F, null}, {0, null}"},
+        {"not_built_at_all",   "no such gauge file"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const std::string file = (std::filesystem::path(HOST_FIXTURES_DIR) / (std::string(c.module) + ".so")).string();
+        const std::string message = load_error(fixtures({c.module}));
+        EXPECT_THAT(message, HasSubstr(file)) << c.module;
+        EXPECT_THAT(message, HasSubstr(c.why)) << c.module;
+    }
+    // A refused file leaves nothing behind: the next host starts cleanly.
+    crew::Sim sim(fixtures({"fx_a"}));
+    EXPECT_THAT(sim.loaded(), ElementsAre("fx_a"));
+}
+
+TEST(Loading, WithNoModulesNamedLoadsThePanelsGaugesInOrderAndNotesTheMissingOnes) {
+    auto options = fixtures({});
+    options.panel_config = std::string(kFixturePanel) + "gauge01=fx_missing!fx_missing, 0, 0\n";
+    crew::Sim sim(options);
+    EXPECT_THAT(sim.loaded(), ElementsAre("fx_early", "fx_sticky", "fx_a", "fx_b"));
+    EXPECT_THAT(problems(sim), Contains(HasSubstr("'fx_missing' of the panel configuration (line 19) has no file")));
+}
+
+TEST(Loading, NotesMouseAreaNamesThatDoNotMatchTheChildRectangles) {
+    crew::Sim sim(fixtures({"fx_early"}));
+    EXPECT_THAT(problems(sim), Contains("fx_early: 2 mouse-area names for 3 child rectangles"));
+}
+
+TEST(Loading, NotesAModuleThatStaysInTheProcessAfterItsUnload) {
+    crew::Sim sim(fixtures({"fx_sticky"}));
+    const auto mark = sim.mark();
+    sim.reload("fx_sticky");
+    EXPECT_THAT(problems(sim, mark), Contains(HasSubstr("fx_sticky.so is still in the process after its unload")));
+}
+
+TEST(Loading, RefusesOptionsThatNameWhatDoesNotExist) {
+    struct Case {
+        const char *what;
+        crew::Options options;
+        const char *message;
+    };
+    auto with = [](auto change) {
+        auto o = fixtures({"fx_a"});
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"crew variable", with([](crew::Options &o) { o.crew_vars["checklsit"] = 1; }),
+         "Options::crew_vars: 'checklsit' is not a variable of the outside registrar"},
+        {"window", with([](crew::Options &o) { o.open = {39000}; }),
+         "Options::open: window 39000 is not defined by the panel configuration"},
+        {"add-on window", with([](crew::Options &o) { o.addon_windows["Anti Ice Panel"] = {}; }),
+         "Options::addon_windows: \"Anti Ice Panel\" is not a window of the aircraft add-on"},
+        {"module twice", with([](crew::Options &o) { o.modules = {"fx_a", "fx_a"}; }),
+         "Options::modules: 'fx_a' is named twice"},
+    };
+    for (const Case &c : cases) EXPECT_THAT(load_error(c.options), HasSubstr(c.message)) << c.what;
+}
+
+TEST(Loading, RefusesASecondHostWhileOneIsAlive) {
+    crew::Sim first(fixtures({"fx_a"}));
+    EXPECT_THAT(load_error(fixtures({"fx_b"})), HasSubstr("another crew::Sim is alive"));
+    first.tick(1);  // the first one is untouched
+    EXPECT_EQ(first.var("fx_a_trace"), 40);  // its icon ran last
+}
+
+TEST(PanelConfig, ReportsTheLineAndWhatIsWrong) {
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ident=30000\n",                                        ":1: key outside any [WindowNN] section"},
+        {"[Window00]\nident=30000\nsize=10,10\n[Panel]\n",        ":4: unknown section [Panel]: expected [WindowNN]"},
+        {"[Window00]\nident=30000\nsize=10,10\ncolour=red\n",     ":4: unknown key 'colour'"},
+        {"[Window00]\nident=abc\nsize=10,10\n",                   ":2: ident 'abc' is not a window ident"},
+        {"[Window00]\nident=1008\nsize=10,10\n",                  ":2: ident 1008 belongs to the aircraft add-on's windows"},
+        {"[Window00]\nident=30000\nsize=10\n",                    ":3: size '10' is not two integers 'a,b'"},
+        {"[Window00]\nident=30000\nsize=0,10\n",                  ":3: size '0,10' is not a window size"},
+        {"[Window00]\nsize=10,10\n",                              ":1: window [Window00] has no ident"},
+        {"[Window00]\nident=30000\n",                             ":1: window [Window00] has no size"},
+        {"[Window00]\nident=30000\nident=30001\nsize=1,1\n",      ":3: key 'ident' repeats line 2 of [Window00]"},
+        {"[Window00]\nident=30000\nsize=1,1\n[Window01]\nident=30000\nsize=1,1\n",
+                                                                  ":5: ident 30000 is already the ident of [Window00]"},
+        {"[Window00]\nident=30000\nsize=1,1\ngauge00=deckbar\n",  ":4: gauge line 'deckbar' is not 'module!gauge, x, y'"},
+        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!b, 0, 0\n",":4: gauge 'b' is not in module 'a'"},
+        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!a, x, 0\n",":4: gauge position 'x, 0' is not two integers"},
+        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!a,0,0\n[Window01]\nident=32000\nsize=1,1\ngauge00=a!a,0,0\n",
+                                                                  ":8: gauge 'a' is already placed at line 4"},
+        {"[Window00]\nident=main\nsize=1,1\n[Window01]\nident=main\nsize=1,1\n",
+                                                                  ":5: a second main window (the first is [Window00])"},
+        {"[Window00]\nident=30000\nsize=1,1\nvisible=yes\n",      ":4: visible 'yes' is not 0 or 1"},
+        {"[Window00\n",                                           ":1: section header '[Window00' does not end with ']'"},
+        {"[Window00]\nident=30000\nsize=1,1\nnonsense\n",         ":4: expected key=value or [Window..], found 'nonsense'"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        auto options = fixtures({"fx_a"});
+        options.panel_config = c.text;
+        EXPECT_THAT(load_error(options), HasSubstr(std::string("Options::panel_config") + c.message)) << c.text;
+    }
+}
+
+TEST(PanelConfig, NamesTheShippedFileInItsErrors) {
+    const auto dir = std::filesystem::temp_directory_path() / "crew_bad_panel";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "panel.cfg") << "[Window00]\nident=30000\nsize=1,1\nbogus=1\n";
+    crew::Options options;
+    options.gauges_dir = dir;
+    EXPECT_THAT(load_error(options), HasSubstr((dir / "panel.cfg").string() + ":4: unknown key 'bogus'"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
+    const std::string file = std::string(CREW_SOURCE_DIR) + "/host/panel.cfg";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const crew::PanelConfig config = crew::parse_panel_config(text.str(), file);
+
+    std::map<std::string, std::string> placed;  // gauge -> window ("main" or ident)
+    std::set<uint32_t> idents;
+    for (const auto &w : config.windows) {
+        if (!w.main) idents.insert(w.ident);
+        for (const auto &g : w.gauges) placed[g.module] = w.main ? "main" : std::to_string(w.ident);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"deckbar", "30000"},  {"rampdesk", "32000"},   {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
+        {"pushstart", "32000"}, {"arrbrief", "32000"},  {"depbrief", "32000"},     {"pursercall", "32000"},
+        {"fopanel", "40000"},  {"readback", "main"},    {"simvars", "main"},
+    };
+    EXPECT_EQ(placed, expected);
+    for (uint32_t ident : {30000u, 32000u, 39000u, 40000u, 41000u, 35000u, 41500u, 41800u, 41700u, 33000u, 36000u,
+                           37000u, 34500u, 45000u})
+        EXPECT_TRUE(idents.count(ident)) << "window " << ident;
+    // simvars publishes before anyone reads.
+    ASSERT_FALSE(config.windows.empty());
+    ASSERT_FALSE(config.windows[0].gauges.empty());
+    EXPECT_EQ(config.windows[0].gauges[0].module, "simvars");
+}
+
+}  // namespace

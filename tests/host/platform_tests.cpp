@@ -1,0 +1,156 @@
+// The platform substitute on its own: the Windows semantics the modules rely on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "crew/platform_control.hpp"
+#include "frame/platform.h"
+
+namespace platform = crew::platform;
+using ::testing::ElementsAre;
+
+namespace {
+
+class Platform : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::reset();
+        platform::set_library_dir(HOST_FIXTURES_DIR);
+    }
+    void TearDown() override { platform::reset(); }
+};
+
+TEST_F(Platform, FindsWindowsByClassAndTitleAndForgetsDestroyedOnes) {
+    PlatWindow main = platform::create_window(platform::kMainClass, "Sim", nullptr, {0, 0, 1600, 1200});
+    PlatWindow docked = platform::create_window(platform::kChildClass, "Air Panel", main, {0, 0, 703, 204});
+    PlatWindow other = platform::create_window("Other", "Air Panel", main, {0, 0, 10, 10});
+    PlatWindow floating = platform::create_window(platform::kFloatClass, "APU Panel", nullptr, {0, 0, 332, 202});
+    PlatWindow child = platform::create_window(platform::kChildClass, "APU Panel", floating, {4, 20, 328, 198});
+
+    EXPECT_EQ(plat_find_window("FS98MAIN", nullptr), main);
+    EXPECT_EQ(plat_find_window("fs98main", nullptr), main);  // classes compare without case
+    EXPECT_EQ(plat_find_window(nullptr, "APU Panel"), floating);
+    EXPECT_EQ(plat_find_window(nullptr, "Air Panel"), nullptr);  // a child is not top-level
+    EXPECT_EQ(plat_find_window_ex(main, nullptr, nullptr, "Air Panel"), docked);
+    EXPECT_EQ(plat_find_window_ex(main, docked, nullptr, "Air Panel"), other);
+    EXPECT_EQ(plat_find_window_ex(main, nullptr, "Other", "Air Panel"), other);
+    EXPECT_EQ(plat_find_window_ex(main, nullptr, nullptr, "air panel"), nullptr);  // titles exactly
+    EXPECT_EQ(plat_find_window_ex(floating, nullptr, "FS98CHILD", "APU Panel"), child);
+
+    PlatRect r{};
+    ASSERT_EQ(plat_get_window_rect(child, &r), 1);
+    EXPECT_EQ(r.right - r.left, 324);
+    EXPECT_EQ(r.bottom - r.top, 178);
+
+    platform::destroy_window(floating);  // takes its child along
+    EXPECT_EQ(plat_find_window("FS98FLOAT", "APU Panel"), nullptr);
+    EXPECT_EQ(plat_get_window_rect(child, &r), 0);
+    EXPECT_EQ(plat_post_message(child, 0x201, 1, 0), 0);
+}
+
+TEST_F(Platform, QueuesPostedMessagesInOrderPerWindow) {
+    PlatWindow a = platform::create_window(platform::kChildClass, "A", nullptr, {});
+    PlatWindow b = platform::create_window(platform::kChildClass, "B", nullptr, {});
+    EXPECT_EQ(plat_post_message(a, 0x201, 1, 7), 1);
+    EXPECT_EQ(plat_post_message(b, 0x204, 1, 8), 1);
+    EXPECT_EQ(plat_post_message(a, 0x202, 1, 9), 1);
+    const auto got = platform::take_messages(a);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, 0x201u);
+    EXPECT_EQ(got[1].message, 0x202u);
+    EXPECT_EQ(got[1].lparam, 9);
+    EXPECT_TRUE(platform::take_messages(a).empty());
+    EXPECT_EQ(platform::take_messages(b).size(), 1u);
+}
+
+TEST_F(Platform, CurrentDirectoryWritesNothingWhenTheBufferIsTooSmall) {
+    platform::set_current_directory("C:\\Sim");  // 6 characters
+    struct Case {
+        uint32_t size;
+        uint32_t result;
+        const char *buffer;
+    };
+    for (const Case c : {Case{0, 7, "untouched"}, Case{6, 7, "untouched"}, Case{7, 6, "C:\\Sim"}, Case{64, 6, "C:\\Sim"}}) {
+        char buffer[64] = "untouched";
+        EXPECT_EQ(plat_get_current_directory(c.size, buffer), c.result) << "size " << c.size;
+        EXPECT_STREQ(buffer, c.buffer) << "size " << c.size;
+    }
+}
+
+TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDisk) {
+    platform::set_file("C:\\Sim\\PMDG\\MD11gauges.ini",
+                       "; settings\n[OTHER]\nWeightInKGs=7\n[DISPLAY]\n  WeightInKGs = 1 \nName=\"quoted\"\n");
+    char buffer[32];
+    struct Case {
+        const char *section, *key, *path;
+        uint32_t size;
+        const char *expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"DISPLAY", "WeightInKGs", "C:\\Sim\\PMDG\\MD11gauges.ini", 32, "1"},
+        {"display", "weightinkgs", "C:/Sim/PMDG/md11gauges.ini",    32, "1"},   // any case, either slash
+        {"DISPLAY", "Name",        "C:\\Sim\\PMDG\\MD11gauges.ini", 32, "quoted"},
+        {"DISPLAY", "Name",        "C:\\Sim\\PMDG\\MD11gauges.ini", 4,  "quo"}, // truncated to size - 1
+        {"DISPLAY", "Missing",     "C:\\Sim\\PMDG\\MD11gauges.ini", 32, "fallback"},
+        {"DISPLAY", "WeightInKGs", "C:\\Sim\\PMDG\\absent.ini",     32, "fallback"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const uint32_t n = plat_get_private_profile_string(c.section, c.key, "fallback", buffer, c.size, c.path);
+        EXPECT_STREQ(buffer, c.expected) << c.key << " in " << c.path;
+        EXPECT_EQ(n, std::strlen(c.expected));
+    }
+
+    const auto dir = std::filesystem::temp_directory_path() / "crew_platform_ini";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "disk.ini") << "[DISPLAY]\r\nWeightInKGs=0\r\n";
+    const std::string path = (dir / "disk.ini").string();
+    ASSERT_GT(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, path.c_str()), 0u);
+    EXPECT_STREQ(buffer, "0");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Platform, LibraryReferencesFollowLoadAndFreeAndTheHandleLookupAddsNone) {
+    ASSERT_FALSE(platform::library_loaded("GaugeSound"));
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);
+
+    PlatLibrary first = plat_load_library("GaugeSound");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(plat_load_library("GaugeSound.dll"), first);  // the Windows extension names the same library
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(plat_get_module_handle("GaugeSound"), first);
+    EXPECT_NE(plat_get_proc_address(first, "PlaySoundGroup"), nullptr);
+    EXPECT_EQ(plat_get_proc_address(first, "NoSuchOperation"), nullptr);
+
+    EXPECT_EQ(plat_free_library(first), 1);
+    EXPECT_TRUE(platform::library_loaded("GaugeSound"));  // one reference left
+    EXPECT_EQ(plat_free_library(first), 1);
+    EXPECT_FALSE(platform::library_loaded("GaugeSound"));  // the last one unloads it
+    EXPECT_EQ(plat_free_library(first), 0);                // nothing left to release
+
+    EXPECT_EQ(plat_load_library("NoSuchLibrary"), nullptr);
+    EXPECT_EQ(plat_load_library("../fixtures/GaugeSound"), nullptr);  // only from the library folder
+}
+
+TEST_F(Platform, KeyboardHoldsWhatWentDownUntilItComesUp) {
+    plat_keybd_event(0x10, 0, PLAT_KEY_DOWN, 0);
+    EXPECT_TRUE(platform::key_held(0x10));
+    plat_keybd_event(0x10, 0, PLAT_KEY_UP, 0);
+    EXPECT_FALSE(platform::key_held(0x10));
+}
+
+TEST_F(Platform, ScreenMetricsDefaultToFourPixelsPerMillimetre) {
+    PlatScreen dc = plat_get_screen_dc();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(plat_get_device_caps(dc, PLAT_HORZSIZE), 400);
+    EXPECT_EQ(plat_get_device_caps(dc, PLAT_VERTSIZE), 300);
+    EXPECT_EQ(plat_get_device_caps(dc, PLAT_HORZRES), 1600);
+    EXPECT_EQ(plat_get_device_caps(dc, PLAT_VERTRES), 1200);
+    EXPECT_EQ(plat_release_screen_dc(dc), 1);
+}
+
+}  // namespace

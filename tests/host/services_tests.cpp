@@ -1,0 +1,151 @@
+// The panel services: the outside registrar, binding by name, tokens, calculator expressions,
+// panel-window visibility, and the misbehaviour the host notes instead of letting it pass.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "crew/registrar.hpp"
+#include "host_test_support.hpp"
+
+using namespace host_test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+TEST(Registrar, HoldsTheFiftyFiveCrewNamesAtZeroUnlessConfigured) {
+    const auto names = crew::outside_registrar_names();
+    const std::set<std::string_view> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), names.size()) << "a name listed twice";
+    EXPECT_EQ(unique.size(), 55u);
+    EXPECT_FALSE(unique.count(""));
+    for (const char *published : {"precip", "freightver", "open_pa", "flightnumber"})
+        EXPECT_FALSE(unique.count(published)) << published << " is simvars' to register";
+
+    auto options = fixtures({"fx_a", "fx_b"});
+    options.crew_vars = {{"checklist", 6}, {"v1", 142}, {"region", -3}};
+    crew::Sim sim(options);
+    for (std::string_view name : names) {
+        const auto it = options.crew_vars.find(std::string(name));
+        EXPECT_EQ(sim.var(name), it != options.crew_vars.end() ? it->second : 0) << name;
+    }
+    EXPECT_THAT(problems(sim), IsEmpty());  // both bound "checklist" at initialise
+}
+
+TEST(Registrar, RegistersBeforeAnyModuleAndBesidesTheDataPublisher) {
+    crew::Options options;  // the build's gauges folder and the shipped panel configuration
+    options.modules = {"simvars"};
+    crew::Sim sim(options);
+    EXPECT_THAT(problems(sim), IsEmpty()) << "no name registered twice";
+    EXPECT_EQ(sim.var("checklist"), 0);
+    EXPECT_EQ(sim.var("open_pf"), 0);
+}
+
+TEST(Binding, NotesANameThatNobodyRegisteredAndLeavesThePointerNull) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kBindNobody);
+    EXPECT_EQ(sim.var("fx_a_arg"), 0);
+    EXPECT_THAT(problems(sim, mark),
+                ElementsAre("fx_a: initialize_var_by_name: 'nobody_registers_this' is registered by nobody"));
+}
+
+TEST(Binding, NotesANameRegisteredTwiceAndKeepsTheFirst) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kRegisterAgain);
+    EXPECT_THAT(problems(sim, mark), ElementsAre("fx_a: 'fx_a_trace' registered twice (first by fx_a)"));
+}
+
+TEST(ServiceOrder, NotesAServiceCalledBeforeInitialise) {
+    crew::Sim sim(fixtures({"fx_early"}));
+    EXPECT_THAT(problems(sim), Contains("fx_early: trigger_key_event called before PRE_INITIALIZE"));
+}
+
+TEST(ElementLists, NoteACallWithAnElementThatIsNotTheGaugesRoot) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kNotRootList);
+    EXPECT_THAT(problems(sim, mark),
+                ElementsAre("fx_a: element_list_update called with an element that is not the root of fx_a"));
+}
+
+TEST(ElementLists, AcceptTheBackgroundGaugesForwardingOfTheirRoot) {
+    crew::Options options;
+    options.modules = {"simvars"};
+    crew::Sim sim(options);
+    sim.tick(3);
+    EXPECT_THAT(problems(sim), IsEmpty());
+}
+
+TEST(Tokens, ReadTheConfiguredValueAndZeroForUnknownIds) {
+    auto options = fixtures({"fx_a"});
+    options.tokens = {{74, 5000.7}, {60, 1.0}};
+    crew::Sim sim(options);
+    command(sim, "fx_a", kToken, 74);
+    EXPECT_EQ(sim.var("fx_a_arg"), 5000);
+    sim.set_token(74, -12.9);
+    command(sim, "fx_a", kToken, 74);
+    EXPECT_EQ(sim.var("fx_a_arg"), -12);
+    command(sim, "fx_a", kToken, 832);
+    EXPECT_EQ(sim.var("fx_a_arg"), 0);
+}
+
+TEST(Calculator, AnswersFromTheSimulatorValuesByVariableName) {
+    struct Case {
+        const char *what;
+        int command;
+        std::map<std::string, std::variant<double, std::string>> sim;
+        int32_t expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"integer out truncates toward zero", kCalcInt,   {{"EMPTY WEIGHT", 124000.9}},        124000},
+        {"negative values too",               kCalcInt,   {{"EMPTY WEIGHT", -12.7}},           -12},
+        {"unconfigured gives 0",              kCalcInt,   {{"TOTAL WEIGHT", 5.0}},             0},
+        {"float out keeps the fraction",      kCalcFloat, {{"TOTAL WEIGHT", 300000.9}},        3000009},
+        {"text out points at the text",       kCalcText,  {{"ATC FLIGHT NUMBER", std::string("1234")}}, 1234},
+        {"no text for an unknown variable",   kCalcText,  {},                                  -1},
+        {"a number asked for as text",        kCalcText,  {{"ATC FLIGHT NUMBER", 77.0}},       77},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        auto options = fixtures({"fx_a"});
+        options.sim = c.sim;
+        crew::Sim sim(options);
+        command(sim, "fx_a", c.command);
+        EXPECT_EQ(sim.var("fx_a_arg"), c.expected) << c.what;
+    }
+}
+
+TEST(Calculator, FollowsValuesChangedWhileRunning) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    sim.set_sim("EMPTY WEIGHT", 113850.0);
+    command(sim, "fx_a", kCalcInt);
+    EXPECT_EQ(sim.var("fx_a_arg"), 113850);
+    sim.set_sim("ATC FLIGHT NUMBER", std::string("42"));
+    command(sim, "fx_a", kCalcText);
+    EXPECT_EQ(sim.var("fx_a_arg"), 42);
+}
+
+TEST(WindowVisibility, IsOneWhileOpenUnlessTheOptionsGiveAnotherAnswer) {
+    auto options = fixtures({"fx_a", "fx_b"});
+    options.open = {30000};
+    options.window_answers = {{41500, 2}, {41800, -1}};
+    crew::Sim sim(options);
+    struct Case {
+        int32_t ident, answer;
+    };
+    for (const Case c : {Case{30000, 1}, Case{32000, 0}, Case{41500, 2}, Case{41800, -1}, Case{1008, 0}, Case{12345, 0}}) {
+        command(sim, "fx_a", kVisible, c.ident);
+        EXPECT_EQ(sim.var("fx_a_arg"), c.answer) << c.ident;
+    }
+    sim.open_window(1008);
+    command(sim, "fx_a", kVisible, 1008);
+    EXPECT_EQ(sim.var("fx_a_arg"), 1);
+}
+
+}  // namespace

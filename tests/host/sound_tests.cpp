@@ -1,0 +1,164 @@
+// The sound library substitute as the modules see it: groups in the order added, how long a sound
+// keeps the library busy, and what survives (or not) the release of the last reference.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "crew/platform_control.hpp"
+#include "host_test_support.hpp"
+
+using namespace host_test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr const char *kOne = "sound\\jumpseat\\md11\\fx\\one.wav";
+constexpr const char *kTwo = "sound\\jumpseat\\md11\\fx\\two.wav";
+
+// A mono 8-bit PCM file of `data_bytes` samples at 8000 Hz (byte rate 8000), with an extra chunk
+// before the data so the reader has to walk the chunks.
+void write_wav(const std::filesystem::path &file, uint32_t data_bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.put(static_cast<char>(v & 0xFF));
+        out.put(static_cast<char>(v >> 8));
+    };
+    out.write("RIFF", 4);
+    u32(4 + 24 + 14 + 8 + data_bytes);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    u32(16);
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(8000);  // sample rate
+    u32(8000);  // byte rate
+    u16(1);     // block align
+    u16(8);     // bits per sample
+    out.write("LIST", 4);
+    u32(5);  // odd size: padded to 6
+    out.write("abcde\0", 6);
+    out.write("data", 4);
+    u32(data_bytes);
+    for (uint32_t i = 0; i < data_bytes; ++i) out.put(static_cast<char>(0x80));
+}
+
+// Updates after the one that started the sound on which the fixture still finds the library busy.
+int busy_updates_after_play(crew::Sim &sim) {
+    command(sim, "fx_a", kPlay);
+    int busy = 0;
+    for (int i = 0; i < 200; ++i) {
+        sim.tick(1);
+        if (sim.var("fx_a_busy") != 1) break;
+        ++busy;
+    }
+    return busy;
+}
+
+TEST(GaugeSound, PlaysAGroupsFilesInTheOrderAddedAndForgetsThemOnDelete) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kGroupAdd);
+    command(sim, "fx_a", kGroupPlay);
+    command(sim, "fx_a", kGroupDelete);
+    command(sim, "fx_a", kGroupPlay);
+
+    const auto adds = of_kind(sim, crew::Kind::GroupAdd, mark);
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0].group, "fxgroup");
+    EXPECT_EQ(adds[0].text, kOne);
+    EXPECT_EQ(adds[1].text, kTwo);
+    const auto plays = of_kind(sim, crew::Kind::GroupPlay, mark);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].module, "fx_a");
+    EXPECT_THAT(plays[0].files, ElementsAre(kOne, kTwo));
+    EXPECT_THAT(plays[1].files, IsEmpty());
+    ASSERT_EQ(of_kind(sim, crew::Kind::GroupDelete, mark).size(), 1u);
+}
+
+TEST(GaugeSound, KeepsTheLibraryBusyForTheRealLengthOfAnExistingFile) {
+    const auto root = std::filesystem::temp_directory_path() / "crew_sound_root";
+    std::filesystem::remove_all(root);
+    write_wav(root / "sound/jumpseat/md11/fx/one.wav", 4000);  // half a second: 9 updates at 18 per second
+    auto options = fixtures({"fx_a"});
+    options.sound_root = root;
+    options.sound_ticks = 36;
+    {
+        crew::Sim sim(options);
+        EXPECT_EQ(busy_updates_after_play(sim), 8);  // the update it started in, then 8 more
+    }
+    options.rate = 36;  // the same file lasts twice as many updates at twice the rate
+    {
+        crew::Sim sim(options);
+        EXPECT_EQ(busy_updates_after_play(sim), 17);
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(GaugeSound, KeepsTheLibraryBusyForTheConfiguredLengthWhenTheFileDoesNotExist) {
+    struct Case {
+        int sound_ticks;
+        int busy_after;
+    };
+    for (const Case c : {Case{36, 35}, Case{5, 4}, Case{1, 0}, Case{0, 0}}) {
+        auto options = fixtures({"fx_a"});
+        options.sound_ticks = c.sound_ticks;
+        crew::Sim sim(options);
+        EXPECT_EQ(busy_updates_after_play(sim), c.busy_after) << "sound_ticks " << c.sound_ticks;
+    }
+    // 0 means never busy, not even in the update the sound started in.
+    auto options = fixtures({"fx_a", "fx_b"});
+    options.sound_ticks = 0;
+    crew::Sim sim(options);
+    command(sim, "fx_a", kPlay);  // fx_b polls after fx_a in the same update
+    EXPECT_EQ(sim.var("fx_b_busy"), 0);
+}
+
+TEST(GaugeSound, ForgetsItsGroupsWhenTheLastReferenceIsReleased) {
+    {
+        crew::Sim sim(fixtures({"fx_a"}));
+        command(sim, "fx_a", kGroupAdd);
+        sim.reload("fx_a");  // its kill releases the only reference: the library unloads
+        const auto mark = sim.mark();
+        command(sim, "fx_a", kGroupPlay);
+        const auto plays = of_kind(sim, crew::Kind::GroupPlay, mark);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_THAT(plays[0].files, IsEmpty());
+    }
+    {
+        crew::Sim sim(fixtures({"fx_a", "fx_b"}));
+        command(sim, "fx_a", kGroupAdd);
+        sim.reload("fx_b");  // fx_a still holds a reference
+        const auto mark = sim.mark();
+        command(sim, "fx_a", kGroupPlay);
+        const auto plays = of_kind(sim, crew::Kind::GroupPlay, mark);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_THAT(plays[0].files, ElementsAre(kOne, kTwo));
+    }
+    EXPECT_FALSE(crew::platform::library_loaded("GaugeSound"));  // every kill released its reference
+}
+
+TEST(GaugeSound, RecordsEveryOperationAgainstTheModuleThatCalledIt) {
+    crew::Sim sim(fixtures({"fx_a", "fx_b"}));
+    const auto mark = sim.mark();
+    command(sim, "fx_b", kPlay);
+    EXPECT_THAT(sim.sounds_since(mark), ElementsAre(kOne));
+    const auto plays = of_kind(sim, crew::Kind::SoundPlay, mark);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].module, "fx_b");
+    EXPECT_EQ(plays[0].update, 0);
+
+    sim.reload("fx_a");  // its kill terminates the sounds
+    const auto terminations = of_kind(sim, crew::Kind::SoundTerminate, mark);
+    ASSERT_EQ(terminations.size(), 1u);
+    EXPECT_EQ(terminations[0].module, "fx_a");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The trace's written forms: JSON Lines that follow docs/trace-schema.json, and the transcript.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "crew/trace.hpp"
+
+using crew::Kind;
+using crew::Record;
+using nlohmann::json;
+
+namespace {
+
+Record make(Kind kind, std::string module, std::string text = "", int64_t id = 0, int64_t value = 0) {
+    Record r;
+    r.update = 27;
+    r.module = std::move(module);
+    r.kind = kind;
+    r.text = std::move(text);
+    r.id = id;
+    r.value = value;
+    return r;
+}
+
+// One record of every kind, with the JSON fields and the transcript line each must give.
+struct Case {
+    Record record;
+    json fields;             // besides update, module and kind
+    const char *transcript;  // at 18 updates per second: update 27 is 0:01.50
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    auto add = [&](Record r, json fields, const char *line) { out.push_back({std::move(r), std::move(fields), line}); };
+    add(make(Kind::SoundPlay, "deckbar", "sound\\jumpseat\\md11\\tx\\2.wav"),
+        {{"path", "sound\\jumpseat\\md11\\tx\\2.wav"}},
+        "0:01.50  deckbar       plays sound\\jumpseat\\md11\\tx\\2.wav");
+    Record add_r = make(Kind::GroupAdd, "readback", "sound\\jumpseat\\md11\\numca\\1.wav");
+    add_r.group = "vspeed";
+    add(add_r, {{"group", "vspeed"}, {"path", "sound\\jumpseat\\md11\\numca\\1.wav"}},
+        "0:01.50  readback      group vspeed += sound\\jumpseat\\md11\\numca\\1.wav");
+    Record play = make(Kind::GroupPlay, "readback");
+    play.group = "pf";
+    play.files = {"a.wav", "b.wav"};
+    add(play, {{"group", "pf"}, {"files", {"a.wav", "b.wav"}}}, "0:01.50  readback      plays group pf: a.wav, b.wav");
+    Record del = make(Kind::GroupDelete, "readback");
+    del.group = "pf";
+    add(del, {{"group", "pf"}}, "0:01.50  readback      deletes group pf");
+    add(make(Kind::SoundTerminate, "cabinpa"), json::object(), "0:01.50  cabinpa       terminates sounds");
+    add(make(Kind::KeyEvent, "deckbar", "", 65694, -2000), {{"event", 65694}, {"value", -2000}},
+        "0:01.50  deckbar       key event 65694 = -2000");
+    add(make(Kind::WindowOpen, "rampdesk", "", 30000), {{"window", 30000}}, "0:01.50  rampdesk      opens window 30000");
+    add(make(Kind::WindowClose, "", "", 32000), {{"window", 32000}}, "0:01.50  host          closes window 32000");
+    Record mouse = make(Kind::Mouse, "fopanel", "Anti-Ice Panel", 0x201, 1);
+    mouse.x = 59;
+    mouse.y = 44;
+    add(mouse, {{"window", "Anti-Ice Panel"}, {"message", 0x201}, {"wparam", 1}, {"x", 59}, {"y", 44}},
+        "0:01.50  fopanel       posts 0x201 to \"Anti-Ice Panel\" at (59,44)");
+    add(make(Kind::MouseSkipped, "fopanel", "Air Panel", 0x202), {{"window", "Air Panel"}, {"message", 0x202}},
+        "0:01.50  fopanel       skips 0x202: no window \"Air Panel\"");
+    add(make(Kind::KeyDown, "deckbar", "", 0x10), {{"key", 16}}, "0:01.50  deckbar       key down 0x10");
+    add(make(Kind::KeyUp, "deckbar", "", 0x38), {{"key", 56}}, "0:01.50  deckbar       key up 0x38");
+    add(make(Kind::Keystroke, "deckbar", "Shift+Ctrl+8"), {{"keys", "Shift+Ctrl+8"}},
+        "0:01.50  deckbar       types Shift+Ctrl+8");
+    add(make(Kind::VarChange, "deckbar", "checklist", 6, 7), {{"name", "checklist"}, {"old", 6}, {"new", 7}},
+        "0:01.50  deckbar       checklist 6 -> 7");
+    add(make(Kind::TextChange, "deckbar", "TAXI", 5), {{"element", 5}, {"text", "TAXI"}},
+        "0:01.50  deckbar       element 5 shows \"TAXI\"");
+    Record click = make(Kind::Click, "deckbar", "GREEN", 0, 0x20000000);
+    click.x = 378;
+    click.y = 29;
+    add(click, {{"area", "GREEN"}, {"x", 378}, {"y", 29}, {"flags", 0x20000000}},
+        "0:01.50  deckbar       click GREEN at (378,29) flags 0x20000000");
+    add(make(Kind::Problem, "probe", "lookup_var called before PRE_INITIALIZE"),
+        {{"text", "lookup_var called before PRE_INITIALIZE"}},
+        "0:01.50  probe         PROBLEM: lookup_var called before PRE_INITIALIZE");
+    return out;
+}
+
+json schema() {
+    std::ifstream in(std::string(CREW_SOURCE_DIR) + "/docs/trace-schema.json");
+    return json::parse(in);
+}
+
+bool has_type(const json &value, const std::string &type) {
+    if (type == "integer") return value.is_number_integer();
+    if (type == "number") return value.is_number();
+    if (type == "string") return value.is_string();
+    if (type == "array") return value.is_array();
+    return false;
+}
+
+TEST(JsonLines, CarryEachKindsFieldsUnderTheirNames) {
+    for (const Case &c : cases()) {
+        json expected = c.fields;
+        expected["update"] = 27;
+        expected["module"] = c.record.module;
+        expected["kind"] = crew::kind_name(c.record.kind);
+        const std::string line = crew::to_json_line(c.record);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(json::parse(line), expected) << line;
+
+        json timed = json::parse(crew::to_json_line(c.record, 18));
+        EXPECT_DOUBLE_EQ(timed.at("time").get<double>(), 1.5);
+    }
+}
+
+TEST(JsonLines, FollowTheDocumentedSchema) {
+    const json s = schema();
+    std::set<std::string> documented;
+    for (const json &variant : s.at("oneOf")) documented.insert(variant.at("properties").at("kind").at("const"));
+    EXPECT_EQ(documented.size(), cases().size()) << "a kind without a schema, or a schema without a kind";
+    for (const Case &c : cases()) {
+        const json line = json::parse(crew::to_json_line(c.record, 18));
+        const std::string kind = line.at("kind");
+        const auto variant = std::find_if(s.at("oneOf").begin(), s.at("oneOf").end(),
+                                          [&](const json &v) { return v.at("properties").at("kind").at("const") == kind; });
+        ASSERT_NE(variant, s.at("oneOf").end()) << kind << " is not documented";
+        for (const json &required : variant->at("required"))
+            EXPECT_TRUE(line.contains(required.get<std::string>())) << kind << " lacks " << required;
+        for (const auto &[key, value] : line.items()) {
+            ASSERT_TRUE(variant->at("properties").contains(key)) << kind << " writes undocumented " << key;
+            const json &property = variant->at("properties").at(key);
+            if (property.contains("type")) {
+                EXPECT_TRUE(has_type(value, property.at("type"))) << kind << "." << key;
+            }
+        }
+    }
+}
+
+TEST(JsonLines, ReplaceBytesThatAreNotUtf8RatherThanFail) {
+    const Record r = make(Kind::TextChange, "deckbar", std::string("A\xff" "B"), 3);
+    const json line = json::parse(crew::to_json_line(r));
+    EXPECT_EQ(line.at("text").get<std::string>().front(), 'A');
+}
+
+TEST(Transcript, ShowsTimeAtTheRateModuleAndWhatHappened) {
+    for (const Case &c : cases()) EXPECT_EQ(crew::to_transcript_line(c.record, 18), c.transcript);
+}
+
+TEST(Transcript, ShowsMinutesAndHundredths) {
+    Record r = make(Kind::SoundTerminate, "cabinpa");
+    struct Step {
+        int64_t update;
+        int rate;
+        const char *clock;
+    };
+    for (const Step s : {Step{0, 18, "0:00.00"}, Step{1, 18, "0:00.06"}, Step{1080, 18, "1:00.00"},
+                         Step{1089, 18, "1:00.50"}, Step{66, 22, "0:03.00"}, Step{18 * 600 + 9, 18, "10:00.50"}}) {
+        r.update = s.update;
+        const std::string line = crew::to_transcript_line(r, s.rate);
+        const std::size_t width = std::strlen(s.clock);
+        EXPECT_THAT(line, testing::StartsWith(std::string(width < 7 ? 7 - width : 0, ' ') + s.clock + "  ")) << s.update;
+    }
+}
+
+}  // namespace
