@@ -319,6 +319,9 @@ TEST(Selectors, RunwayAndAutobrakeStepWithinTheirTablesAndTheAutobrakeGoesToLand
     };
     // clang-format on
     auto sim = start();
+    sim->set_var("landingbrake", 3);  // another gauge's write lasts until the next run
+    sim->tick(1);
+    EXPECT_EQ(sim->var("landingbrake"), 0);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step &s = steps[i];
         SCOPED_TRACE(::testing::Message() << "step " << i + 1 << ": " << s.area);
@@ -329,7 +332,7 @@ TEST(Selectors, RunwayAndAutobrakeStepWithinTheirTablesAndTheAutobrakeGoesToLand
         EXPECT_EQ(sim->var("landingbrake"), s.landingbrake);
     }
 
-    sim->set_var("landingbrake", 0);  // another gauge's write lasts until the next run
+    sim->set_var("landingbrake", 0);
     sim->tick(1);
     EXPECT_EQ(sim->var("landingbrake"), 2);
 }
