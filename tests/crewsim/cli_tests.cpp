@@ -192,4 +192,73 @@ TEST_F(CrewsimBinary, ListsTheBuiltInFlightFromAnyDirectory) {
     EXPECT_THAT(o.out, Not(HasSubstr(dir_.string())));
 }
 
+// The frame's probe gauge has a mouse area for each kind of effect, so one scenario can drive every
+// action and expectation kind through the real host.
+const char *const kProbeScenario = R"([host]
+modules = ["probe"]
+open = [30000]
+panel = """
+[Window00]
+title=Probe
+ident=30000
+size=944,56
+gauge00=probe!probe, 0,0
+"""
+[tokens]
+"60" = 1.0
+[addon]
+windows = { "Electrical Panel" = { docked = true } }
+
+[[step]]
+tick = 1
+[[step]]
+click = "probe.START"
+[[step]]
+wait = { sound = 'sound\jumpseat\md11\probe\c.wav', max = 10 }
+[[step]]
+[step.expect]
+sounds = ['sound\jumpseat\md11\misc\click.wav', 'sound\jumpseat\md11\probe\a.wav',
+          'sound\jumpseat\md11\probe\b.wav', 'sound\jumpseat\md11\probe\c.wav']
+problems = ['probe_private']
+windows = { "30000" = true }
+
+[[step]]
+click = "probe.OPEN_ELECTRICAL"
+[[step]]
+click = { gauge = "probe", x = 35, y = 5 }
+[[step]]
+click = "probe.KEYS"
+[[step]]
+click = "probe.GROUP"
+[[step]]
+click = { area = "probe.CLOSE", button = "right" }
+[[step]]
+[step.expect]
+events = [[66507, 1003], [66508, 32000]]
+clicks = [{ window = "Electrical Panel", message = 0x201 }, { window = "Electrical Panel", message = 0x202 }]
+keys = ["Shift+Ctrl+8", "Shift+0"]
+added = { probe = ['sound\jumpseat\md11\numca\1.wav', 'sound\jumpseat\md11\numfo\2.wav'] }
+groups = [{ group = "probe", files = ['sound\jumpseat\md11\numca\1.wav', 'sound\jumpseat\md11\numfo\2.wav'] }]
+sounds = []
+problems = []
+)";
+
+#ifdef CREWSIM_PROBE_DIR
+TEST_F(CrewsimBinary, DrivesEveryActionAndExpectationKindThroughTheHost) {
+    write("probe.toml", kProbeScenario);
+    const Outcome o = crewsim("run --quiet --gauges '" CREWSIM_PROBE_DIR "' probe.toml");
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+
+    // The same run with one event wrong fails at that step, listing what the gauge sent.
+    std::string wrong = kProbeScenario;
+    wrong.replace(wrong.find("[66508, 32000]"), 14, "[66508, 30000]");
+    write("probe.toml", wrong);
+    const Outcome failed = crewsim("run --quiet --gauges '" CREWSIM_PROBE_DIR "' probe.toml");
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_THAT(failed.err, HasSubstr("FAIL step 10 (probe.toml:39): expect events"));
+    EXPECT_THAT(failed.err, HasSubstr("seen:     [[66507, 1003], [66508, 32000]]"));
+    EXPECT_THAT(failed.err, HasSubstr("key event 66508 = 32000"));  // the context lines
+}
+#endif
+
 }  // namespace

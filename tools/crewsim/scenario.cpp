@@ -156,7 +156,8 @@ private:
 
 void parse_host(const Reader &r, const toml::node &node, Options &o) {
     const toml::table &t = r.table(node, "[host]");
-    r.only_keys(t, "[host]", {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers"});
+    r.only_keys(t, "[host]", {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers",
+                              "panel"});
     if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
     if (const toml::node *n = t.get("open")) {
         for (const toml::node &el : r.array(*n, "open")) o.open.push_back(r.uint32(el, "each window of open"));
@@ -181,6 +182,7 @@ void parse_host(const Reader &r, const toml::node &node, Options &o) {
     if (const toml::node *n = t.get("crew")) {
         for (const auto &v : r.int32_map(*n, "crew")) o.crew_vars[v.name] = v.value;
     }
+    if (const toml::node *n = t.get("panel")) o.panel_config = r.string(*n, "panel");
     if (const toml::node *n = t.get("window_answers")) {
         for (auto &&[key, value] : r.table(*n, "window_answers")) {
             const auto ident = static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
