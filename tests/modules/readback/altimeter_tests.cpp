@@ -199,6 +199,12 @@ TEST(PfReset, ClearsTheExchangeAndTheCommandInEveryUpdateOfItsPhase) {
         EXPECT_EQ(deleted(*sim, "pf", mark), 1u);
         EXPECT_EQ(sim->var("pfa"), 0);
 
+        // The play step comes before the reset: a play command in the phase still plays, then goes.
+        mark = command(*sim, 2);
+        EXPECT_EQ(played(*sim, "pf", mark).size(), 1u);
+        EXPECT_EQ(deleted(*sim, "pf", mark), 1u);
+        EXPECT_EQ(sim->var("pfa"), 0);
+
         // Out of the phase, the cleared counters and played flag compose and play afresh.
         sim->set_var("green", p.green + 1);
         mark = command(*sim, 1);

@@ -141,6 +141,20 @@ TEST(VspeedReset, DeletesBothGroupsAndClearsTheCommandInEveryUpdateOfTaxiBeforeI
         EXPECT_EQ(sim->var("pfa"), 0);
     }
 
+    // The "pf" resets come first and clear the command, so only the altimeter's play, which
+    // precedes them, is still heard in the phase.
+    struct Play {
+        int32_t command;
+        std::size_t pf_plays;
+    };
+    for (const Play p : {Play{2, 1}, Play{12, 0}, Play{21, 0}}) {
+        SCOPED_TRACE(p.command);
+        mark = command(*sim, p.command);
+        EXPECT_EQ(played(*sim, "pf", mark).size(), p.pf_plays);
+        EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty());
+        EXPECT_EQ(sim->var("pfa"), 0);
+    }
+
     // After the reset the counters are clear: the read-back composes and plays afresh.
     sim->set_var("green", 1);
     mark = command(*sim, 20);
