@@ -193,6 +193,7 @@ void show(ELEMENT_STRING *e, const Option *o) {
     if (o) frame::set_text(e, "%s", o->text);
 }
 
+// Numbers show as the signed values they are (only the selectors compare them unsigned).
 void show_number(ELEMENT_STRING *e, int32_t value) {
     frame::set_bright(&e->header, true);
     frame::set_text(e, "%d", value);

@@ -128,6 +128,8 @@ const AntiIce kAntiIce[] = {
 // clang-format on
 constexpr int32_t kLastAntiIce = static_cast<int32_t>(sizeof kAntiIce / sizeof kAntiIce[0]) - 1;
 
+// Planned wing anti-ice shows as "EAI + WAI" whatever `eai` holds, as the briefing's row for it
+// does; an `eai` other than 0 and 1 without it leaves the text as it was.
 const char *anti_ice_text() {
     const char *text = nullptr;
     if (eai == 0) text = "NOT REQ";
