@@ -52,9 +52,8 @@ frame::SharedVar translevel{"translevel"};
 frame::SharedVar checklist{"checklist"};
 frame::SharedVar flightnumber{"flightnumber"};
 
-frame::SharedVar *const kBindings[] = {&pfa, &alttran1, &alttran2,   &alttran3,  &alttran4,
-                                       &green, &v1,     &vr,         &v2,        &v3,
-                                       &unitskg, &translevel, &checklist, &flightnumber};
+frame::SharedVar *const kBindings[] = {&pfa, &alttran1, &alttran2, &alttran3, &alttran4,   &green,     &v1,
+                                       &vr,  &v2,       &v3,       &unitskg,  &translevel, &checklist, &flightnumber};
 
 frame::TokenVar altitude{MODULE_VAR{74}};  // feet
 frame::TokenVar *const kTokens[] = {&altitude};
@@ -140,6 +139,7 @@ constexpr const char *tl_blank = SOUND("tl", "blank.wav");
 // ---------------------------------------------------------------------------------------------
 // The numbers an exchange speaks, taken once per update (nothing they depend on changes within it)
 
+// clang-format off
 enum Number : int32_t {
     kNone,
     kAlt1, kAlt2, kAlt3, kAlt4,                // the altimeter-setting digits, as bound
@@ -151,6 +151,7 @@ enum Number : int32_t {
     kLevelRow,                                 // row of translevel in kCrossChecks, -1 when not listed
     kNumberCount
 };
+// clang-format on
 
 struct Numbers {
     int32_t value[kNumberCount];
@@ -165,6 +166,7 @@ int32_t altitude_feet(FLOAT64 feet) {
 }
 
 // A speed taken as unsigned: a negative value becomes a huge one and stops at its hundreds digit.
+// Tens and units are the two numbers after `hundreds` in the order of Number.
 void speed_digits(Numbers &n, Number hundreds, const frame::SharedVar &speed) {
     const uint32_t x = speed.u();
     n.value[hundreds] = static_cast<int32_t>(x / 100u);
@@ -519,7 +521,10 @@ void reset_state() { s = State{}; }
 void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: initialize(); break;
-    case PRE_UPDATE: frame::begin_update(kTokens); update(); break;
+    case PRE_UPDATE:
+        frame::begin_update(kTokens);
+        update();
+        break;
     case PRE_DRAW: frame::first_draw(reset_state); break;
     case PRE_KILL: frame::kill(); break;
     default: break;
