@@ -207,7 +207,8 @@ void engine_start_tick() {
     run_checklist(2, kEngineStart);
     start_callouts();
     run_checklist(3, kAfterStartFlow);
-    run_timed(s.after_start_running, s.after_start_ticks, kAfterStartRows);
+    // Leaving phase 3 early freezes the flow where it is; it goes on when the phase is entered again.
+    if (checklist == 3) run_timed(s.after_start_running, s.after_start_ticks, kAfterStartRows);
 }
 
 void after_start_checklist_tick() { run_checklist(4, kAfterStartChecklist); }

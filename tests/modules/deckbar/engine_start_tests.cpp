@@ -1,0 +1,264 @@
+// Engine start with the first officer's start callouts, the after-start flow on the aircraft's
+// panels and the after-start checklist with its trim table, through the replacement host.
+#include <algorithm>
+#include <cmath>
+
+#include "ground_support.hpp"
+
+namespace ground_test {
+namespace {
+
+// Lines without the ones that repeat every tick of a range, which the tests count apart.
+Lines without(const Lines &lines, std::string_view repeated) {
+    Lines out;
+    for (const std::string &l : lines)
+        if (l.find(repeated) == std::string::npos) out.push_back(l);
+    return out;
+}
+long count_of(const Lines &lines, std::string_view what) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string &l) { return l.find(what) != std::string::npos; });
+}
+
+TEST(EngineStart, OrdersEnginesThreeOneTwoWithTheNextOneInTheHint) {
+    Crew crew;
+    crew.phase(2);
+    crew.sim.tick(1);
+    EXPECT_EQ(crew.element(Crew::kEngineHint).text, "3");
+    const auto m = crew.mark();
+    crew.green();
+    EXPECT_EQ(crew.element(Crew::kEngineHint).text, "1");
+    crew.green();
+    EXPECT_EQ(crew.element(Crew::kEngineHint).text, "2");
+    crew.green();
+    EXPECT_THAT(crew.sounds(m), ElementsAre("engine\\start3.wav", "engine\\start1.wav", "engine\\start2.wav"));
+    EXPECT_EQ(crew.var("checklist"), 3);
+    EXPECT_EQ(crew.var("green"), 0);
+    crew.sim.tick(1);
+    EXPECT_EQ(crew.element(Crew::kEngineHint).text, " ");
+    EXPECT_EQ(crew.display(), "AFTER START FLOW");
+}
+
+TEST(StartCallouts, CallFifteenPercentFuelOnFortyFiveAndStabilisedInTime) {
+    Crew crew;
+    crew.phase(2);
+    crew.green();  // start engine 3
+    crew.sim.set_token(680, 0.571);  // 571 per mille
+    crew.sim.set_token(200, 16001.0);
+    const auto base = crew.update();
+    const auto m = crew.mark();
+    crew.sim.tick(700);
+    EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: engine\\15percent.wav", "1: engine\\fuelon.wav",
+                                                   "343: engine\\45percent.wav", "663: engine\\stab.wav"));
+}
+
+TEST(StartCallouts, NeedAStartOrderForEnginesOneAndThreeAndStopWithThePhase) {
+    Crew crew;
+    crew.phase(2);
+    crew.sim.set_token(642, 0.9);
+    crew.sim.set_token(200, 20000.0);
+    auto m = crew.mark();
+    crew.sim.tick(5);
+    EXPECT_THAT(crew.sounds(m), IsEmpty()) << "GREEN still 0";
+    crew.sim.set_token(642, 0.0);
+    crew.sim.set_token(200, 0.0);
+    crew.green(3);  // the three orders; the crew is in phase 3 now
+    crew.sim.set_token(642, 0.9);
+    crew.sim.set_token(200, 20000.0);
+    m = crew.mark();
+    crew.sim.tick(5);
+    EXPECT_THAT(crew.sounds(m), IsEmpty()) << "engines 1 and 3 are called in phase 2 only";
+}
+
+TEST(StartCallouts, CallEngineTwoInTheAfterStartPhase) {
+    Crew crew;
+    crew.phase(2);
+    crew.green(3);
+    crew.sim.set_token(661, 0.6);
+    crew.sim.set_token(165, 17000.0);
+    const auto base = crew.update();
+    const auto m = crew.mark();
+    crew.sim.tick(343);
+    EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: engine\\15percent.wav", "1: engine\\fuelon.wav",
+                                                   "343: engine\\45percent.wav"));
+}
+
+TEST(StartCallouts, ShareOneTimerSoTheFirstWaitingEngineTakesTheFortyFiveCall) {
+    Crew crew;
+    crew.phase(2);
+    crew.green();
+    crew.sim.set_token(642, 0.6);
+    crew.sim.set_token(680, 0.6);
+    crew.sim.set_token(130, 17000.0);
+    crew.sim.set_token(200, 17000.0);
+    const auto m = crew.mark();
+    crew.sim.tick(1200);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("engine\\15percent.wav", "engine\\15percent.wav", "engine\\fuelon.wav",
+                                            "engine\\fuelon.wav", "engine\\45percent.wav", "engine\\stab.wav"))
+        << "the timer restarts only at a further fuel-on call";
+}
+
+struct FlowSetup {
+    int32_t eai, wai, open_pa;
+};
+
+// Enters phase 3 and starts the flow with one GREEN press; returns the base for the timeline.
+int64_t start_flow(Crew &crew, FlowSetup f) {
+    crew.sim.set_var("eai", f.eai);
+    crew.sim.set_var("wai", f.wai);
+    crew.sim.set_var("open_pa", f.open_pa);
+    crew.phase(3);
+    const auto base = crew.update();
+    crew.green();
+    return base;
+}
+
+TEST(AfterStartFlow, SwitchesAntiIceAndTheAirPanelThenHandsOverToTheChecklist) {
+    Crew crew;
+    const auto m = crew.mark();
+    const auto base = start_flow(crew, {1, 1, 1});
+    crew.sim.tick(49);
+    EXPECT_EQ(crew.display(), "WAIT");
+    crew.sim.tick(50);
+    EXPECT_EQ(crew.var("focomm_w"), 0);
+    crew.sim.tick(1);  // tick 101
+    EXPECT_EQ(crew.var("focomm_w"), 1) << "the wing anti-ice order";
+    crew.sim.tick(240);
+    const Lines all = crew.timeline(m, base);
+    EXPECT_EQ(count_of(all, "event 66507 1008"), 79) << "opened on every tick 51 to 129";
+    EXPECT_EQ(count_of(all, "event 66508 1004"), 31) << "closed on every tick 241 to 271";
+    EXPECT_THAT(without(without(all, "event 66507 1008"), "event 66508 1004"),
+                ElementsAre("1: engine\\afterstart.wav",                                    //
+                            "71: down Anti-Ice Panel 59,44", "71: up Anti-Ice Panel 59,44",    //
+                            "91: down Anti-Ice Panel 107,44", "91: up Anti-Ice Panel 107,44",  //
+                            "111: down Anti-Ice Panel 157,44", "111: up Anti-Ice Panel 157,44",
+                            "131: event 66508 1008",                                        //
+                            "201: event 66507 1004",                                        //
+                            "221: down Air Panel 409,162", "221: up Air Panel 409,162",        //
+                            "271: key Shift+Ctrl+5",                                        //
+                            "311: event 65595 0", "311: facabin\\taxi.wav",                  //
+                            "331: event 65758 0", "331: event 65758 0"));
+    EXPECT_EQ(crew.var("checklist"), 4);
+    EXPECT_EQ(crew.var("green"), 0);
+}
+
+TEST(AfterStartFlow, WithoutEngineAntiIceSkipsSeventyNineTicks) {
+    Crew crew;
+    crew.sim.set_token(905, 1.0);  // holds the wing anti-ice order back
+    const auto m = crew.mark();
+    const auto base = start_flow(crew, {0, 1, 0});
+    crew.sim.tick(300);
+    EXPECT_THAT(without(crew.timeline(m, base), "event 66508 1004"),
+                ElementsAre("1: engine\\afterstart.wav", "122: event 66507 1004", "142: down Air Panel 409,162",
+                            "142: up Air Panel 409,162", "192: key Shift+Ctrl+5", "232: event 65595 0",
+                            "252: event 65758 0", "252: event 65758 0"));
+    EXPECT_EQ(crew.var("focomm_w"), 0);
+    EXPECT_EQ(crew.var("checklist"), 4);
+}
+
+TEST(AfterStartFlow, WaitsForTheAddressPanelFlagToBeZeroOrOne) {
+    Crew crew;
+    start_flow(crew, {0, 0, 2});
+    crew.sim.tick(400);
+    EXPECT_EQ(crew.var("checklist"), 3);
+    EXPECT_EQ(crew.display(), "WAIT");
+    const auto m = crew.mark();
+    crew.sim.set_var("open_pa", 0);
+    crew.sim.tick(30);
+    EXPECT_THAT(without(crew.effects(m), "1004"),
+                ElementsAre("event 65595 0", "event 65758 0", "event 65758 0"));
+    EXPECT_EQ(crew.var("checklist"), 4);
+}
+
+TEST(AfterStartFlow, FreezesOutsideItsPhaseAndGoesOnWhenReentered) {
+    Crew crew;
+    start_flow(crew, {0, 0, 0});
+    crew.sim.tick(100);  // counter 180: 51 became 130
+    crew.click("LEFT");
+    auto m = crew.mark();
+    crew.sim.tick(500);
+    EXPECT_THAT(crew.effects(m), IsEmpty());
+    crew.click("RIGHT");
+    crew.sim.tick(20);
+    EXPECT_THAT(crew.effects(m), IsEmpty());
+    crew.sim.tick(1);
+    EXPECT_THAT(crew.effects(m), ElementsAre("event 66507 1004")) << "counter 201 on the 21st tick back";
+}
+
+TEST(AfterStartChecklist, RunsItsItemsForAPassengerAircraftAndMovesToTaxiOut) {
+    Crew crew;
+    crew.sim.set_token(783, 0.05);  // trim 500
+    crew.phase(4);
+    const auto m = crew.mark();
+    crew.green(6);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\1.wav", "as\\2.wav", "as\\p3up.wav", "as\\3.wav", "as\\4.wav",
+                                            "as\\5.wav"));
+    EXPECT_EQ(crew.var("checklist"), 5);
+    EXPECT_EQ(crew.var("green"), 0);
+}
+
+TEST(AfterStartChecklist, SkipsTheFifthItemOnAFreighterAndNamesTheAntiIceSwitch) {
+    Crew crew;
+    crew.sim.set_var("freightyes", 1);
+    crew.sim.set_token(742, 1.0);
+    crew.sim.set_token(783, 0.0);
+    crew.phase(4);
+    const auto m = crew.mark();
+    crew.green(5);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\1.wav", "as\\2a.wav", "as\\p0up.wav", "as\\3f.wav", "as\\5.wav"));
+    EXPECT_EQ(crew.var("checklist"), 5);
+}
+
+TEST(AfterStartChecklist, WaitsOnAnAntiIceSwitchBetweenItsPositions) {
+    Crew crew;
+    crew.sim.set_token(742, 2.0);
+    crew.phase(4);
+    const auto m = crew.mark();
+    crew.green(2);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\1.wav"));
+    crew.sim.set_token(742, 1.9);  // truncated to 1
+    crew.sim.tick(1);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\1.wav", "as\\2a.wav"));
+}
+
+TEST(TrimItem, ReadsTheFirstRowTheTrimPasses) {
+    // Readings in ten-thousandths of token 783, truncated toward zero.
+    // clang-format off
+    const std::pair<double, const char *> cases[] = {
+        {2560, "p15up.wav"}, {2376, "p14up.wav"}, {2197, "p13up.wav"}, {2022, "p12up.wav"},
+        {1852, "p11up.wav"}, {1678, "p10up.wav"}, {1499, "p9up.wav"},  {1324, "p8up.wav"},
+        {1150, "p7up.wav"},  {987,  "p6up.wav"},  {805,  "p5up.wav"},  {626,  "p4up.wav"},
+        {451,  "p3up.wav"},  {277,  "p2up.wav"},  {111.5, "p1up.wav"}, {109.5, "p0up.wav"},
+        {-72.5, "p0up.wav"}, {-73.5, "p1down.wav"}, {-150, "p1down.wav"}, {-200.5, "p1down.wav"},
+        {9000, "p15up.wav"},
+    };
+    // clang-format on
+    for (const auto &[reading, file] : cases) {
+        Crew crew;
+        crew.sim.set_token(783, reading / 10000.0);
+        crew.phase(4);
+        crew.green(2);
+        const auto m = crew.mark();
+        crew.green();
+        EXPECT_THAT(crew.sounds(m), ElementsAre(std::string("as\\") + file)) << reading;
+    }
+}
+
+TEST(TrimItem, WaitsWhileTheTrimIsBelowTheTable) {
+    Crew crew;
+    crew.sim.set_token(783, -0.02015);  // -201.5: no row
+    crew.phase(4);
+    crew.green(2);
+    const auto m = crew.mark();
+    crew.green();
+    crew.sim.tick(3);
+    EXPECT_THAT(crew.sounds(m), IsEmpty());
+    crew.sim.set_token(783, -0.0190);
+    crew.sim.tick(2);  // the trim host runs after the checklist's: the new reading counts a tick later
+    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\p1down.wav"));
+    crew.sim.set_token(783, std::nan(""));
+    crew.sim.tick(1);  // a reading that is not a number is taken as 0 and harms nothing
+}
+
+}  // namespace
+}  // namespace ground_test
