@@ -44,8 +44,10 @@ int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_fl
     return value;
 }
 
-int32_t close_popup_window(PIXPOINT *, uint32_t) {
-    trigger_key_event(kEventCloseWindow, static_cast<int32_t>(kPopupWindow));
+int32_t close_popup_window(PIXPOINT *, uint32_t event_flags) {
+    // A two-way area: exactly a left or a right click, nothing else (a repeat, a release).
+    if (event_flags == MOUSE_LEFTSINGLE || event_flags == MOUSE_RIGHTSINGLE)
+        trigger_key_event(kEventCloseWindow, static_cast<int32_t>(kPopupWindow));
     return 0;
 }
 

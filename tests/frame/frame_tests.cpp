@@ -267,10 +267,15 @@ TEST(SharedVariables, AnUnboundNameFallsBackToAPrivateIntegerAndIsReported) {
 TEST(CloseBox, ClosesThePopUpWindowAndChangesNothingElse) {
     crew::Sim sim(probe_options());
     sim.click("probe", "CLOSE", crew::Sim::kRight);
+    sim.click("probe", "CLOSE", crew::Sim::kLeft);
+    sim.click("probe", "CLOSE", crew::Sim::kLeft | 0x00010000u);  // not a plain click: ignored
+    sim.click("probe", "CLOSE", MOUSE_TWO_WAY);
     const auto events = of_kind(sim, crew::Kind::KeyEvent);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].id, 66508);
-    EXPECT_EQ(events[0].value, 32000);
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto &e : events) {
+        EXPECT_EQ(e.id, 66508);
+        EXPECT_EQ(e.value, 32000);
+    }
     sim.tick(1);
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
 }

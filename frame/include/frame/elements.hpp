@@ -123,7 +123,8 @@ inline void step_selector(SharedVar &var, int32_t min, int32_t max, uint32_t eve
     var = step_selector(var.get(), min, max, event_flags);
 }
 
-// Close box of the pop-up panels: closes window 32000 and changes nothing else.
+// Close box of the pop-up panels: an exact left or right click closes window 32000 and changes
+// nothing else.
 int32_t close_popup_window(PIXPOINT *point, uint32_t event_flags);
 inline constexpr uint32_t kPopupWindow = 32000;
 
