@@ -75,7 +75,8 @@ TEST(ServiceCycle, KillsAndReloadsAGaugeFromItsFile) {
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].module, "fx_b");
     EXPECT_THAT(callbacks(sim, mark), ElementsAre("fx_b 2", "fx_b 4"));
-    EXPECT_THAT(problems(sim, mark), IsEmpty());
+    // fx_a bound fx_b's variable and still points at the unloaded integer.
+    EXPECT_THAT(problems(sim, mark), ElementsAre("fx_b: 'fx_b_trace' withdrawn while fx_a still binds it"));
     EXPECT_EQ(sim.var("fx_b_trace"), 4);
 }
 

@@ -4,6 +4,18 @@
 //
 // Steady state allocates nothing: lookups go through maps keyed for string_view, per-element text
 // buffers and snapshots are sized at load, and records are only built when something happens.
+//
+// Choices where the simulator's behaviour is not pinned down, made as a user of the test bed would
+// expect them:
+// - A module named in Options::modules that the panel configuration does not place sits in no
+//   window: it is updated but never drawn, as a gauge in a window that never opens.
+// - A click on a gauge whose window is closed is still delivered (tests may click panels they have
+//   not opened), but noted as a problem, since a user could not have made it.
+// - The user's Sim::set_var is always recorded, even when it writes the value already there.
+// - A floating add-on window is its panel (the measured FS98CHILD, at the configured size) inside
+//   an FS98FLOAT frame a little larger; the main view is always docked.
+// - Only one Sim may live at a time: the modules and the platform are process-wide, so two hosts
+//   would share (and corrupt) one module's state.
 #include "crew/sim.hpp"
 
 #include <dlfcn.h>
@@ -104,7 +116,8 @@ struct VarSlot {
     std::string name;
     int32_t *ptr = nullptr;
     int32_t last = 0;
-    std::string owner;  // registering gauge; "" for the outside registrar
+    std::string owner;                 // registering gauge; "" for the outside registrar
+    std::vector<const Gauge *> binders;  // gauges that bound it, which keep its address
 };
 
 struct SimValue {
@@ -877,6 +890,10 @@ void Sim::Impl::unregister_var(const char *name) {
                             it->second.owner.empty() ? "the outside registrar" : it->second.owner));
         return;
     }
+    // A binder that still runs keeps the withdrawn integer's address and will write through it.
+    for (const Gauge *b : it->second.binders)
+        if (b != g && b->phase != Phase::Killing && b->phase != Phase::Killed)
+            problem(fmt::format("'{}' withdrawn while {} still binds it", it->first, b->name));
     snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
     vars_.erase(it);
 }
@@ -891,6 +908,7 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
     }
     var->var_ptr = s->ptr;
     var->var_type = GAUGE_VAR_TYPE_INT32;
+    if (std::find(s->binders.begin(), s->binders.end(), current_) == s->binders.end()) s->binders.push_back(current_);
     var->var_value = *s->ptr;
 }
 
