@@ -1,18 +1,17 @@
 // The crewsim binary on small scenario files: exit codes, and what it says when a scenario fails or
 // cannot be run. The scenarios load simvars alone.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -42,10 +41,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string fmt_name(const std::string &test) { return "crewsim_cli_" + std::to_string(::getpid()) + "_" + test; }
+    static std::string fmt_name(const std::string &test) {
+        return "crewsim_cli_" + std::to_string(::getpid()) + "_" + test;
+    }
 
     fs::path write(const std::string &name, const std::string &text) {
-        const fs::path p = dir_ / name;
+        fs::path p = dir_ / name;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
         return p;
@@ -73,7 +74,7 @@ modules = ["simvars"]
 
 struct ExitCase {
     const char *name;
-    const char *steps;        // appended to kSimvarsHeader (which is 4 lines long)
+    const char *steps;  // appended to kSimvarsHeader (which is 4 lines long)
     int exit_code;
     std::vector<const char *> err_parts;
 };

@@ -1,10 +1,10 @@
 // The expectation matcher against hand-made traces and a hand-made current state.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "expect.hpp"
 
@@ -30,9 +30,7 @@ public:
         auto it = texts.find(gauge);
         return it == texts.end() ? std::vector<std::string>{} : it->second;
     }
-    bool window_open(uint32_t ident) const override {
-        return std::find(open.begin(), open.end(), ident) != open.end();
-    }
+    bool window_open(uint32_t ident) const override { return std::find(open.begin(), open.end(), ident) != open.end(); }
 };
 
 Record sound(const std::string &path, const std::string &module = "deckbar") {
@@ -155,8 +153,9 @@ TEST(ExpectSounds, ShowsExpectedAndSeenListsAsTheScenarioWritesThem) {
 }
 
 TEST(Expect, ChecksNoKindThatIsNotNamed) {
-    const std::vector<Record> trace = {sound("a"), key_event(1, 2), keystroke("A"), mouse("Air Panel", 0x201, 1, 2),
-                                       group_play("pf", {"x"}), problem("bad")};
+    const std::vector<Record> trace = {
+        sound("a"),    key_event(1, 2), keystroke("A"), mouse("Air Panel", 0x201, 1, 2), group_play("pf", {"x"}),
+        problem("bad")};
     EXPECT_FALSE(check(Expect{}, trace, FakeWorld{}));
     Expect only_keys;
     only_keys.keys = Strings{"A"};
@@ -172,7 +171,7 @@ Record window(Kind kind, uint32_t ident, const std::string &module) {
 }
 
 TEST(ExpectEvents, CompareIdAndValueAndCountAGaugesWindowOpensButNotTheUsers) {
-    const std::vector<Record> trace = {window(Kind::WindowOpen, 32000, ""),           // the user
+    const std::vector<Record> trace = {window(Kind::WindowOpen, 32000, ""),             // the user
                                        window(Kind::WindowClose, 32000, "pursercall"),  // its close box
                                        key_event(66507, 1008, "fopanel"),               // an add-on panel
                                        key_event(65694, -2000)};
@@ -215,7 +214,8 @@ TEST(ExpectGroups, MatchTheGroupNameAndItsFilesWhenGiven) {
 }
 
 TEST(ExpectAdded, SeesTheFilesAppendedToEachNamedGroupEvenWhenNeverPlayed) {
-    const std::vector<Record> trace = {group_add("vspeed", "1.wav"), group_add("pf", "a.wav"), group_add("vspeed", "2.wav")};
+    const std::vector<Record> trace = {group_add("vspeed", "1.wav"), group_add("pf", "a.wav"),
+                                       group_add("vspeed", "2.wav")};
     Expect e;
     e.added = {{"vspeed", {"1.wav", "2.wav"}, {}}, {"pf", {"a.wav"}, {}}};
     EXPECT_FALSE(check(e, trace, FakeWorld{}));

@@ -1,11 +1,11 @@
 // The scenario parser: what a scenario says, and every way of writing one wrongly reported with the
 // file and line of the offending node.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "flight.hpp"
 #include "scenario.hpp"
@@ -225,8 +225,7 @@ reload = "deckbar"
     EXPECT_EQ(set.values[0].name, "checklist");  // tables read in key order
     EXPECT_EQ(set.values[0].value, 7);
     EXPECT_EQ(set.values[1].name, "green");
-    EXPECT_EQ(std::get<SetTokens>(sc.steps[2].action).values,
-              (std::vector<std::pair<int, double>>{{74, 5000.0}}));
+    EXPECT_EQ(std::get<SetTokens>(sc.steps[2].action).values, (std::vector<std::pair<int, double>>{{74, 5000.0}}));
     const auto &sim = std::get<SetSim>(sc.steps[3].action);
     ASSERT_EQ(sim.values.size(), 2u);
     EXPECT_EQ(std::get<std::string>(sim.values[0].second), "77");

@@ -2,9 +2,9 @@
 // step says partial, in which case the expected items must appear in order with anything between.
 #include "expect.hpp"
 
-#include <functional>
-
 #include <fmt/format.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace crew::scenario {
@@ -59,7 +59,8 @@ std::optional<Mismatch> compare(const std::string &kind, const std::vector<E> &e
         if (detail.empty() && expected.size() > seen.size()) {
             detail = fmt::format("item {} ({}) was not seen", common + 1, fmt_e(expected[common]));
         } else if (detail.empty() && seen.size() > expected.size()) {
-            detail = fmt::format("{} more seen than expected, from {}", seen.size() - expected.size(), fmt_s(seen[common]));
+            detail =
+                fmt::format("{} more seen than expected, from {}", seen.size() - expected.size(), fmt_s(seen[common]));
         }
         if (detail.empty()) return std::nullopt;
     }
@@ -111,7 +112,9 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
     }
     if (e.groups) {
         const auto seen = of_kind(since, Kind::GroupPlay);
-        auto match = [](const GroupPlayed &g, const Record *r) { return g.group == r->group && (!g.files || *g.files == r->files); };
+        auto match = [](const GroupPlayed &g, const Record *r) {
+            return g.group == r->group && (!g.files || *g.files == r->files);
+        };
         auto fmt_seen = [](const Record *r) { return group_text(GroupPlayed{r->group, r->files}); };
         if (auto m = compare("groups", *e.groups, seen, partial, match, group_text, fmt_seen)) return m;
     }
@@ -132,7 +135,9 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
             if (r.kind == Kind::WindowOpen) seen.emplace_back(kOpenWindowEvent, r.id);
             if (r.kind == Kind::WindowClose) seen.emplace_back(kCloseWindowEvent, r.id);
         }
-        auto fmt_event = [](const std::pair<int64_t, int64_t> &ev) { return fmt::format("[{}, {}]", ev.first, ev.second); };
+        auto fmt_event = [](const std::pair<int64_t, int64_t> &ev) {
+            return fmt::format("[{}, {}]", ev.first, ev.second);
+        };
         if (auto m = compare("events", *e.events, seen, partial, std::equal_to<>{}, fmt_event, fmt_event)) return m;
     }
     if (e.keys) {
@@ -141,8 +146,8 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
     if (e.clicks) {
         const auto seen = of_kind(since, Kind::Mouse);
         auto match = [](const MouseSeen &m, const Record *r) {
-            return (!m.window || *m.window == r->text) && (!m.message || *m.message == r->id) && (!m.x || *m.x == r->x) &&
-                   (!m.y || *m.y == r->y);
+            return (!m.window || *m.window == r->text) && (!m.message || *m.message == r->id) &&
+                   (!m.x || *m.x == r->x) && (!m.y || *m.y == r->y);
         };
         auto fmt_seen = [](const Record *r) {
             return mouse_text(MouseSeen{r->text, r->id, static_cast<int64_t>(r->x), static_cast<int64_t>(r->y)});
@@ -158,14 +163,18 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
         if (auto m = compare_strings("texts." + t.name, t.value, seen, partial)) return m;
     }
     if (e.problems) {
-        auto contains = [](const std::string &part, const std::string &text) { return text.find(part) != std::string::npos; };
+        auto contains = [](const std::string &part, const std::string &text) {
+            return text.find(part) != std::string::npos;
+        };
         auto q = [](const std::string &s) { return quote(s); };
-        if (auto m = compare("problems", *e.problems, texts_of(since, Kind::Problem), partial, contains, q, q)) return m;
+        if (auto m = compare("problems", *e.problems, texts_of(since, Kind::Problem), partial, contains, q, q))
+            return m;
     }
     for (const auto &v : e.vars) {
         const std::optional<int32_t> now = world.var(v.name);
         if (!now || *now != v.value) {
-            return Mismatch{"vars." + v.name, fmt::format("{}", v.value), now ? fmt::format("{}", *now) : "(not registered)", ""};
+            return Mismatch{"vars." + v.name, fmt::format("{}", v.value),
+                            now ? fmt::format("{}", *now) : "(not registered)", ""};
         }
     }
     for (const auto &s : e.shown) {

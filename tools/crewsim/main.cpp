@@ -3,11 +3,11 @@
 //   crewsim fly [--quiet] [--trace FILE.jsonl]                    the built-in default flight
 //   crewsim check FILE.toml|FOLDER                                parse only
 // Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.
-#include <iostream>
-#include <string>
+#include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
+#include <iostream>
+#include <string>
 
 #include "flight.hpp"
 #include "runner.hpp"
@@ -57,15 +57,17 @@ std::vector<Source> read_or_report(const std::string &path, bool &ok) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    CLI::App app{"crewsim: runs crew scenarios against the replacement host.\n"
-                 "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
-                 "crewsim"};
+static int crewsim_main(int argc, char **argv) {
+    CLI::App app{
+        "crewsim: runs crew scenarios against the replacement host.\n"
+        "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
+        "crewsim"};
     app.require_subcommand(1);
 
     RunArgs run_args;
     std::string run_path;
-    CLI::App *run_cmd = app.add_subcommand("run", "Run a scenario file (a folder: its *.toml files in name order, as a flight)");
+    CLI::App *run_cmd =
+        app.add_subcommand("run", "Run a scenario file (a folder: its *.toml files in name order, as a flight)");
     run_cmd->add_option("FILE", run_path, "Scenario file or flight folder")->required();
     add_run_options(run_cmd, run_args);
 
@@ -123,4 +125,13 @@ int main(int argc, char **argv) {
         return kBadScenario;
     }
     return kPassed;
+}
+
+int main(int argc, char **argv) {
+    try {
+        return crewsim_main(argc, argv);
+    } catch (const std::exception &e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return kBadScenario;
+    }
 }

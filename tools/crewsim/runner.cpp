@@ -2,11 +2,11 @@
 // checked when their step comes, and reported as a bad scenario with the step's file and line.
 #include "runner.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <ostream>
-
-#include <fmt/format.h>
 
 #include "expect.hpp"
 
@@ -68,7 +68,8 @@ public:
             stream();
             for (const Step &step : sc_.steps) {
                 current = &step;
-                if (!step.note.empty() && !settings_.quiet) out_ << fmt::format("# step {}: {}\n", step.number, step.note);
+                if (!step.note.empty() && !settings_.quiet)
+                    out_ << fmt::format("# step {}: {}\n", step.number, step.note);
                 const int rc = std::visit([&](const auto &a) { return perform(step, a); }, step.action);
                 stream();
                 if (rc != kPassed) return rc;
@@ -80,8 +81,8 @@ public:
         } catch (const std::exception &e) {
             stream();
             if (current) {
-                err_ << fmt::format("{}: step {} ({}): the host refused it: {}\n", current->where.str(), current->number,
-                                    describe(current->action), e.what());
+                err_ << fmt::format("{}: step {} ({}): the host refused it: {}\n", current->where.str(),
+                                    current->number, describe(current->action), e.what());
             } else {
                 err_ << fmt::format("error: the host refused the scenario's settings: {}\n", e.what());
             }
@@ -154,11 +155,13 @@ private:
         if (!c.area.empty()) {
             const auto areas = sim_->area_names(c.gauge);
             if (std::find(areas.begin(), areas.end(), c.area) == areas.end()) {
-                bad(step, fmt::format("gauge '{}' has no mouse area '{}' (areas: {})", c.gauge, c.area, names_text(areas)));
+                bad(step,
+                    fmt::format("gauge '{}' has no mouse area '{}' (areas: {})", c.gauge, c.area, names_text(areas)));
             }
         }
         for (int i = 0; i < c.times; ++i) {
-            const bool taken = c.area.empty() ? sim_->click(c.gauge, c.x, c.y, c.flags) : sim_->click(c.gauge, c.area, c.flags);
+            const bool taken =
+                c.area.empty() ? sim_->click(c.gauge, c.x, c.y, c.flags) : sim_->click(c.gauge, c.area, c.flags);
             if (!taken && !settings_.quiet) out_ << "# no mouse area took that click\n";
         }
         return kPassed;
@@ -220,15 +223,15 @@ private:
         }
         if (holds()) return kPassed;
         switch (w.until) {
-            case Wait::Until::VarEquals:
-                return fail(step, fmt::format("wait: {} did not become {} within {} updates", w.name, w.equals, w.max),
-                            fmt::format("{}", w.equals), fmt::format("{}", sim_->var(w.name).value_or(0)), "");
-            case Wait::Until::SoundPlayed:
-                return fail(step, fmt::format("wait: the sound did not play within {} updates", w.max), quote(w.name),
-                            "(not played)", "");
-            case Wait::Until::GroupPlayed:
-                return fail(step, fmt::format("wait: the group did not play within {} updates", w.max), quote(w.name),
-                            "(not played)", "");
+        case Wait::Until::VarEquals:
+            return fail(step, fmt::format("wait: {} did not become {} within {} updates", w.name, w.equals, w.max),
+                        fmt::format("{}", w.equals), fmt::format("{}", sim_->var(w.name).value_or(0)), "");
+        case Wait::Until::SoundPlayed:
+            return fail(step, fmt::format("wait: the sound did not play within {} updates", w.max), quote(w.name),
+                        "(not played)", "");
+        case Wait::Until::GroupPlayed:
+            return fail(step, fmt::format("wait: the group did not play within {} updates", w.max), quote(w.name),
+                        "(not played)", "");
         }
         return kFailed;
     }

@@ -18,10 +18,10 @@ enum ExitCode : int {
 };
 
 struct RunSettings {
-    bool quiet = false;                           // no transcript
-    std::optional<std::filesystem::path> trace;   // JSON Lines file of every record
-    std::filesystem::path gauges_dir;             // empty: as the scenario's options say
-    int context_lines = 8;                        // trace lines shown before a failure
+    bool quiet = false;                          // no transcript
+    std::optional<std::filesystem::path> trace;  // JSON Lines file of every record
+    std::filesystem::path gauges_dir;            // empty: as the scenario's options say
+    int context_lines = 8;                       // trace lines shown before a failure
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

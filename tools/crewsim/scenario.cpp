@@ -2,6 +2,9 @@
 // message names the file and line of the node it is about.
 #include "scenario.hpp"
 
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -9,9 +12,6 @@
 #include <limits>
 #include <sstream>
 #include <string_view>
-
-#include <fmt/format.h>
-#include <toml++/toml.h>
 
 namespace crew::scenario {
 
@@ -27,16 +27,16 @@ namespace {
 
 std::string_view type_name(const toml::node &n) {
     switch (n.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a float";
-        case toml::node_type::boolean: return "a boolean";
-        case toml::node_type::date:
-        case toml::node_type::time:
-        case toml::node_type::date_time: return "a date or time";
-        default: return "nothing";
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a float";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date:
+    case toml::node_type::time:
+    case toml::node_type::date_time: return "a date or time";
+    default: return "nothing";
     }
 }
 
@@ -60,7 +60,9 @@ public:
     }
     Where at(const toml::node &n) const { return at(n.source()); }
 
-    [[noreturn]] void fail(const toml::source_region &r, const std::string &msg) const { throw ScenarioError(at(r), msg); }
+    [[noreturn]] void fail(const toml::source_region &r, const std::string &msg) const {
+        throw ScenarioError(at(r), msg);
+    }
     [[noreturn]] void fail(const toml::node &n, const std::string &msg) const { fail(n.source(), msg); }
 
     toml::table document() const {
@@ -121,14 +123,16 @@ public:
     std::vector<Named<int32_t>> int32_map(const toml::node &n, std::string_view what) const {
         std::vector<Named<int32_t>> out;
         for (auto &&[key, value] : table(n, what)) {
-            out.push_back({std::string(key.str()), int32(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
+            out.push_back(
+                {std::string(key.str()), int32(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
         }
         return out;
     }
     std::vector<Named<std::vector<std::string>>> list_map(const toml::node &n, std::string_view what) const {
         std::vector<Named<std::vector<std::string>>> out;
         for (auto &&[key, value] : table(n, what)) {
-            out.push_back({std::string(key.str()), strings(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
+            out.push_back(
+                {std::string(key.str()), strings(value, fmt::format("{}.{}", what, key.str())), at(key.source())});
         }
         return out;
     }
@@ -143,7 +147,8 @@ public:
         } catch (const std::exception &) {
             used = 0;
         }
-        if (text.empty() || used != text.size()) fail(key.source(), fmt::format("{} key '{}' must be a number", what, text));
+        if (text.empty() || used != text.size())
+            fail(key.source(), fmt::format("{} key '{}' must be a number", what, text));
         if (v < min || v > max) fail(key.source(), fmt::format("{} key {} is outside {} to {}", what, v, min, max));
         return v;
     }
@@ -156,14 +161,15 @@ private:
 
 void parse_host(const Reader &r, const toml::node &node, Options &o) {
     const toml::table &t = r.table(node, "[host]");
-    r.only_keys(t, "[host]", {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers",
-                              "panel"});
+    r.only_keys(t, "[host]",
+                {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel"});
     if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
     if (const toml::node *n = t.get("open")) {
         for (const toml::node &el : r.array(*n, "open")) o.open.push_back(r.uint32(el, "each window of open"));
     }
     if (const toml::node *n = t.get("rate")) o.rate = static_cast<int>(r.integer(*n, "rate", 1, 1000));
-    if (const toml::node *n = t.get("sound_ticks")) o.sound_ticks = static_cast<int>(r.integer(*n, "sound_ticks", 0, 1000000));
+    if (const toml::node *n = t.get("sound_ticks"))
+        o.sound_ticks = static_cast<int>(r.integer(*n, "sound_ticks", 0, 1000000));
     if (const toml::node *n = t.get("sound_root")) {
         const std::filesystem::path p = r.string(*n, "sound_root");
         o.sound_root = p.is_absolute() ? p : r.source().dir / p;
@@ -185,7 +191,8 @@ void parse_host(const Reader &r, const toml::node &node, Options &o) {
     if (const toml::node *n = t.get("panel")) o.panel_config = r.string(*n, "panel");
     if (const toml::node *n = t.get("window_answers")) {
         for (auto &&[key, value] : r.table(*n, "window_answers")) {
-            const auto ident = static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
+            const auto ident =
+                static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
             o.window_answers[ident] = r.int32(value, fmt::format("window_answers.{}", ident));
         }
     }
@@ -203,7 +210,8 @@ void parse_addon(const Reader &r, const toml::node &node, Options &o) {
             AddonWindow win;
             if (const toml::node *d = w.get("docked")) win.docked = r.boolean(*d, "docked");
             if (const toml::node *d = w.get("width")) win.width = static_cast<int>(r.integer(*d, "width", 0, 100000));
-            if (const toml::node *d = w.get("height")) win.height = static_cast<int>(r.integer(*d, "height", 0, 100000));
+            if (const toml::node *d = w.get("height"))
+                win.height = static_cast<int>(r.integer(*d, "height", 0, 100000));
             o.addon_windows[std::string(title.str())] = win;
         }
     }
@@ -218,8 +226,9 @@ std::vector<std::pair<int, double>> parse_tokens(const Reader &r, const toml::no
     return out;
 }
 
-std::vector<std::pair<std::string, std::variant<double, std::string>>> parse_sim(const Reader &r, const toml::node &node,
-                                                                                std::string_view what) {
+std::vector<std::pair<std::string, std::variant<double, std::string>>> parse_sim(const Reader &r,
+                                                                                 const toml::node &node,
+                                                                                 std::string_view what) {
     std::vector<std::pair<std::string, std::variant<double, std::string>>> out;
     for (auto &&[key, value] : r.table(node, what)) {
         if (value.is_string()) {
@@ -316,8 +325,8 @@ Wait parse_wait(const Reader &r, const toml::node &node) {
 Expect parse_expect(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "expect");
     r.only_keys(t, "expect",
-                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows", "problems",
-                 "partial"});
+                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows",
+                 "problems", "partial"});
     Expect e;
     if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
     if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");
@@ -363,15 +372,16 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
     if (const toml::node *n = t.get("added")) e.added = r.list_map(*n, "added");
     if (const toml::node *n = t.get("windows")) {
         for (auto &&[key, value] : r.table(*n, "windows")) {
-            const auto ident = static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
+            const auto ident =
+                static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));
             e.windows.emplace_back(ident, r.boolean(value, fmt::format("window {}", ident)));
         }
     }
     return e;
 }
 
-constexpr std::array<std::string_view, 10> kActions = {"tick", "click", "set",    "token", "sim",
-                                                      "open", "close", "wait", "expect", "reload"};
+constexpr std::array<std::string_view, 10> kActions = {"tick", "click", "set",  "token",  "sim",
+                                                       "open", "close", "wait", "expect", "reload"};
 
 Step parse_step(const Reader &r, const toml::node &node, int number) {
     const toml::table &t = r.table(node, "each [[step]]");
@@ -396,8 +406,8 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
         if (action) {
             // Keys come in name order; point at whichever of the two was written second.
             const toml::key &second = later(key, *action_key) ? key : *action_key;
-            r.fail(second.source(), fmt::format("two actions, '{}' and '{}'; give each its own [[step]]",
-                                                action_key->str(), key.str()));
+            r.fail(second.source(),
+                   fmt::format("two actions, '{}' and '{}'; give each its own [[step]]", action_key->str(), key.str()));
         }
         action_key = &key;
         action = &value;
@@ -479,9 +489,8 @@ std::vector<Source> read_sources(const std::filesystem::path &path) {
         for (const auto &entry : fs::directory_iterator(path, ec)) {
             if (entry.path().extension() == ".toml") files.push_back(entry.path());
         }
-        std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
-            return a.filename().string() < b.filename().string();
-        });
+        std::sort(files.begin(), files.end(),
+                  [](const fs::path &a, const fs::path &b) { return a.filename().string() < b.filename().string(); });
         if (files.empty()) throw ScenarioError(Where{path.string()}, "the folder holds no .toml file");
     } else {
         files.push_back(path);
@@ -534,9 +543,9 @@ struct Describer {
     std::string operator()(const Window &w) const { return fmt::format("{} {}", w.open ? "open" : "close", w.ident); }
     std::string operator()(const Wait &w) const {
         switch (w.until) {
-            case Wait::Until::VarEquals: return fmt::format("wait {} == {} (max {})", w.name, w.equals, w.max);
-            case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' (max {})", w.name, w.max);
-            case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' (max {})", w.name, w.max);
+        case Wait::Until::VarEquals: return fmt::format("wait {} == {} (max {})", w.name, w.equals, w.max);
+        case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' (max {})", w.name, w.max);
+        case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' (max {})", w.name, w.max);
         }
         return "wait";
     }

@@ -105,12 +105,12 @@ struct Expect {
     std::optional<std::vector<std::pair<int64_t, int64_t>>> events;
     std::optional<std::vector<std::string>> keys;
     std::optional<std::vector<MouseSeen>> clicks;
-    std::optional<std::vector<std::string>> problems;      // each entry: a part of one problem's text
-    std::vector<Named<int32_t>> vars;                      // current values
-    std::vector<Named<std::vector<std::string>>> shown;    // gauge -> texts now shown
-    std::vector<Named<std::vector<std::string>>> texts;    // gauge -> texts that appeared, in order
-    std::vector<Named<std::vector<std::string>>> added;    // group -> files appended, in order
-    std::vector<std::pair<uint32_t, bool>> windows;        // system window ident -> open now
+    std::optional<std::vector<std::string>> problems;    // each entry: a part of one problem's text
+    std::vector<Named<int32_t>> vars;                    // current values
+    std::vector<Named<std::vector<std::string>>> shown;  // gauge -> texts now shown
+    std::vector<Named<std::vector<std::string>>> texts;  // gauge -> texts that appeared, in order
+    std::vector<Named<std::vector<std::string>>> added;  // group -> files appended, in order
+    std::vector<std::pair<uint32_t, bool>> windows;      // system window ident -> open now
 };
 
 using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Reload, Expect>;
