@@ -82,7 +82,9 @@ struct Crew {
 
     explicit Crew(std::map<std::string, int32_t> vars = departure_vars(),
                   std::map<int, double> tokens = ground_tokens())
-        : sim(options(std::move(vars), std::move(tokens))) {
+        : Crew(options(std::move(vars), std::move(tokens))) {}
+
+    explicit Crew(crew::Options o) : sim(std::move(o)) {
         // The first update derives the freighter flag and ends with the first draw's reset; the
         // second derives it once more. From then on a test's own settings stand.
         sim.tick(2);
