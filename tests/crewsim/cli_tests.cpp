@@ -101,6 +101,7 @@ const ExitCase kExitCases[] = {
     {"expected variable nobody registered", "[[step]]\nexpect = { vars = { nosuchvar = 1 } }\n", 2,
      {"no shared variable is named 'nosuchvar'"}},
     {"shown of a gauge not loaded", "[[step]]\nexpect = { shown = { deckbar = [] } }\n", 2, {"no gauge 'deckbar'"}},
+    {"window the panel does not define", "[[step]]\nopen = 12345\n", 2, {"s.toml:5: step 1 (open 12345): the host refused it"}},
     {"[vars] name nobody registered", "[vars]\nnosuchvar = 3\n", 2, {"s.toml:6: no shared variable is named 'nosuchvar'"}},
 };
 // clang-format on

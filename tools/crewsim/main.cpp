@@ -25,8 +25,9 @@ struct RunArgs {
 
 void add_run_options(CLI::App *cmd, RunArgs &args) {
     cmd->add_flag("-q,--quiet", args.quiet, "Print no transcript (failures are still reported)");
-    cmd->add_option("--trace", args.trace, "Write every trace record to this JSON Lines file");
-    cmd->add_option("--gauges", args.gauges, "Load the gauges from this folder instead of the build's");
+    cmd->add_option("--trace", args.trace, "Write every trace record to this JSON Lines file")->type_name("FILE.jsonl");
+    cmd->add_option("--gauges", args.gauges, "Load the gauges from this folder instead of the build's")
+        ->type_name("DIR");
 }
 
 int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
@@ -63,6 +64,7 @@ static int crewsim_main(int argc, char **argv) {
         "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
         "crewsim"};
     app.require_subcommand(1);
+    app.footer("The scenario format, every key and the default flight: docs/scenarios.md");
 
     RunArgs run_args;
     std::string run_path;
