@@ -91,6 +91,10 @@ const ExitCase kExitCases[] = {
      {"FAIL step 1 (s.toml:5): wait: open_pas did not become 1 within 5 updates"}},
     {"wait for a sound never played", "[[step]]\nwait = { sound = 'x.wav', max = 2 }\n", 1,
      {"FAIL step 1 (s.toml:5)", "the sound did not play within 2 updates", "'x.wav'"}},
+    {"long lists one item a line",
+     "[[step]]\nexpect = { sounds = ['sound\\jumpseat\\md11\\tx\\v1capt.wav', 'sound\\jumpseat\\md11\\numca\\1.wav', "
+     "'sound\\jumpseat\\md11\\numca\\4.wav'] }\n", 1,
+     {"expected (3 items):\n", "      3  'sound\\jumpseat\\md11\\numca\\4.wav'\n  seen (0 items):\n"}},
     {"unknown key", "[[step]]\ntick = 1\nnote = \"x\"\nrepeat = 3\n", 2, {"s.toml:8: step 1: unknown key 'repeat'"}},
     {"area of a gauge without areas", "[[step]]\ntick = 1\n[[step]]\nclick = \"simvars.GREEN\"\n", 2,
      {"s.toml:7: step 2 (click simvars.GREEN): gauge 'simvars' has no mouse area 'GREEN'"}},

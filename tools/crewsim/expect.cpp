@@ -64,7 +64,10 @@ std::optional<Mismatch> compare(const std::string &kind, const std::vector<E> &e
         }
         if (detail.empty()) return std::nullopt;
     }
-    return Mismatch{kind, list_text(expected, fmt_e), list_text(seen, fmt_s), detail};
+    Mismatch m{kind, list_text(expected, fmt_e), list_text(seen, fmt_s), detail, {}, {}, true};
+    for (const auto &item : expected) m.expected_items.push_back(fmt_e(item));
+    for (const auto &item : seen) m.seen_items.push_back(fmt_s(item));
+    return m;
 }
 
 std::optional<Mismatch> compare_strings(const std::string &kind, const std::vector<std::string> &expected,

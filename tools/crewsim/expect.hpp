@@ -28,6 +28,9 @@ struct Mismatch {
     std::string expected;  // as written in the scenario ("['a.wav', 'b.wav']")
     std::string seen;      // what the trace or state holds, in the same form
     std::string detail;    // where the lists part ("item 2 differs"), may be empty
+    // For list kinds, the items of `expected` and `seen` one by one (for printing long lists).
+    std::vector<std::string> expected_items, seen_items;
+    bool is_list = false;
 };
 
 // Kinds are checked in the order sounds, groups, added, events, keys, clicks, texts, problems,

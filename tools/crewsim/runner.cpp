@@ -124,12 +124,23 @@ private:
         }
     }
 
-    // Prints a failed expectation with the trace that led to it.
+    // Prints a failed expectation with the trace that led to it. Long lists go one item a line,
+    // numbered, so that the item where they part can be found.
     int fail(const Step &step, const std::string &what, const std::string &expected, const std::string &seen,
-             const std::string &detail) {
+             const std::string &detail, const Mismatch *lists = nullptr) {
         err_ << fmt::format("FAIL step {} ({}): {}\n", step.number, step.where.str(), what);
         if (!step.note.empty()) err_ << fmt::format("  note:     {}\n", step.note);
-        err_ << fmt::format("  expected: {}\n  seen:     {}\n", expected, seen);
+        constexpr std::size_t kLongLine = 100;
+        if (lists && lists->is_list && (expected.size() > kLongLine || seen.size() > kLongLine)) {
+            auto print = [&](const char *label, const std::vector<std::string> &items) {
+                err_ << fmt::format("  {} ({} items):\n", label, items.size());
+                for (std::size_t i = 0; i < items.size(); ++i) err_ << fmt::format("    {:>3}  {}\n", i + 1, items[i]);
+            };
+            print("expected", lists->expected_items);
+            print("seen", lists->seen_items);
+        } else {
+            err_ << fmt::format("  expected: {}\n  seen:     {}\n", expected, seen);
+        }
         if (!detail.empty()) err_ << fmt::format("  ({})\n", detail);
         const Trace &trace = sim_->trace();
         const std::size_t n = static_cast<std::size_t>(std::max(0, settings_.context_lines));
@@ -245,7 +256,7 @@ private:
         const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
         expect_mark_ = trace.size();
         if (!m) return kPassed;
-        return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail);
+        return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail, &*m);
     }
 
     const Scenario &sc_;
