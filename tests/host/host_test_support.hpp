@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ ident=32000
 size=500,500
 gauge00=fx_b!fx_b, 0, 0
 )";
+
+// A fresh scratch folder of this process (tests run in parallel, also from other build folders).
+inline std::filesystem::path scratch_dir(const std::string &name) {
+    const auto dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 inline crew::Options fixtures(std::vector<std::string> modules) {
     crew::Options o;

@@ -73,7 +73,10 @@ TEST(Loading, NotesAModuleThatStaysInTheProcessAfterItsUnload) {
     crew::Sim sim(fixtures({"fx_sticky"}));
     const auto mark = sim.mark();
     sim.reload("fx_sticky");
-    EXPECT_THAT(problems(sim, mark), Contains(HasSubstr("fx_sticky.so is still in the process after its unload")));
+    EXPECT_THAT(problems(sim, mark), Contains(HasSubstr("fx_sticky: " + std::string(HOST_FIXTURES_DIR) +
+                                                        "/fx_sticky.so is still in the process after its unload")));
+    sim.tick(1);  // and it runs on, loaded again
+    EXPECT_EQ(sim.var("fx_sticky_trace"), 10);
 }
 
 TEST(Loading, RefusesOptionsThatNameWhatDoesNotExist) {
@@ -146,7 +149,7 @@ TEST(PanelConfig, ReportsTheLineAndWhatIsWrong) {
 }
 
 TEST(PanelConfig, NamesTheShippedFileInItsErrors) {
-    const auto dir = std::filesystem::temp_directory_path() / "crew_bad_panel";
+    const auto dir = host_test::scratch_dir("crew_bad_panel");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "panel.cfg") << "[Window00]\nident=30000\nsize=1,1\nbogus=1\n";
     crew::Options options;

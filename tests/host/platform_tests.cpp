@@ -8,6 +8,7 @@
 #include <string>
 
 #include "crew/platform_control.hpp"
+#include "host_test_support.hpp"
 #include "frame/platform.h"
 
 namespace platform = crew::platform;
@@ -106,7 +107,7 @@ TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDisk) {
         EXPECT_EQ(n, std::strlen(c.expected));
     }
 
-    const auto dir = std::filesystem::temp_directory_path() / "crew_platform_ini";
+    const auto dir = host_test::scratch_dir("crew_platform_ini");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "disk.ini") << "[DISPLAY]\r\nWeightInKGs=0\r\n";
     const std::string path = (dir / "disk.ini").string();

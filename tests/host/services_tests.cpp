@@ -65,6 +65,14 @@ TEST(ServiceOrder, NotesAServiceCalledBeforeInitialise) {
     EXPECT_THAT(problems(sim), Contains("fx_early: trigger_key_event called before PRE_INITIALIZE"));
 }
 
+TEST(ServiceOrder, NotesAServiceCalledAfterKill) {
+    crew::Sim sim(fixtures({"fx_a", "fx_late"}));
+    const auto mark = sim.mark();
+    sim.reload("fx_late");  // its kill, then its unload runs a static destructor that calls the host
+    EXPECT_THAT(problems(sim, mark), Contains("fx_late: trigger_key_event called after PRE_KILL"));
+    EXPECT_THAT(of_kind(sim, crew::Kind::KeyEvent, mark), IsEmpty()) << "the late event is not carried out";
+}
+
 TEST(ElementLists, NoteACallWithAnElementThatIsNotTheGaugesRoot) {
     crew::Sim sim(fixtures({"fx_a"}));
     const auto mark = sim.mark();

@@ -84,7 +84,7 @@ TEST(GaugeSound, PlaysAGroupsFilesInTheOrderAddedAndForgetsThemOnDelete) {
 }
 
 TEST(GaugeSound, KeepsTheLibraryBusyForTheRealLengthOfAnExistingFile) {
-    const auto root = std::filesystem::temp_directory_path() / "crew_sound_root";
+    const auto root = host_test::scratch_dir("crew_sound_root");
     std::filesystem::remove_all(root);
     write_wav(root / "sound/jumpseat/md11/fx/one.wav", 4000);  // half a second: 9 updates at 18 per second
     auto options = fixtures({"fx_a"});

@@ -588,15 +588,21 @@ void Sim::Impl::unload(Gauge &g) {
     // Names it registered and never withdrew die with it.
     for (auto it = vars_.begin(); it != vars_.end();) {
         if (it->second.owner == g.name) {
-            record(Kind::Problem).text = fmt::format("{} unloaded with '{}' still registered", g.name, it->first);
+            Record &r = record(Kind::Problem);
+            r.module = g.name;
+            r.text = fmt::format("{} unloaded with '{}' still registered", g.name, it->first);
             snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
             it = vars_.erase(it);
         } else {
             ++it;
         }
     }
-    if (g.imports) g.imports->panels.table = nullptr;
-    dlclose(g.library);
+    {
+        // What the module runs while it unloads (static destructors) is still its doing.
+        Enter enter(*this, g);
+        dlclose(g.library);
+    }
+    GAUGE_IMPORT_TABLE *imports = g.imports;
     g.library = nullptr;
     g.linkage = nullptr;
     g.imports = nullptr;
@@ -607,7 +613,11 @@ void Sim::Impl::unload(Gauge &g) {
     const std::string file = g.file.string();
     if (void *still = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
         dlclose(still);
-        record(Kind::Problem).text = fmt::format("{} is still in the process after its unload", file);
+        Record &r = record(Kind::Problem);
+        r.module = g.name;
+        r.text = fmt::format("{} is still in the process after its unload", file);
+        // Still mapped, so its table can be handed back as shipped for a later load.
+        if (imports) imports->panels.table = nullptr;
     }
 }
 
@@ -776,9 +786,12 @@ Gauge *Sim::Impl::caller(const char *op, bool needs_initialize) {
         problem(fmt::format("{} called outside any gauge callback", op));
         return nullptr;
     }
-    if (current_->phase == Phase::Killed)
+    if (current_->phase == Phase::Killed) {
+        // A killed module is on its way out: what it asks for is not carried out.
         problem(fmt::format("{} called after PRE_KILL", op));
-    else if (needs_initialize && current_->phase < Phase::Initializing)
+        return nullptr;
+    }
+    if (needs_initialize && current_->phase < Phase::Initializing)
         problem(fmt::format("{} called before PRE_INITIALIZE", op));
     return current_;
 }
