@@ -2,7 +2,10 @@
 // file and line of the offending node.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -321,6 +324,32 @@ TEST(ScenarioParser, RefusesSettingsInAFlightSegment) {
     } catch (const ScenarioError &e) {
         EXPECT_EQ(e.where.str(), "fly/10-ground.toml:4");
         EXPECT_THAT(e.problem, HasSubstr("only [[step]] entries"));
+    }
+}
+
+TEST(ScenarioFiles, AFolderIsItsTomlFilesInNameOrderWithPathsTakenFromTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("crewsim_sources_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "10-b.toml") << "[[step]]\ntick = 2\n";
+    std::ofstream(dir / "00-a.toml") << "[host]\nsound_root = \"sounds\"\n[[step]]\ntick = 1\n";
+    std::ofstream(dir / "notes.txt") << "not a scenario";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.parent_path());
+    const std::vector<Source> sources = read_sources(dir.filename());  // a relative path
+    fs::current_path(cwd);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(fs::path(sources[0].name).filename(), "00-a.toml");
+    EXPECT_EQ(fs::path(sources[1].name).filename(), "10-b.toml");
+    EXPECT_EQ(parse(sources).options.sound_root, dir / "sounds");
+    fs::remove_all(dir);
+
+    try {
+        read_sources(dir / "missing.toml");
+        ADD_FAILURE() << "read a missing file";
+    } catch (const ScenarioError &e) {
+        EXPECT_THAT(e.problem, HasSubstr("cannot read the file"));
     }
 }
 

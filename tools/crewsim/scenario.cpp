@@ -501,7 +501,7 @@ std::vector<Source> read_sources(const std::filesystem::path &path) {
         if (!in) throw ScenarioError(Where{file.string()}, "cannot read the file");
         std::ostringstream text;
         text << in.rdbuf();
-        out.push_back({file.string(), text.str(), file.parent_path()});
+        out.push_back({file.string(), text.str(), std::filesystem::absolute(file, ec).parent_path()});
     }
     return out;
 }
