@@ -293,12 +293,17 @@ void fo_thrust() {
     }
 }
 
+// The calls measured from the field wait for the control call that records it: before it the
+// field reads 0, and at any airport above 400 feet they would come on the runway.
+bool field_recorded() { return state.flow_step >= 1; }
+
 void fo_gear_and_autoflight() {
     if (f.fo.gear_called == 0 && gear_position() == 0.0) {
         play("foto", "gear_fo.wav");
         f.fo.gear_called = 1;
         f.fo.pitch_active = 1;
     }
+    if (!field_recorded()) return;
     if (f.fo.ap_called == 0 && sum32(f.fo_field_altitude, 400) < altitude()) {
         play("foto", "ap_fo.wav");
         f.fo.ap_called = 1;
@@ -322,7 +327,7 @@ void fo_pitch() {
 }
 
 void fo_flaps_and_slats() {
-    const bool above_acceleration = altitude() > sum32(f.fo_field_altitude, acca);
+    const bool above_acceleration = field_recorded() && altitude() > sum32(f.fo_field_altitude, acca);
     if (f.fo.flap0_called == 0 && above_acceleration && airspeed() > sum32(v2, 10)) {
         play("foto", "f0_fo.wav");
         f.fo.flap0_called = 1;

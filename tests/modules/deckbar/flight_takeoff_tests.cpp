@@ -277,6 +277,23 @@ TEST(FirstOfficersTakeoff, AutopilotAndProfileCallsComeAboveTheFieldItRecordedAt
     }
 }
 
+TEST(FirstOfficersTakeoff, CallsMeasuredFromTheFieldWaitForTheControlCallAtAHighAirport) {
+    Crew c({{"fotakeoff", 1}, {"acca", 1000}, {"v2", 150}, {"v3", 180}},
+           {{60, 1.0}, {331, 1.0}, {128, 20000.0}, {74, 5000.0}, {61, 200.0}, {328, 15.0}});
+    c.phase(8);
+    auto m = c.mark();
+    c.tick(20);
+    EXPECT_THAT(c.sounds(m), IsEmpty()) << "lined up at 5000 ft, nothing is measured from a field of 0";
+    c.green(2);  // control (field 5000), thrust engaged (flap reference 15)
+    c.tick(5);
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(foto\control.wav)", R"(foto\thrustengaged_fo.wav)"));
+    m = c.mark();
+    c.token(74, 6001.0);
+    c.tick();
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(foto\ap_fo.wav)", R"(foto\profile_fo.wav)", R"(foto\f0_fo.wav)",
+                                         R"(foto\s0_fo.wav)"));
+}
+
 TEST(FirstOfficersTakeoff, FlapAndSlatCallsAboveAccelerationHeightAndTheCaptainsConfirmations) {
     Crew c({{"fotakeoff", 1}, {"acca", 1000}, {"v2", 150}, {"v3", 200}},
            {{60, 0.0}, {331, 1.0}, {128, 20000.0}, {74, 0.0}, {328, 15.0}});
