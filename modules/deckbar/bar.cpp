@@ -6,9 +6,10 @@
 // `open_pas`, `open_fa`, `freightver`, `lightswitch`, tokens 60, 742 and 832.
 // Writes: `checklist`, `green`, `red` (arrows, keys), `freightyes`, `pursertalk`, `engtalk`,
 // `gateagent`, `focomm_*`, `wai`, `open_pa`, `lightswitch`.
+#include "bar.hpp"
+
 #include <cstdint>
 
-#include "bar.hpp"
 #include "frame/frame.hpp"
 #include "hosts.hpp"
 #include "phase.hpp"
@@ -66,8 +67,7 @@ constexpr uint32_t kPurserWindow = 41000;
 constexpr uint32_t kCabinRequestWindow = 39000;
 constexpr uint32_t kBarWindow = 30000;
 
-const char *const kIssueAnswers[] = {"issue1_a.wav", "issue2_a.wav", "issue3_a.wav", "issue4_a.wav",
-                                     "issue5_a.wav"};
+const char *const kIssueAnswers[] = {"issue1_a.wav", "issue2_a.wav", "issue3_a.wav", "issue4_a.wav", "issue5_a.wav"};
 const char *const kIssueOps[] = {"issue1_ops.wav", "issue2_ops.wav", "issue3_ops.wav", "issue4_ops.wav",
                                  "issue5_ops.wav"};
 bool issue_known() { return faissuenum >= 1 && faissuenum <= 5; }
@@ -143,8 +143,8 @@ bool taxiing_phase() {
 }
 
 void taxi_speed_warning() {
-    if (taxiing_phase() && s.taxi_speed_called == 0 && token::ground_speed.value() * 1.94 > 28.0 &&
-        s.sound_busy == 0 && token::on_ground.value() == 1.0) {
+    if (taxiing_phase() && s.taxi_speed_called == 0 && token::ground_speed.value() * 1.94 > 28.0 && s.sound_busy == 0 &&
+        token::on_ground.value() == 1.0) {
         frame::play_file("misc", "taxispeed.wav");
         s.taxi_speed_called = 1;
     }

@@ -25,12 +25,11 @@ DECKBAR_FLIGHT_HINTS(DECKBAR_DECLARE_HINT)
 
 namespace {
 
-
 // Bitmap resources of the bar: day face, lit face, then four images per lamp.
 constexpr int32_t kFace = 5120;
 constexpr int32_t kLitFace = 5376;
-constexpr int32_t kGreenLamp = 5632, kRedLamp = 5636, kPaLamp = 5640, kPnlLamp = 5644, kPsrLamp = 5648,
-                  kEngLamp = 5652, kGaLamp = 5656;
+constexpr int32_t kGreenLamp = 5632, kRedLamp = 5636, kPaLamp = 5640, kPnlLamp = 5644, kPsrLamp = 5648, kEngLamp = 5652,
+                  kGaLamp = 5656;
 
 constexpr frame::TextStyle kPhaseText{frame::kDisplayFont, 20, 400, frame::kPaleYellow, 230};
 
@@ -152,7 +151,10 @@ void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
         define_flight_hints(std::make_index_sequence<kFlightHintCount>{});
         frame::initialize(kBindings);
         break;
-    case PRE_UPDATE: frame::begin_update(token::kRefreshOrder); update(); break;
+    case PRE_UPDATE:
+        frame::begin_update(token::kRefreshOrder);
+        update();
+        break;
     case PRE_DRAW: frame::first_draw(reset_state); break;
     case PRE_KILL: frame::kill(); break;
     default: break;
@@ -165,5 +167,5 @@ GAUGEHDR gauge = frame::panel_gauge("deckbar", elements, mouse_rects, &gauge_cal
 }  // namespace deckbar
 
 FRAME_PANEL_MODULE(deckbar::gauge);
-FRAME_MOUSE_AREA_NAMES("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI", "WAI", "SB", "WP", "PA",
-                       "CALL_ENG", "GA", "DISPLAY");
+FRAME_MOUSE_AREA_NAMES("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI", "WAI", "SB", "WP", "PA", "CALL_ENG",
+                       "GA", "DISPLAY");

@@ -41,13 +41,13 @@ bool always() { return true; }
 
 // Engines 1 and 3 are called in phase 2 once the captain has ordered a start; engine 2 in phase 3.
 struct Engine {
-    int32_t *stage;          // 1 after the 15 % call, 2 after the 45 % call
+    int32_t *stage;  // 1 after the 15 % call, 2 after the 45 % call
     int32_t *fuel_called;
     frame::TokenVar *start_progress;
     frame::TokenVar *light_off;
     int32_t phase;
-    bool (*ordered)();       // for the 15 % and fuel-on calls
-    bool (*ordered_45)();    // for the 45 % call (engine 3 has no GREEN condition there)
+    bool (*ordered)();     // for the 15 % and fuel-on calls
+    bool (*ordered_45)();  // for the 45 % call (engine 3 has no GREEN condition there)
 };
 
 // clang-format off

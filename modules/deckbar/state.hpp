@@ -18,16 +18,16 @@ struct Timer {
 
 struct State {
     // The bar (display, keys, buttons, housekeeping).
-    int32_t flow_step = 0;            // progress of the current phase's flow or checklist
-    int32_t green_held = 0;           // 1 while the left button is held on GREEN
-    int32_t red_held = 0;             // 1 while the left button is held on RED
-    int32_t climb_mode_choice = 0;    // climb-out mode call: 0, 1 or 2
-    int32_t final_flap_stage = 0;     // last flap call of the final approach; 99 after the display right click
-    int32_t cabin_ready_takeoff = 0;  // purser has reported the cabin ready for takeoff
-    int32_t cabin_ready_landing = 0;  // purser has reported the cabin ready for landing
-    int32_t light_toggle_request = 0; // 1 PNL clicked, toggle pending; 2 toggle done
-    int32_t seatbelt_called_on = 0;   // SB says the "off" phrase next when 1
-    int32_t wipers_called_on = 0;     // WP says the "off" phrase next when 1
+    int32_t flow_step = 0;             // progress of the current phase's flow or checklist
+    int32_t green_held = 0;            // 1 while the left button is held on GREEN
+    int32_t red_held = 0;              // 1 while the left button is held on RED
+    int32_t climb_mode_choice = 0;     // climb-out mode call: 0, 1 or 2
+    int32_t final_flap_stage = 0;      // last flap call of the final approach; 99 after the display right click
+    int32_t cabin_ready_takeoff = 0;   // purser has reported the cabin ready for takeoff
+    int32_t cabin_ready_landing = 0;   // purser has reported the cabin ready for landing
+    int32_t light_toggle_request = 0;  // 1 PNL clicked, toggle pending; 2 toggle done
+    int32_t seatbelt_called_on = 0;    // SB says the "off" phrase next when 1
+    int32_t wipers_called_on = 0;      // WP says the "off" phrase next when 1
     int32_t slides_key_pending = 0;
     int32_t slides_key_ticks = 0;
     int32_t ramp_key_pending = 0;
@@ -39,8 +39,8 @@ struct State {
     int32_t fa_request_ticks = 0;
     int32_t fa_request_stage = 0;
     int32_t taxi_speed_called = 0;
-    int32_t sound_busy = 0;           // Playing_Sound_Status of this tick
-    int32_t eai_switch_value = 0;     // engine anti-ice switch (token 742), truncated
+    int32_t sound_busy = 0;              // Playing_Sound_Status of this tick
+    int32_t eai_switch_value = 0;        // engine anti-ice switch (token 742), truncated
     int32_t phase_before_excursion = 0;  // last phase other than go-around and rejected takeoff
 
     // Before start: the pushback hand-off (stage = tug_called).
@@ -52,7 +52,7 @@ struct State {
     int32_t eng2_armed = 0;      // engine 2's start has been ordered; only the reset clears it
     int32_t start_timer_on = 0;  // from a fuel-on call to the next 45 % call
     int32_t start_ticks = 0;
-    int32_t stab_timer_on = 0;   // from a 45 % call to the stabilised call
+    int32_t stab_timer_on = 0;  // from a 45 % call to the stabilised call
     int32_t stab_ticks = 0;
     int32_t after_start_running = 0;
     int32_t after_start_ticks = 0;  // the bar shows "WAIT" while non-zero

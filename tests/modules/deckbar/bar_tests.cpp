@@ -304,9 +304,8 @@ TEST(SlidesAndRamp, SendTheirKeystroke200TicksAfterTheReport) {
     crew.click("PSR");
     crew.click("GA");
     crew.sim.tick(250);
-    EXPECT_THAT(crew.timeline(m, base),
-                ElementsAre("1: purser\\slidesdisarmed.wav", "1: close 41000", "1: ramp\\ramp1.wav",
-                            "201: key Shift+Ctrl+8", "201: key Shift+0"));
+    EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: purser\\slidesdisarmed.wav", "1: close 41000",
+                                                    "1: ramp\\ramp1.wav", "201: key Shift+Ctrl+8", "201: key Shift+0"));
     EXPECT_EQ(crew.var("gateagent"), 0);
 }
 
@@ -337,9 +336,9 @@ TEST(EngineerButton, PlaysTheReportThatIsWaiting) {
 
 TEST(MessageLamps, ShowEngineerAndGateAgentCalls) {
     Crew crew;
-    const std::tuple<const char *, int32_t, int> steps[] = {
-        {"engtalk", 1, 2}, {"engtalk", 0, 0}, {"engtalk", -3, 2}, {"gateagent", 1, 2}, {"gateagent", 7, 2},
-        {"gateagent", 0, 0}};
+    const std::tuple<const char *, int32_t, int> steps[] = {{"engtalk", 1, 2},   {"engtalk", 0, 0},
+                                                            {"engtalk", -3, 2},  {"gateagent", 1, 2},
+                                                            {"gateagent", 7, 2}, {"gateagent", 0, 0}};
     for (const auto &[name, value, image] : steps) {
         crew.sim.set_var(name, value);
         crew.sim.tick(1);
@@ -550,9 +549,8 @@ TEST(TaxiSpeedWarning, WaitsForSilenceAndOnlyTaxiPhasesOnTheGround) {
 
 TEST(Bar, OffersItsAreasByName) {
     Crew crew;
-    EXPECT_THAT(crew.sim.area_names("deckbar"),
-                ElementsAre("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI", "WAI", "SB", "WP", "PA",
-                            "CALL_ENG", "GA", "DISPLAY"));
+    EXPECT_THAT(crew.sim.area_names("deckbar"), ElementsAre("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI",
+                                                            "WAI", "SB", "WP", "PA", "CALL_ENG", "GA", "DISPLAY"));
 }
 
 }  // namespace

@@ -9,10 +9,9 @@ TEST(FinalCockpitPrep, RunsItsTwelveItemsAndMovesToBeforeStart) {
     Crew crew;
     const auto m = crew.mark();
     crew.green(12);
-    EXPECT_THAT(crew.effects(m),
-                ElementsAre("fcp\\1.wav", "event 66299 0", "fcp\\2.wav", "key Shift+Q", "fcp\\3.wav", "fcp\\5.wav",
-                            "fcp\\6.wav", "fcp\\7.wav", "fcp\\8.wav", "fcp\\9.wav", "fcp\\set15.wav", "fcp\\10.wav",
-                            "fcp\\11.wav"));
+    EXPECT_THAT(crew.effects(m), ElementsAre("fcp\\1.wav", "event 66299 0", "fcp\\2.wav", "key Shift+Q", "fcp\\3.wav",
+                                             "fcp\\5.wav", "fcp\\6.wav", "fcp\\7.wav", "fcp\\8.wav", "fcp\\9.wav",
+                                             "fcp\\set15.wav", "fcp\\10.wav", "fcp\\11.wav"));
     EXPECT_EQ(crew.var("checklist"), 1);
     EXPECT_EQ(crew.var("green"), 0);
     crew.sim.tick(1);  // the display runs before the hosts: it shows the move one tick later

@@ -42,14 +42,14 @@ TEST(EngineStart, OrdersEnginesThreeOneTwoWithTheNextOneInTheHint) {
 TEST(StartCallouts, CallFifteenPercentFuelOnFortyFiveAndStabilisedInTime) {
     Crew crew;
     crew.phase(2);
-    crew.green();  // start engine 3
+    crew.green();                    // start engine 3
     crew.sim.set_token(680, 0.571);  // 571 per mille
     crew.sim.set_token(200, 16001.0);
     const auto base = crew.update();
     const auto m = crew.mark();
     crew.sim.tick(700);
     EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: engine\\15percent.wav", "1: engine\\fuelon.wav",
-                                                   "343: engine\\45percent.wav", "663: engine\\stab.wav"));
+                                                    "343: engine\\45percent.wav", "663: engine\\stab.wav"));
 }
 
 TEST(StartCallouts, NeedAStartOrderForEnginesOneAndThreeAndStopWithThePhase) {
@@ -79,8 +79,8 @@ TEST(StartCallouts, CallEngineTwoInTheAfterStartPhase) {
     const auto base = crew.update();
     const auto m = crew.mark();
     crew.sim.tick(343);
-    EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: engine\\15percent.wav", "1: engine\\fuelon.wav",
-                                                   "343: engine\\45percent.wav"));
+    EXPECT_THAT(crew.timeline(m, base),
+                ElementsAre("1: engine\\15percent.wav", "1: engine\\fuelon.wav", "343: engine\\45percent.wav"));
 }
 
 TEST(StartCallouts, ShareOneTimerSoTheFirstWaitingEngineTakesTheFortyFiveCall) {
@@ -128,15 +128,15 @@ TEST(AfterStartFlow, SwitchesAntiIceAndTheAirPanelThenHandsOverToTheChecklist) {
     EXPECT_EQ(count_of(all, "event 66507 1008"), 79) << "opened on every tick 51 to 129";
     EXPECT_EQ(count_of(all, "event 66508 1004"), 31) << "closed on every tick 241 to 271";
     EXPECT_THAT(without(without(all, "event 66507 1008"), "event 66508 1004"),
-                ElementsAre("1: engine\\afterstart.wav",                                    //
+                ElementsAre("1: engine\\afterstart.wav",                                       //
                             "71: down Anti-Ice Panel 59,44", "71: up Anti-Ice Panel 59,44",    //
                             "91: down Anti-Ice Panel 107,44", "91: up Anti-Ice Panel 107,44",  //
                             "111: down Anti-Ice Panel 157,44", "111: up Anti-Ice Panel 157,44",
-                            "131: event 66508 1008",                                        //
-                            "201: event 66507 1004",                                        //
-                            "221: down Air Panel 409,162", "221: up Air Panel 409,162",        //
-                            "271: key Shift+Ctrl+5",                                        //
-                            "311: event 65595 0", "311: facabin\\taxi.wav",                  //
+                            "131: event 66508 1008",                                     //
+                            "201: event 66507 1004",                                     //
+                            "221: down Air Panel 409,162", "221: up Air Panel 409,162",  //
+                            "271: key Shift+Ctrl+5",                                     //
+                            "311: event 65595 0", "311: facabin\\taxi.wav",              //
                             "331: event 65758 0", "331: event 65758 0"));
     EXPECT_EQ(crew.var("checklist"), 4);
     EXPECT_EQ(crew.var("green"), 0);
@@ -165,8 +165,7 @@ TEST(AfterStartFlow, WaitsForTheAddressPanelFlagToBeZeroOrOne) {
     const auto m = crew.mark();
     crew.sim.set_var("open_pa", 0);
     crew.sim.tick(30);
-    EXPECT_THAT(without(crew.effects(m), "1004"),
-                ElementsAre("event 65595 0", "event 65758 0", "event 65758 0"));
+    EXPECT_THAT(without(crew.effects(m), "1004"), ElementsAre("event 65595 0", "event 65758 0", "event 65758 0"));
     EXPECT_EQ(crew.var("checklist"), 4);
 }
 
@@ -191,8 +190,8 @@ TEST(AfterStartChecklist, RunsItsItemsForAPassengerAircraftAndMovesToTaxiOut) {
     crew.phase(4);
     const auto m = crew.mark();
     crew.green(6);
-    EXPECT_THAT(crew.sounds(m), ElementsAre("as\\1.wav", "as\\2.wav", "as\\p3up.wav", "as\\3.wav", "as\\4.wav",
-                                            "as\\5.wav"));
+    EXPECT_THAT(crew.sounds(m),
+                ElementsAre("as\\1.wav", "as\\2.wav", "as\\p3up.wav", "as\\3.wav", "as\\4.wav", "as\\5.wav"));
     EXPECT_EQ(crew.var("checklist"), 5);
     EXPECT_EQ(crew.var("green"), 0);
 }

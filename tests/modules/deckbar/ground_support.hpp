@@ -52,8 +52,7 @@ inline std::string line(const crew::Record &r) {
     case Kind::KeyEvent: return "event " + std::to_string(r.id) + " " + std::to_string(r.value);
     case Kind::WindowOpen: return "open " + std::to_string(r.id);
     case Kind::WindowClose: return "close " + std::to_string(r.id);
-    case Kind::Mouse:
-        return mouse_name(r.id) + " " + r.text + " " + std::to_string(r.x) + "," + std::to_string(r.y);
+    case Kind::Mouse: return mouse_name(r.id) + " " + r.text + " " + std::to_string(r.x) + "," + std::to_string(r.y);
     case Kind::MouseSkipped: return "skipped " + r.text;
     case Kind::Keystroke: return "key " + r.text;
     default: return "";

@@ -57,7 +57,7 @@ TEST(FlightControlCheck, MovesEachControlThenCallsItAndRunsOnIntoTheTaxi) {
     crew.green();
     const auto base = crew.update();
     const auto m = crew.mark();
-    crew.green();  // "fcc.wav": tick 1 of the check
+    crew.green();   // "fcc.wav": tick 1 of the check
     crew.green(2);  // right side clear: the check goes on in phase 6
     crew.sim.tick(400);
     const Lines t = crew.timeline(m, base);
@@ -120,8 +120,14 @@ TEST(TaxiChecklist, RunsItsNineItemsWithTheReadbackCommandsForAPassengerAircraft
         int32_t pfa;
     };
     const Press presses[] = {
-        {{"tx\\1.wav"}, 0},      {{"tx\\set15.wav"}, 0}, {{"tx\\2.wav"}, 20}, {{"tx\\toflex.wav"}, 20},
-        {{}, 21},                {{"tx\\3.wav"}, 1},      {{}, 2},             {{"tx\\4.wav"}, 2},
+        {{"tx\\1.wav"}, 0},
+        {{"tx\\set15.wav"}, 0},
+        {{"tx\\2.wav"}, 20},
+        {{"tx\\toflex.wav"}, 20},
+        {{}, 21},
+        {{"tx\\3.wav"}, 1},
+        {{}, 2},
+        {{"tx\\4.wav"}, 2},
         {{"tx\\5a.wav"}, 2},
     };
     int n = 0;
@@ -166,10 +172,9 @@ TEST(TaxiChecklist, TheEighthItemFollowsAircraftKindAndBriefing) {
 }
 
 TEST(TaxiChecklist, NamesTheFlexTemperatureWhenOneIsSet) {
-    const std::pair<int32_t, const char *> cases[] = {{0, "tx\\toflex.wav"},  {8, "tx\\toflex.wav"},
-                                                      {9, "tx\\flex9.wav"},   {45, "tx\\flex45.wav"},
-                                                      {70, "tx\\flex70.wav"}, {71, "tx\\toflex.wav"},
-                                                      {-40, "tx\\toflex.wav"}};
+    const std::pair<int32_t, const char *> cases[] = {
+        {0, "tx\\toflex.wav"},  {8, "tx\\toflex.wav"},  {9, "tx\\flex9.wav"},   {45, "tx\\flex45.wav"},
+        {70, "tx\\flex70.wav"}, {71, "tx\\toflex.wav"}, {-40, "tx\\toflex.wav"}};
     for (const auto &[flex, file] : cases) {
         Crew crew;
         crew.sim.set_var("flex", flex);
@@ -242,7 +247,7 @@ TEST(Lineup, SendsItsEventsAndOffTheNetworkEndsAfterTheThird) {
     crew.green();
     crew.sim.tick(200);
     EXPECT_THAT(crew.timeline(m, base), ElementsAre("1: bt\\1.wav", "41: event 66067 0", "41: event 65853 0",
-                                                   "61: event 65751 0", "81: event 65560 0"));
+                                                    "61: event 65751 0", "81: event 65560 0"));
 }
 
 TEST(Lineup, OnTheNetworkRightClicksTheCommunicationsPanelThreeTimes) {
@@ -254,7 +259,7 @@ TEST(Lineup, OnTheNetworkRightClicksTheCommunicationsPanelThreeTimes) {
     crew.green();
     crew.sim.tick(200);
     EXPECT_THAT(without(crew.timeline(m, base), {"66067", "65853", "65751", "bt\\"}),
-                ElementsAre("81: event 65560 0", "101: event 66507 2004",                            //
+                ElementsAre("81: event 65560 0", "101: event 66507 2004",  //
                             "121: rdown Communications Panel 272,573", "121: rup Communications Panel 272,573",
                             "121: rdown Communications Panel 272,573", "121: rup Communications Panel 272,573",
                             "121: rdown Communications Panel 272,573", "121: rup Communications Panel 272,573",
