@@ -157,3 +157,25 @@ TEST(WindowVisibility, IsOneWhileOpenUnlessTheOptionsGiveAnotherAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every gauge built so far, on the shipped panel, through a stretch of updates with every system
+// window open and the night lighting switched on and off: none may misbehave under the host.
+TEST(DefaultPanel, RunsEveryBuiltGaugeWithoutMisbehaviour) {
+    crew::Options options;
+    options.open = {30000, 32000, 40000, 39000, 41000};
+    options.sim = {{"EMPTY WEIGHT", 124000.0}, {"ATC FLIGHT NUMBER", std::string("1234")}};
+    options.tokens = {{60, 1.0}};
+    crew::Sim sim(options);
+    ASSERT_FALSE(sim.loaded().empty());
+    sim.tick(50);
+    sim.set_var("lightswitch", 1);
+    sim.tick(50);
+    sim.set_var("lightswitch", 0);
+    sim.tick(50);
+    for (const auto &p : problems(sim))
+        EXPECT_THAT(p, HasSubstr("of the panel configuration")) << "only a gauge not built yet may be noted";
+}
+
+}  // namespace
