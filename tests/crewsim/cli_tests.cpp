@@ -178,7 +178,9 @@ TEST_F(CrewsimBinary, StreamsTheTranscriptWithStepNotesAndWritesEveryRecordAsJso
 TEST_F(CrewsimBinary, RunsAFolderAsAFlightAndNamesTheSegmentOfAnError) {
     write("fly/00-setup.toml", std::string(kSimvarsHeader) + "[[step]]\ntick = 1\n");
     write("fly/10-next.toml", "[[step]]\nexpect = { vars = { totalweight = 300000 } }\n");
-    EXPECT_EQ(crewsim("run --quiet fly").exit_code, 0);
+    const Outcome passed = crewsim("run fly");
+    EXPECT_EQ(passed.exit_code, 0) << passed.err;
+    EXPECT_THAT(passed.out, HasSubstr("# ==> fly/10-next.toml <=="));
 
     write("fly/20-last.toml", "\n[[step]]\nexpect = { vars = { totalweight = 1 } }\n");
     const Outcome failed = crewsim("run --quiet fly");

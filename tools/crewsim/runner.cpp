@@ -60,6 +60,7 @@ public:
             return kBadScenario;
         }
         const Step *current = nullptr;
+        const Step *previous = nullptr;
         try {
             for (const auto &v : sc_.vars) {
                 require_var(v.name, v.where);
@@ -68,6 +69,12 @@ public:
             stream();
             for (const Step &step : sc_.steps) {
                 current = &step;
+                // A flight's transcript says where each of its files begins.
+                if (sc_.files.size() > 1 && !settings_.quiet &&
+                    (!previous || previous->where.file != step.where.file)) {
+                    out_ << fmt::format("# ==> {} <==\n", step.where.file);
+                }
+                previous = &step;
                 if (!step.note.empty() && !settings_.quiet)
                     out_ << fmt::format("# step {}: {}\n", step.number, step.note);
                 const int rc = std::visit([&](const auto &a) { return perform(step, a); }, step.action);

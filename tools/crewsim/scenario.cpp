@@ -477,7 +477,10 @@ Scenario parse(const Source &source) { return parse(std::vector<Source>{source})
 
 Scenario parse(const std::vector<Source> &sources) {
     Scenario sc;
-    for (std::size_t i = 0; i < sources.size(); ++i) parse_into(sources[i], i == 0, sc);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        parse_into(sources[i], i == 0, sc);
+        sc.files.push_back(sources[i].name);
+    }
     return sc;
 }
 

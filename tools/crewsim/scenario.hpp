@@ -126,6 +126,7 @@ struct Scenario {
     Options options;
     std::vector<Named<int32_t>> vars;  // [vars]: written after initialise, before the first update
     std::vector<Step> steps;
+    std::vector<std::string> files;  // the names of the files it was read from, in order
 };
 
 // Parses one scenario file. Throws ScenarioError.
