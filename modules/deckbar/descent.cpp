@@ -38,23 +38,25 @@ void click_lights_twice(float x, float y) {
 
 // clang-format off
 const TimedRow kLandingLights[] = {
-    {200, kOpen, &f.landing_lights.stage, 0, nullptr, [] { frame::open_panel_window(1005); },  1},
-    {220, kOpen, &f.landing_lights.stage, 1, nullptr, [] { click_lights_twice(873, 46); },     2},
-    {240, kOpen, &f.landing_lights.stage, 2, nullptr, [] { click_lights_twice(806, 46); },     3},
+    {200, kOpen, &f.landing_lights.stage, 0, nullptr, [] { frame::open_panel_window(1005); }, 1},
+    {220, kOpen, &f.landing_lights.stage, 1, nullptr, [] { click_lights_twice(873, 46); },    2},
+    {240, kOpen, &f.landing_lights.stage, 2, nullptr, [] { click_lights_twice(806, 46); },    3},
     {260, kOpen, &f.landing_lights.stage, 3, nullptr, [] { frame::close_panel_window(1005);
-                                                    end(f.landing_lights);
-                                                    f.arrival_pending = 1; },          0},
+                                                           end(f.landing_lights);
+                                                           f.arrival_pending = 1; },          kAny},
 };
+// With `open_pa` other than 0 and 1 the announcement keeps counting.
 const TimedRow kArrivalAnnouncement[] = {
     {300, kOpen, nullptr, kAny, [] { return open_pa == 0 || open_pa == 1; },
-                              [] { if (open_pa == 1) play("facabin", "arrival.wav");
-                                   f.arrival_pending = 0; f.arrival_ticks = 0; }, 0},
+                                [] { if (open_pa == 1) play("facabin", "arrival.wav");
+                                     f.arrival_pending = 0;
+                                     f.arrival_ticks = 0; }, kAny},
 };
 const TimedRow kCabinReady[] = {
     {20, kOpen, &f.landing_chime.stage, 0, nullptr, [] { frame::open_panel_window(30000);  // the bar
-                                                  pursertalk = 55; },                1},
+                                                         pursertalk = 55; },               1},
     {40, kOpen, &f.landing_chime.stage, 1, nullptr, [] { play("misc", "fachime.wav");
-                                                  end(f.landing_chime); },           0},
+                                                         end(f.landing_chime); },          kAny},
 };
 // clang-format on
 
@@ -72,8 +74,8 @@ void cabin_preparation() {
     run_timed(f.landing_lights, kLandingLights);
     deckbar::run_timed(f.arrival_pending, f.arrival_ticks, kArrivalAnnouncement);
 
-    if ((checklist == 11 || checklist == 12 || checklist == 13) && f.landing_chime_armed == 0 &&
-        altitude() > 6500 && altitude() < sum32(aptev, 7000) && descending_passenger_flight()) {
+    if ((checklist == 11 || checklist == 12 || checklist == 13) && f.landing_chime_armed == 0 && altitude() > 6500 &&
+        altitude() < sum32(aptev, 7000) && descending_passenger_flight()) {
         start(f.landing_chime);
         f.landing_chime_armed = 1;
     }
@@ -94,7 +96,9 @@ void cabin_preparation() {
 
 // clang-format off
 const TimedRow kCrossCheckPlay[] = {
-    {18, kOpen, nullptr, kAny, nullptr, [] { pfa = 12; f.tl_readback_timer_on = 0; f.tl_readback_ticks = 0; }, 0},
+    {18, kOpen, nullptr, kAny, nullptr, [] { pfa = 12;  // play it
+                                             f.tl_readback_timer_on = 0;
+                                             f.tl_readback_ticks = 0; }, kAny},
 };
 // clang-format on
 

@@ -61,8 +61,8 @@ const Step kDecision[] = {
 };
 // clang-format on
 
-// After a re-entry of the phase (a go-around, the arrows) the first press continues after the
-// last flap call made.
+// After a re-entry of the phase by the arrows the first press continues after the last flap call
+// made (a go-around clears the record, so the next approach starts again with the slats).
 void resume_after_reentry() {
     const int32_t stage = state.final_flap_stage;
     if (green == 1 && state.flow_step == 0 && stage >= 1 && stage <= 3) {
@@ -91,7 +91,6 @@ void final_approach() {
     deckbar::run_timed(f.flap_lever_timer_on, f.flap_lever_ticks, kFlapLever);
     deckbar::run_timed(f.gear_down_timer_on, f.gear_down_ticks, kGearDown);
 }
-
 
 void touchdown() {
     if ((checklist == 13 || checklist == 14) && airspeed() > 100 && on_ground()) to_phase_clearing_red(15);

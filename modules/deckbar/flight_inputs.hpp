@@ -13,9 +13,9 @@
 
 namespace deckbar::flight {
 
-inline double airspeed() { return token::airspeed; }       // indicated airspeed, knots
-inline double altitude() { return token::altitude; }       // feet
-inline double ground_flag() { return token::on_ground; }   // 1 = on the ground
+inline double airspeed() { return token::airspeed; }      // indicated airspeed, knots
+inline double altitude() { return token::altitude; }      // feet
+inline double ground_flag() { return token::on_ground; }  // 1 = on the ground
 inline bool on_ground() { return ground_flag() == 1.0; }
 inline double climb_rate_test() { return token::climb_test; }  // positive climb strictly between 10 and 25
 inline double thrust_reading() { return token::thrust_reading; }
@@ -24,7 +24,7 @@ inline double flap_handle() { return token::flap_handle; }      // 0 = retracted
 inline double gear_position() { return token::gear_position; }  // 0 = up
 inline double clean_up_test() { return token::clean_up_test; }  // tested for 1 and 0
 inline bool clean_up_test_clear() { return clean_up_test() == 1.0 || clean_up_test() == 0.0; }
-inline double park_test() { return token::t323; }               // compared with 0
+inline double park_test() { return token::t323; }  // compared with 0
 inline double glideslope() { return token::glideslope; }
 inline double localiser() { return token::localiser; }
 inline double reverser() { return token::reverser; }

@@ -16,19 +16,19 @@ struct FlightTimer {
 
 // The first officer's own work during his takeoff; cleared whole when he hands control back.
 struct FoTakeoff {
-    int32_t thrust_timer_on;   // fo_thrust_timer_on
-    int32_t thrust_ticks;      // fo_thrust_ticks
-    int32_t gear_called;       // fo_gear_called
-    int32_t pitch_active;      // fo_pitch_active
-    int32_t pitch_step[6];     // the six pitch-step flags, in the order of the pitch table
-    int32_t ap_called;         // fo_ap_called
-    int32_t profile_called;    // fo_profile_called
-    int32_t flap0_called;      // fo_flap0_called
-    int32_t flap0_confirmed;   // fo_flap0_confirmed
-    int32_t slats_called;      // fo_slats_called
-    int32_t slats_confirmed;   // fo_slats_confirmed
-    int32_t rotate_on;         // fo_rotate_on
-    int32_t rotate_ticks;      // fo_rotate_ticks
+    int32_t thrust_timer_on;  // fo_thrust_timer_on
+    int32_t thrust_ticks;     // fo_thrust_ticks
+    int32_t gear_called;      // fo_gear_called
+    int32_t pitch_active;     // fo_pitch_active
+    int32_t pitch_step[6];    // the six pitch-step flags, in the order of the pitch table
+    int32_t ap_called;        // fo_ap_called
+    int32_t profile_called;   // fo_profile_called
+    int32_t flap0_called;     // fo_flap0_called
+    int32_t flap0_confirmed;  // fo_flap0_confirmed
+    int32_t slats_called;     // fo_slats_called
+    int32_t slats_confirmed;  // fo_slats_confirmed
+    int32_t rotate_on;        // fo_rotate_on
+    int32_t rotate_ticks;     // fo_rotate_ticks
 };
 
 struct FlightState {

@@ -43,15 +43,15 @@ TEST(AfterLanding, TheFirstOfficersFlowRunsByItsCounterAndMovesToParkingAt400) {
     const auto m = c.mark();
     c.green();
     c.tick(560);
-    EXPECT_THAT(c.timeline(m, base),
-                ElementsAre(R"(0: al\1.wav)", "40: event 65560 0", "60: event 65751 0", "80: key Shift+K",
-                            "100: key Shift+Ctrl+R", "100: key Shift+Ctrl+R", "120: event 65595 0",
-                            "140: event 66299 0", "140: event 66299 0", "140: event 66299 0", "140: event 66299 0",
-                            "140: event 66299 0", "140: event 66298 0", "170: open 1003", "170: key Shift+U",
-                            "190: click Electrical Panel 405,147", "190: key Shift+I", "210: close 1003",
-                            "210: open 2004", "230: click Communications Panel 272,573",
-                            "230: click Communications Panel 272,573", "250: close 2004", "250: event 66067 0",
-                            R"(400: al\complete.wav)", R"(550: facabin\taxigate.wav)"));
+    EXPECT_THAT(
+        c.timeline(m, base),
+        ElementsAre(R"(0: al\1.wav)", "40: event 65560 0", "60: event 65751 0", "80: key Shift+K",
+                    "100: key Shift+Ctrl+R", "100: key Shift+Ctrl+R", "120: event 65595 0", "140: event 66299 0",
+                    "140: event 66299 0", "140: event 66299 0", "140: event 66299 0", "140: event 66299 0",
+                    "140: event 66298 0", "170: open 1003", "170: key Shift+U", "190: click Electrical Panel 405,147",
+                    "190: key Shift+I", "210: close 1003", "210: open 2004", "230: click Communications Panel 272,573",
+                    "230: click Communications Panel 272,573", "250: close 2004", "250: event 66067 0",
+                    R"(400: al\complete.wav)", R"(550: facabin\taxigate.wav)"));
     EXPECT_EQ(c.var("checklist"), 17);
 }
 
@@ -93,7 +93,8 @@ TEST(ParkingChecklist, ThreeItemsThenLeavingWithTheTurnaroundRequested) {
         c.tick();
         const auto m = c.mark();
         c.green(3);
-        EXPECT_THAT(c.sounds(m), ElementsAre(R"(pk\1.wav)", park != 0.0 ? R"(pk\2.wav)" : R"(pk\2a.wav)", R"(pk\3.wav)"));
+        EXPECT_THAT(c.sounds(m),
+                    ElementsAre(R"(pk\1.wav)", park != 0.0 ? R"(pk\2.wav)" : R"(pk\2a.wav)", R"(pk\3.wav)"));
         EXPECT_EQ(c.var("checklist"), 18);
         EXPECT_EQ(c.var("isthruflight"), 1);
         EXPECT_EQ(c.var("resetpf"), 1);
@@ -125,7 +126,8 @@ TEST(ParkingAirClick, OnlyAfterARolloutWithItsEightyKnotCall) {
         c.tick(80);
         std::vector<std::string> air;
         for (const auto &line : c.timeline(m, base))
-            if (line.find("1004") != std::string::npos || line.find("Air Panel") != std::string::npos) air.push_back(line);
+            if (line.find("1004") != std::string::npos || line.find("Air Panel") != std::string::npos)
+                air.push_back(line);
         if (rollout) {
             EXPECT_THAT(air, ElementsAre("20: open 1004", "40: click Air Panel 405,160", "60: close 1004"));
         } else {
@@ -176,7 +178,8 @@ TEST(ShutdownFlow, WithEngineAntiIceOffTheWingClicksGoToAWindowThatIsNotOpen) {
     c.tick(470);
     std::vector<std::string> anti_ice;
     for (const auto &line : c.timeline(m, base))
-        if (line.find("Anti-Ice") != std::string::npos || line.find("1008") != std::string::npos) anti_ice.push_back(line);
+        if (line.find("Anti-Ice") != std::string::npos || line.find("1008") != std::string::npos)
+            anti_ice.push_back(line);
     EXPECT_THAT(anti_ice, ElementsAre("420: skipped down Anti-Ice Panel", "420: skipped up Anti-Ice Panel",
                                       "440: skipped down Anti-Ice Panel", "440: skipped up Anti-Ice Panel"));
 }

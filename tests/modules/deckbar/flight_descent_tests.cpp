@@ -101,11 +101,11 @@ TEST(CabinPreparation, PrepareForLandingOnlyOnAPassengerFlightInsideItsWindowAnd
         double altitude;
         bool call;
     } kCases[] = {
-        {0, 0, 9500.0, false},    // not above 9500
-        {0, 0, 10000.0, false},   // not below aptev + 10000
-        {0, 0, 9501.0, true},     //
-        {0, 2000, 11999.0, true}, // the window rises with the field
-        {1, 0, 9600.0, false},    // a freighter has no cabin
+        {0, 0, 9500.0, false},     // not above 9500
+        {0, 0, 10000.0, false},    // not below aptev + 10000
+        {0, 0, 9501.0, true},      //
+        {0, 2000, 11999.0, true},  // the window rises with the field
+        {1, 0, 9600.0, false},     // a freighter has no cabin
     };
     for (const auto &k : kCases) {
         SCOPED_TRACE(testing::Message() << k.freighter << " " << k.aptev << " " << k.altitude);
@@ -213,7 +213,7 @@ TEST(ApproachChecklist, TheCabinReportHoldsForOneLandingOnly) {
     Crew c({{"aptev", 0}, {"brief", 2}}, {{60, 0.0}, {74, 6900.0}});
     begin_descent(c);
     c.tick(60);
-    c.press("PSR");  // cabin ready for landing
+    c.press("PSR");    // cabin ready for landing
     c.token(60, 1.0);  // landed
     c.tick();
     c.token(60, 0.0);

@@ -14,8 +14,8 @@ using flight_test::Crew;
 // In the air on final with the gear up, flaps in, no localiser or glideslope signal.
 struct OnFinal : Crew {
     explicit OnFinal(std::map<std::string, int32_t> vars = {})
-        : Crew(std::move(vars), {{60, 0.0}, {74, 3000.0}, {61, 180.0}, {331, 0.0}, {638, 5000.0}, {657, 5000.0},
-                                 {676, 5000.0}}) {
+        : Crew(std::move(vars),
+               {{60, 0.0}, {74, 3000.0}, {61, 180.0}, {331, 0.0}, {638, 5000.0}, {657, 5000.0}, {676, 5000.0}}) {
         phase(13);
         tick();
     }

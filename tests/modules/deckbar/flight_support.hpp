@@ -43,8 +43,7 @@ inline std::map<int, double> airborne_tokens() {
         {60, 0.0},      // in the air
         {331, 1.0},     // gear down
         {638, 5000.0},  // engines running
-        {657, 5000.0},
-        {676, 5000.0},
+        {657, 5000.0}, {676, 5000.0},
     };
 }
 
@@ -67,12 +66,9 @@ struct Crew {
         o.tokens = std::move(tokens);
         o.sim["EMPTY WEIGHT"] = 124000.0;  // a passenger aircraft
         o.addon_windows = {
-            {"Electrical Panel", {.docked = true}},
-            {"Air Panel", {.docked = true}},
-            {"Lights Panel", {.docked = true}},
-            {"Inertial Reference System Panel", {.docked = false}},
-            {"Anti-Ice Panel", {.docked = false}},
-            {"Communications Panel", {.docked = false}},
+            {"Electrical Panel", {.docked = true}}, {"Air Panel", {.docked = true}},
+            {"Lights Panel", {.docked = true}},     {"Inertial Reference System Panel", {.docked = false}},
+            {"Anti-Ice Panel", {.docked = false}},  {"Communications Panel", {.docked = false}},
         };
         return o;
     }
@@ -141,9 +137,12 @@ private:
             switch (r.kind) {
             case Kind::SoundPlay: line = short_path(r.text); break;
             case Kind::KeyEvent:
-                if (r.id == 66507) line = "open " + std::to_string(r.value);
-                else if (r.id == 66508) line = "close " + std::to_string(r.value);
-                else line = "event " + std::to_string(r.id) + " " + std::to_string(r.value);
+                if (r.id == 66507)
+                    line = "open " + std::to_string(r.value);
+                else if (r.id == 66508)
+                    line = "close " + std::to_string(r.value);
+                else
+                    line = "event " + std::to_string(r.id) + " " + std::to_string(r.value);
                 break;
             case Kind::WindowOpen: line = "open " + std::to_string(r.id); break;
             case Kind::WindowClose: line = "close " + std::to_string(r.id); break;
@@ -154,9 +153,12 @@ private:
                 const crew::Record *next = i + 1 < trace.size() ? &trace[i + 1] : nullptr;
                 const bool pair = next != nullptr && next->kind == Kind::Mouse && next->text == r.text &&
                                   next->x == r.x && next->y == r.y && next->id == r.id + 1;
-                if (pair && r.id == 0x201) line = "click " + at;
-                else if (pair && r.id == 0x204) line = "rclick " + at;
-                else line = mouse_name(r.id) + " " + at;
+                if (pair && r.id == 0x201)
+                    line = "click " + at;
+                else if (pair && r.id == 0x204)
+                    line = "rclick " + at;
+                else
+                    line = mouse_name(r.id) + " " + at;
                 if (pair) ++i;
                 break;
             }

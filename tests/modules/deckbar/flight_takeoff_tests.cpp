@@ -30,7 +30,7 @@ TEST(CaptainsTakeoff, CallsEachSpeedOnceAsTheAirspeedPassesIt) {
         double knots;
         std::vector<std::string> calls;
     } kRoll[] = {
-        {80.0, {}}, {81.0, {R"(to\80.wav)"}}, {120.0, {}}, {150.0, {}}, {150.5, {R"(to\v1.wav)"}},
+        {80.0, {}},  {81.0, {R"(to\80.wav)"}},  {120.0, {}}, {150.0, {}}, {150.5, {R"(to\v1.wav)"}},
         {155.0, {}}, {156.0, {R"(to\vr.wav)"}}, {170.0, {}},
     };
     for (const auto &step : kRoll) {
@@ -41,6 +41,17 @@ TEST(CaptainsTakeoff, CallsEachSpeedOnceAsTheAirspeedPassesIt) {
         EXPECT_EQ(c.sounds(m), step.calls);
     }
     EXPECT_EQ(c.var("checklist"), 8);
+}
+
+TEST(CaptainsTakeoff, SpeedsAreTakenAsUnsignedSoANegativeV1IsNeverPassed) {
+    Crew c({{"v1", -1}, {"vr", 155}, {"fotakeoff", 0}});
+    c.phase(8);
+    c.tick();
+    c.green();
+    const auto m = c.mark();
+    c.token(61, 300.0);
+    c.tick(5);
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(to\80.wav)"));
 }
 
 TEST(CaptainsTakeoff, PositiveClimbMovesToClimbOutEvenBeforeTheSpeedCalls) {
@@ -76,9 +87,8 @@ TEST(CaptainsTakeoff, AutothrustKeyGearAndCleanUpFollowTheirCallsOnTime) {
     m = c.mark();
     c.token(614, 15.0);
     c.tick(120);
-    EXPECT_THAT(c.timeline(m, base),
-                ElementsAre(R"(0: to\posclimb.wav)", "30: event 66079 0", "60: event 65751 0", "80: key Shift+Ctrl+R",
-                            "80: key Shift+Ctrl+R", "100: key Shift+K"));
+    EXPECT_THAT(c.timeline(m, base), ElementsAre(R"(0: to\posclimb.wav)", "30: event 66079 0", "60: event 65751 0",
+                                                 "80: key Shift+Ctrl+R", "80: key Shift+Ctrl+R", "100: key Shift+K"));
 }
 
 TEST(CaptainsTakeoff, CleanUpWaitsForAClearFlagReadingBeforeItEnds) {
@@ -86,8 +96,7 @@ TEST(CaptainsTakeoff, CleanUpWaitsForAClearFlagReadingBeforeItEnds) {
         std::vector<double> readings;  // token 621 from the 150th tick after positive climb on
         std::vector<std::string> effects;
     } kCases[] = {
-        {{1.0}, {"key Shift+K"}},
-        {{0.0, 1.0}, {}},  // 0 ends the timer without a key; a later 1 finds it ended
+        {{1.0}, {"key Shift+K"}}, {{0.0, 1.0}, {}},  // 0 ends the timer without a key; a later 1 finds it ended
     };
     for (const auto &k : kCases) {
         SCOPED_TRACE(k.readings.size());
@@ -176,9 +185,12 @@ TEST(FirstOfficersTakeoff, TheCaptainMakesOneCallPerPressAndHandsBackOnTheEleven
         const char *hint_before;
         const char *call;
     } kCalls[] = {
-        {"CN", "control.wav"}, {"AE", "thrustengaged_fo.wav"}, {"TS", "thrustset_fo.wav"}, {"80", "80_fo.wav"},
-        {"V1", "v1_fo.wav"},   {"VR", "vr_fo.wav"},            {"PC", "pc_fo.wav"},        {"GR", "gearlights_fo.wav"},
-        {"F", "fr_ca.wav"},    {"S", "sr_ca.wav"},             {"CN", "recontrol.wav"},
+        {"CN", "control.wav"},      {"AE", "thrustengaged_fo.wav"},
+        {"TS", "thrustset_fo.wav"}, {"80", "80_fo.wav"},
+        {"V1", "v1_fo.wav"},        {"VR", "vr_fo.wav"},
+        {"PC", "pc_fo.wav"},        {"GR", "gearlights_fo.wav"},
+        {"F", "fr_ca.wav"},         {"S", "sr_ca.wav"},
+        {"CN", "recontrol.wav"},
     };
     int press = 0;
     for (const auto &call : kCalls) {
@@ -290,8 +302,8 @@ TEST(FirstOfficersTakeoff, CallsMeasuredFromTheFieldWaitForTheControlCallAtAHigh
     m = c.mark();
     c.token(74, 6001.0);
     c.tick();
-    EXPECT_THAT(c.sounds(m), ElementsAre(R"(foto\ap_fo.wav)", R"(foto\profile_fo.wav)", R"(foto\f0_fo.wav)",
-                                         R"(foto\s0_fo.wav)"));
+    EXPECT_THAT(c.sounds(m),
+                ElementsAre(R"(foto\ap_fo.wav)", R"(foto\profile_fo.wav)", R"(foto\f0_fo.wav)", R"(foto\s0_fo.wav)"));
 }
 
 TEST(FirstOfficersTakeoff, FlapAndSlatCallsAboveAccelerationHeightAndTheCaptainsConfirmations) {
@@ -307,14 +319,14 @@ TEST(FirstOfficersTakeoff, FlapAndSlatCallsAboveAccelerationHeightAndTheCaptains
         double altitude, knots, flaps;
         std::vector<std::string> calls;
     } kRows[] = {
-        {1000.0, 170.0, 15.0, {}},                      // not above the acceleration height yet
-        {1001.0, 160.0, 15.0, {}},                      // not faster than V2 + 10
-        {1001.0, 160.5, 15.0, {R"(foto\f0_fo.wav)"}},   //
-        {1500.0, 180.0, 15.0, {}},                      // lever still at the reference
-        {1500.0, 180.0, 10.0, {R"(foto\f0_ca.wav)"}},   //
-        {1600.0, 200.0, 10.0, {}},                      // not faster than V3
-        {1600.0, 201.0, 10.0, {R"(foto\s0_fo.wav)"}},   //
-        {1700.0, 210.0, 0.0, {R"(foto\s0_ca.wav)"}},    //
+        {1000.0, 170.0, 15.0, {}},                     // not above the acceleration height yet
+        {1001.0, 160.0, 15.0, {}},                     // not faster than V2 + 10
+        {1001.0, 160.5, 15.0, {R"(foto\f0_fo.wav)"}},  //
+        {1500.0, 180.0, 15.0, {}},                     // lever still at the reference
+        {1500.0, 180.0, 10.0, {R"(foto\f0_ca.wav)"}},  //
+        {1600.0, 200.0, 10.0, {}},                     // not faster than V3
+        {1600.0, 201.0, 10.0, {R"(foto\s0_fo.wav)"}},  //
+        {1700.0, 210.0, 0.0, {R"(foto\s0_ca.wav)"}},   //
         {1800.0, 220.0, 0.0, {}},
     };
     for (const auto &row : kRows) {
@@ -615,8 +627,8 @@ TEST(CruiseAnnouncements, EntertainmentAndMealsOncePerFlightOnlyWithThePaOn) {
         double altitude;
         std::vector<std::string> calls;
     } kCruise[] = {
-        {21000.0, {}}, {22000.0, {R"(facabin\ife.wav)"}}, {22500.0, {}}, {23000.0, {}},
-        {32000.0, {R"(facabin\meals.wav)"}}, {31500.0, {}},
+        {21000.0, {}}, {22000.0, {R"(facabin\ife.wav)"}},   {22500.0, {}},
+        {23000.0, {}}, {32000.0, {R"(facabin\meals.wav)"}}, {31500.0, {}},
     };
     for (const auto &row : kCruise) {
         SCOPED_TRACE(row.altitude);
