@@ -1,6 +1,8 @@
 // The platform substitute: a simulated window system with message queues, a keyboard, screen
 // metrics, libraries by name, a current directory and INI files, behaving like the Windows calls
 // that frame/platform.h stands for wherever the modules rely on their semantics.
+#include "frame/platform.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "crew/platform_control.hpp"
-#include "frame/platform.h"
 
 namespace crew::platform {
 namespace {

@@ -191,11 +191,11 @@ TEST(TextChanges, AreRecordedWhenTheShownTextChangesAndEmptyWhenHidden) {
         return out;
     };
     const auto mark = sim.mark();
-    sim.tick(2);                          // "N0", then the same again
-    command(sim, "fx_a", kText, 7);       // "N7"
-    command(sim, "fx_a", kText, -1);      // hidden: shows nothing
-    command(sim, "fx_a", kText, -5);      // still nothing
-    command(sim, "fx_a", kText, 7);       // shown again
+    sim.tick(2);                      // "N0", then the same again
+    command(sim, "fx_a", kText, 7);   // "N7"
+    command(sim, "fx_a", kText, -1);  // hidden: shows nothing
+    command(sim, "fx_a", kText, -5);  // still nothing
+    command(sim, "fx_a", kText, 7);   // shown again
     EXPECT_THAT(texts(mark), ElementsAre("N0", "N7", "", "N7"));
     EXPECT_THAT(sim.shown("fx_a"), ElementsAre("N7"));
     EXPECT_EQ(sim.element("fx_a", kDisplay).text, "N7");

@@ -97,7 +97,9 @@ TEST(Loading, RefusesOptionsThatNameWhatDoesNotExist) {
          "Options::open: window 39000 is not defined by the panel configuration"},
         {"add-on window", with([](crew::Options &o) { o.addon_windows["Anti Ice Panel"] = {}; }),
          "Options::addon_windows: \"Anti Ice Panel\" is not a window of the aircraft add-on"},
-        {"module twice", with([](crew::Options &o) { o.modules = {"fx_a", "fx_a"}; }),
+        {"module twice", with([](crew::Options &o) {
+             o.modules = {"fx_a", "fx_a"};
+         }),
          "Options::modules: 'fx_a' is named twice"},
     };
     for (const Case &c : cases) EXPECT_THAT(load_error(c.options), HasSubstr(c.message)) << c.what;
@@ -106,7 +108,7 @@ TEST(Loading, RefusesOptionsThatNameWhatDoesNotExist) {
 TEST(Loading, RefusesASecondHostWhileOneIsAlive) {
     crew::Sim first(fixtures({"fx_a"}));
     EXPECT_THAT(load_error(fixtures({"fx_b"})), HasSubstr("another crew::Sim is alive"));
-    first.tick(1);  // the first one is untouched
+    first.tick(1);                           // the first one is untouched
     EXPECT_EQ(first.var("fx_a_trace"), 40);  // its icon ran last
 }
 
@@ -172,9 +174,9 @@ TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
         for (const auto &g : w.gauges) placed[g.module] = w.main ? "main" : std::to_string(w.ident);
     }
     const std::map<std::string, std::string> expected = {
-        {"deckbar", "30000"},  {"rampdesk", "32000"},   {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
-        {"pushstart", "32000"}, {"arrbrief", "32000"},  {"depbrief", "32000"},     {"pursercall", "32000"},
-        {"fopanel", "40000"},  {"readback", "main"},    {"simvars", "main"},
+        {"deckbar", "30000"},   {"rampdesk", "32000"}, {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
+        {"pushstart", "32000"}, {"arrbrief", "32000"}, {"depbrief", "32000"},     {"pursercall", "32000"},
+        {"fopanel", "40000"},   {"readback", "main"},  {"simvars", "main"},
     };
     EXPECT_EQ(placed, expected);
     for (uint32_t ident : {30000u, 32000u, 39000u, 40000u, 41000u, 35000u, 41500u, 41800u, 41700u, 33000u, 36000u,

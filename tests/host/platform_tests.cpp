@@ -8,8 +8,8 @@
 #include <string>
 
 #include "crew/platform_control.hpp"
-#include "host_test_support.hpp"
 #include "frame/platform.h"
+#include "host_test_support.hpp"
 
 namespace platform = crew::platform;
 using ::testing::ElementsAre;
@@ -75,7 +75,8 @@ TEST_F(Platform, CurrentDirectoryWritesNothingWhenTheBufferIsTooSmall) {
         uint32_t result;
         const char *buffer;
     };
-    for (const Case c : {Case{0, 7, "untouched"}, Case{6, 7, "untouched"}, Case{7, 6, "C:\\Sim"}, Case{64, 6, "C:\\Sim"}}) {
+    for (const Case c :
+         {Case{0, 7, "untouched"}, Case{6, 7, "untouched"}, Case{7, 6, "C:\\Sim"}, Case{64, 6, "C:\\Sim"}}) {
         char buffer[64] = "untouched";
         EXPECT_EQ(plat_get_current_directory(c.size, buffer), c.result) << "size " << c.size;
         EXPECT_STREQ(buffer, c.buffer) << "size " << c.size;

@@ -147,7 +147,8 @@ TEST(WindowVisibility, IsOneWhileOpenUnlessTheOptionsGiveAnotherAnswer) {
     struct Case {
         int32_t ident, answer;
     };
-    for (const Case c : {Case{30000, 1}, Case{32000, 0}, Case{41500, 2}, Case{41800, -1}, Case{1008, 0}, Case{12345, 0}}) {
+    for (const Case c :
+         {Case{30000, 1}, Case{32000, 0}, Case{41500, 2}, Case{41800, -1}, Case{1008, 0}, Case{12345, 0}}) {
         command(sim, "fx_a", kVisible, c.ident);
         EXPECT_EQ(sim.var("fx_a_arg"), c.answer) << c.ident;
     }

@@ -51,7 +51,8 @@ std::vector<Case> cases() {
     add(make(Kind::SoundTerminate, "cabinpa"), json::object(), "0:01.50  cabinpa       terminates sounds");
     add(make(Kind::KeyEvent, "deckbar", "", 65694, -2000), {{"event", 65694}, {"value", -2000}},
         "0:01.50  deckbar       key event 65694 = -2000");
-    add(make(Kind::WindowOpen, "rampdesk", "", 30000), {{"window", 30000}}, "0:01.50  rampdesk      opens window 30000");
+    add(make(Kind::WindowOpen, "rampdesk", "", 30000), {{"window", 30000}},
+        "0:01.50  rampdesk      opens window 30000");
     add(make(Kind::WindowClose, "", "", 32000), {{"window", 32000}}, "0:01.50  host          closes window 32000");
     Record mouse = make(Kind::Mouse, "fopanel", "Anti-Ice Panel", 0x201, 1);
     mouse.x = 59;
@@ -115,8 +116,9 @@ TEST(JsonLines, FollowTheDocumentedSchema) {
     for (const Case &c : cases()) {
         const json line = json::parse(crew::to_json_line(c.record, 18));
         const std::string kind = line.at("kind");
-        const auto variant = std::find_if(s.at("oneOf").begin(), s.at("oneOf").end(),
-                                          [&](const json &v) { return v.at("properties").at("kind").at("const") == kind; });
+        const auto variant = std::find_if(s.at("oneOf").begin(), s.at("oneOf").end(), [&](const json &v) {
+            return v.at("properties").at("kind").at("const") == kind;
+        });
         ASSERT_NE(variant, s.at("oneOf").end()) << kind << " is not documented";
         for (const json &required : variant->at("required"))
             EXPECT_TRUE(line.contains(required.get<std::string>())) << kind << " lacks " << required;
@@ -131,7 +133,10 @@ TEST(JsonLines, FollowTheDocumentedSchema) {
 }
 
 TEST(JsonLines, ReplaceBytesThatAreNotUtf8RatherThanFail) {
-    const Record r = make(Kind::TextChange, "deckbar", std::string("A\xff" "B"), 3);
+    const Record r = make(Kind::TextChange, "deckbar",
+                          std::string("A\xff"
+                                      "B"),
+                          3);
     const json line = json::parse(crew::to_json_line(r));
     EXPECT_EQ(line.at("text").get<std::string>().front(), 'A');
 }
@@ -152,7 +157,8 @@ TEST(Transcript, ShowsMinutesAndHundredths) {
         r.update = s.update;
         const std::string line = crew::to_transcript_line(r, s.rate);
         const std::size_t width = std::strlen(s.clock);
-        EXPECT_THAT(line, testing::StartsWith(std::string(width < 7 ? 7 - width : 0, ' ') + s.clock + "  ")) << s.update;
+        EXPECT_THAT(line, testing::StartsWith(std::string(width < 7 ? 7 - width : 0, ' ') + s.clock + "  "))
+            << s.update;
     }
 }
 

@@ -137,8 +137,8 @@ TEST(AddonWindows, TheMainViewIsDockedFromTheStartAtItsConfiguredSize) {
         auto options = fixtures({"fx_a"});
         if (c.config) options.addon_windows["MAIN VIEW CAPTAIN SIDE"] = *c.config;
         crew::Sim sim(options);
-        PlatWindow view = plat_find_window_ex(plat_find_window("FS98MAIN", nullptr), nullptr, nullptr,
-                                              "MAIN VIEW CAPTAIN SIDE");
+        PlatWindow view =
+            plat_find_window_ex(plat_find_window("FS98MAIN", nullptr), nullptr, nullptr, "MAIN VIEW CAPTAIN SIDE");
         ASSERT_NE(view, nullptr);
         PlatRect r{};
         plat_get_window_rect(view, &r);

@@ -23,7 +23,8 @@ std::string_view trim(std::string_view s) {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -122,11 +123,13 @@ private:
             const auto b = parts.size() == 2 ? parse_int(parts[1]) : std::nullopt;
             if (!a || !b) fail(n, fmt::format("{} '{}' is not two integers 'a,b'", k, v));
             if (k == "size") {
-                if (*a <= 0 || *b <= 0 || *a > 100000 || *b > 100000) fail(n, fmt::format("size '{}' is not a window size", v));
+                if (*a <= 0 || *b <= 0 || *a > 100000 || *b > 100000)
+                    fail(n, fmt::format("size '{}' is not a window size", v));
                 w.width = static_cast<int>(*a);
                 w.height = static_cast<int>(*b);
             } else {
-                if (std::llabs(*a) > 100000 || std::llabs(*b) > 100000) fail(n, fmt::format("position '{}' is off any screen", v));
+                if (std::llabs(*a) > 100000 || std::llabs(*b) > 100000)
+                    fail(n, fmt::format("position '{}' is off any screen", v));
                 w.x = static_cast<int>(*a);
                 w.y = static_cast<int>(*b);
             }
@@ -155,10 +158,13 @@ private:
         if (g.module.empty() || g.gauge.empty()) fail(n, fmt::format("gauge line '{}' names no module or gauge", v));
         if (!x || !y) fail(n, fmt::format("gauge position '{}, {}' is not two integers", parts[1], parts[2]));
         // Each module holds exactly one gauge, named as the module.
-        if (g.gauge != g.module) fail(n, fmt::format("gauge '{}' is not in module '{}' (each module holds only its own gauge)", g.gauge, g.module));
+        if (g.gauge != g.module)
+            fail(n, fmt::format("gauge '{}' is not in module '{}' (each module holds only its own gauge)", g.gauge,
+                                g.module));
         for (const PanelWindowDef &w : config_.windows)
             for (const PanelGaugeLine &o : w.gauges)
-                if (o.module == g.module) fail(n, fmt::format("gauge '{}' is already placed at line {}", g.module, o.line));
+                if (o.module == g.module)
+                    fail(n, fmt::format("gauge '{}' is already placed at line {}", g.module, o.line));
         for (const PanelGaugeLine &o : current_->gauges)
             if (o.module == g.module) fail(n, fmt::format("gauge '{}' is already placed at line {}", g.module, o.line));
         g.x = static_cast<int>(*x);

@@ -19,12 +19,12 @@ struct PanelGaugeLine {
 struct PanelWindowDef {
     std::string section;  // "Window00"
     std::string title;
-    uint32_t ident = 0;   // 0 for the main panel window
-    bool main = false;    // the always-open main panel window
-    bool visible = false; // open at start
+    uint32_t ident = 0;    // 0 for the main panel window
+    bool main = false;     // the always-open main panel window
+    bool visible = false;  // open at start
     int width = 0, height = 0;
     int x = 0, y = 0;
-    int line = 0;         // line of the section header
+    int line = 0;  // line of the section header
     std::vector<PanelGaugeLine> gauges;
 };
 

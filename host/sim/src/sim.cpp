@@ -116,7 +116,7 @@ struct VarSlot {
     std::string name;
     int32_t *ptr = nullptr;
     int32_t last = 0;
-    std::string owner;                 // registering gauge; "" for the outside registrar
+    std::string owner;                   // registering gauge; "" for the outside registrar
     std::vector<const Gauge *> binders;  // gauges that bound it, which keep its address
 };
 
@@ -333,8 +333,8 @@ void Sim::Impl::start() {
     platform::reset();
     platform::set_observer(this);
     platform::set_library_dir(gauges_dir_.string());
-    platform::set_screen({options_.screen.width_mm, options_.screen.height_mm, options_.screen.width_px,
-                          options_.screen.height_px});
+    platform::set_screen(
+        {options_.screen.width_mm, options_.screen.height_mm, options_.screen.width_px, options_.screen.height_px});
     if (!options_.current_directory.empty()) platform::set_current_directory(options_.current_directory);
     if (options_.addon_settings)
         platform::set_file(platform::current_directory() + kSettingsFile, *options_.addon_settings);
@@ -350,11 +350,14 @@ void Sim::Impl::start() {
     }
 
     for (const auto &[title, w] : options_.addon_windows) {
-        const bool known = title == frame::panel::main_view.title ||
-                           std::any_of(kAddonPanels.begin(), kAddonPanels.end(),
-                                       [&](const auto *p) { return title == p->title; });
-        if (!known) throw LoadError(fmt::format("Options::addon_windows: \"{}\" is not a window of the aircraft add-on", title));
-        if (w.width < 0 || w.height < 0) throw LoadError(fmt::format("Options::addon_windows: \"{}\" has a negative size", title));
+        const bool known =
+            title == frame::panel::main_view.title ||
+            std::any_of(kAddonPanels.begin(), kAddonPanels.end(), [&](const auto *p) { return title == p->title; });
+        if (!known)
+            throw LoadError(
+                fmt::format("Options::addon_windows: \"{}\" is not a window of the aircraft add-on", title));
+        if (w.width < 0 || w.height < 0)
+            throw LoadError(fmt::format("Options::addon_windows: \"{}\" has a negative size", title));
     }
 
     // The simulator's main window, and the add-on's main view docked in it.
@@ -366,7 +369,8 @@ void Sim::Impl::start() {
             if (it->second.width > 0) w = it->second.width;
             if (it->second.height > 0) h = it->second.height;
         }
-        main_view_ = platform::create_window(platform::kChildClass, frame::panel::main_view.title, main_, PlatRect{0, 0, w, h});
+        main_view_ =
+            platform::create_window(platform::kChildClass, frame::panel::main_view.title, main_, PlatRect{0, 0, w, h});
     }
 
     // Panel configuration and its windows.
@@ -391,7 +395,8 @@ void Sim::Impl::start() {
         std::set<std::string, std::less<>> known(names.begin(), names.end());
         for (const auto &[name, value] : options_.crew_vars)
             if (!known.count(name))
-                throw LoadError(fmt::format("Options::crew_vars: '{}' is not a variable of the outside registrar", name));
+                throw LoadError(
+                    fmt::format("Options::crew_vars: '{}' is not a variable of the outside registrar", name));
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string name(names[i]);
             auto it = options_.crew_vars.find(name);
@@ -417,8 +422,8 @@ void Sim::Impl::start() {
                     wanted.emplace_back(g.module, static_cast<int>(w));
                 } else {
                     // Modules are still being written: a missing one is noted, the rest run.
-                    problem(fmt::format("gauge '{}' of the panel configuration (line {}) has no file {}", g.module, g.line,
-                                        (gauges_dir_ / (g.module + ".so")).string()));
+                    problem(fmt::format("gauge '{}' of the panel configuration (line {}) has no file {}", g.module,
+                                        g.line, (gauges_dir_ / (g.module + ".so")).string()));
                 }
             }
     } else {
@@ -447,7 +452,8 @@ void Sim::Impl::start() {
             continue;
         }
         const int i = window_index(ident);
-        if (i < 0) throw LoadError(fmt::format("Options::open: window {} is not defined by the panel configuration", ident));
+        if (i < 0)
+            throw LoadError(fmt::format("Options::open: window {} is not defined by the panel configuration", ident));
         set_window(i, true, "", false);  // the starting state, not an effect
     }
 
@@ -496,9 +502,11 @@ void Sim::Impl::load(Gauge &g) {
     GAUGEHDR *h = linkage->gauge_table[0];
     if (!h) refuse("has no gauge header in its module record");
     if (h->gauge_header_version != GAUGE_HEADER_VERSION)
-        refuse(fmt::format("gauge header version {} is not {}", h->gauge_header_version, static_cast<int>(GAUGE_HEADER_VERSION)));
+        refuse(fmt::format("gauge header version {} is not {}", h->gauge_header_version,
+                           static_cast<int>(GAUGE_HEADER_VERSION)));
     if (!h->gauge_name || g.name != h->gauge_name)
-        refuse(fmt::format("gauge name '{}' differs from the file name '{}'", h->gauge_name ? h->gauge_name : "(null)", g.name));
+        refuse(fmt::format("gauge name '{}' differs from the file name '{}'", h->gauge_name ? h->gauge_name : "(null)",
+                           g.name));
     if (imports->panels.id != GAUGE_IMPORT_PANELS || imports->panels.table != nullptr || imports->end.id != 0 ||
         imports->end.table != nullptr)
         refuse(fmt::format("import table is not {{0x0F, null}}, {{0, null}} (found {{{:#x}, {}}}, {{{:#x}, {}}})",
@@ -520,7 +528,8 @@ void Sim::Impl::load(Gauge &g) {
         if (e->element_type == ELEMENT_TYPE_STRING) {
             auto *s = reinterpret_cast<ELEMENT_STRING *>(e);
             el.capacity = s->max_string_length;
-            if (el.capacity > 65536) refuse(fmt::format("string element {} asks for {} characters", el.index, el.capacity));
+            if (el.capacity > 65536)
+                refuse(fmt::format("string element {} asks for {} characters", el.index, el.capacity));
             const std::size_t bytes = el.capacity + 1 + kGuardBytes;
             el.buffer = std::make_unique<unsigned char[]>(bytes);
             std::memset(el.buffer.get() + el.capacity + 1, kGuard, kGuardBytes);
@@ -563,7 +572,8 @@ void Sim::Impl::load(Gauge &g) {
 
     Enter enter(*this, g);
     for (const Element &el : g.elements)
-        if (el.header->gauge_header != h) problem(fmt::format("element {} does not point back to its gauge header", el.index));
+        if (el.header->gauge_header != h)
+            problem(fmt::format("element {} does not point back to its gauge header", el.index));
     for (MOUSERECT *r : g.areas)
         if (!r->mouse_function) problem(fmt::format("a mouse area at ({},{}) has no handler", r->box.x, r->box.y));
     const auto *names = static_cast<const char *const *>(dlsym(lib, "MouseAreaNames"));
@@ -571,7 +581,8 @@ void Sim::Impl::load(Gauge &g) {
         problem("exports no MouseAreaNames");
     } else {
         std::vector<std::string> list;
-        for (const char *const *n = names; *n && list.size() <= static_cast<std::size_t>(kMaxElements); ++n) list.emplace_back(*n);
+        for (const char *const *n = names; *n && list.size() <= static_cast<std::size_t>(kMaxElements); ++n)
+            list.emplace_back(*n);
         std::set<std::string> unique(list.begin(), list.end());
         if (list.size() != g.areas.size())
             problem(fmt::format("{} mouse-area names for {} child rectangles", list.size(), g.areas.size()));
@@ -657,7 +668,8 @@ void Sim::Impl::tick_once() {
     for (auto &g : gauges_)
         if (g->phase == Phase::Running) update(*g);
     for (auto &g : gauges_)
-        if (g->phase == Phase::Running && g->window >= 0 && windows_[static_cast<std::size_t>(g->window)].open) draw(*g);
+        if (g->phase == Phase::Running && g->window >= 0 && windows_[static_cast<std::size_t>(g->window)].open)
+            draw(*g);
     // The simulated windows have handled what was posted to them (it is in the trace).
     platform::discard_all_messages();
     ++updates_;
@@ -705,7 +717,8 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             problem(fmt::format("string element {} left its text unterminated", e.index));
             buffer[e.capacity] = '\0';
         }
-        const std::string_view now = (e.header->image_flags & IMAGE_HIDDEN) ? std::string_view() : std::string_view(buffer);
+        const std::string_view now =
+            (e.header->image_flags & IMAGE_HIDDEN) ? std::string_view() : std::string_view(buffer);
         if (now != e.shown) {
             e.shown.assign(now);
             Record &r = record(Kind::TextChange);
@@ -827,12 +840,14 @@ void Sim::Impl::open_addon(const frame::AircraftPanel &p) {
     const int32_t left = 100, top = 100;
     if (cfg.docked) {
         a.floating = nullptr;
-        a.panel = platform::create_window(platform::kChildClass, p.title, main_, PlatRect{left, top, left + w, top + h});
+        a.panel =
+            platform::create_window(platform::kChildClass, p.title, main_, PlatRect{left, top, left + w, top + h});
     } else {
-        a.floating = platform::create_window(platform::kFloatClass, p.title, nullptr,
-                                             PlatRect{left - kFloatBorder, top - kFloatCaption, left + w + kFloatBorder,
-                                                      top + h + kFloatBorder});
-        a.panel = platform::create_window(platform::kChildClass, p.title, a.floating, PlatRect{left, top, left + w, top + h});
+        a.floating = platform::create_window(
+            platform::kFloatClass, p.title, nullptr,
+            PlatRect{left - kFloatBorder, top - kFloatCaption, left + w + kFloatBorder, top + h + kFloatBorder});
+        a.panel =
+            platform::create_window(platform::kChildClass, p.title, a.floating, PlatRect{left, top, left + w, top + h});
     }
 }
 
@@ -881,7 +896,8 @@ int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
     }
     if (type != GAUGE_VAR_TYPE_INT32) problem(fmt::format("'{}' registered with type {}, not 19", name, type));
     if (const VarSlot *s = slot(name)) {
-        problem(fmt::format("'{}' registered twice (first by {})", name, s->owner.empty() ? "the outside registrar" : s->owner));
+        problem(fmt::format("'{}' registered twice (first by {})", name,
+                            s->owner.empty() ? "the outside registrar" : s->owner));
         return 0;
     }
     VarSlot &s = vars_[name];
@@ -973,7 +989,8 @@ int32_t Sim::Impl::window_visible(uint32_t ident) {
 
 void Sim::Impl::element_list(const char *op, ELEMENT_HEADER *element) {
     Gauge *g = caller(op, false);
-    if (g && element != g->root) problem(fmt::format("{} called with an element that is not the root of {}", op, g->name));
+    if (g && element != g->root)
+        problem(fmt::format("{} called with an element that is not the root of {}", op, g->name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1061,8 +1078,8 @@ bool Sim::click(std::string_view gauge, std::string_view area, uint32_t flags) {
     Gauge &g = impl_->gauge(gauge);
     const auto it = std::find(g.area_names.begin(), g.area_names.end(), area);
     if (it == g.area_names.end() || static_cast<std::size_t>(it - g.area_names.begin()) >= g.areas.size())
-        throw std::invalid_argument(fmt::format("gauge '{}' has no mouse area '{}' (it has: {})", gauge, area,
-                                                fmt::join(g.area_names, ", ")));
+        throw std::invalid_argument(
+            fmt::format("gauge '{}' has no mouse area '{}' (it has: {})", gauge, area, fmt::join(g.area_names, ", ")));
     const auto i = static_cast<std::size_t>(it - g.area_names.begin());
     MOUSERECT *r = g.areas[i];
     if ((r->event_flags & flags) == 0) return false;

@@ -113,8 +113,9 @@ std::string what(const Record &r) {
     case Kind::WindowOpen: return fmt::format("opens window {}", r.id);
     case Kind::WindowClose: return fmt::format("closes window {}", r.id);
     case Kind::Mouse:
-        return r.value == 1 ? fmt::format("posts {:#x} to \"{}\" at ({},{})", r.id, r.text, r.x, r.y)
-                            : fmt::format("posts {:#x} to \"{}\" at ({},{}) wParam {}", r.id, r.text, r.x, r.y, r.value);
+        return r.value == 1
+                   ? fmt::format("posts {:#x} to \"{}\" at ({},{})", r.id, r.text, r.x, r.y)
+                   : fmt::format("posts {:#x} to \"{}\" at ({},{}) wParam {}", r.id, r.text, r.x, r.y, r.value);
     case Kind::MouseSkipped: return fmt::format("skips {:#x}: no window \"{}\"", r.id, r.text);
     case Kind::KeyDown: return fmt::format("key down {:#04x}", r.id);
     case Kind::KeyUp: return fmt::format("key up {:#04x}", r.id);

@@ -53,7 +53,7 @@ struct ScreenMetrics {
 };
 
 struct SoundSettings {
-    std::string sound_root;  // folder holding the sound\... tree; empty: no files exist
+    std::string sound_root;      // folder holding the sound\... tree; empty: no files exist
     int32_t default_ticks = 36;  // length of a sound whose file does not exist; 0: never busy
     int32_t rate = 18;           // updates per second, to convert a file's length into updates
 };

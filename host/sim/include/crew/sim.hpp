@@ -30,31 +30,31 @@ struct LoadError : std::runtime_error {
 };
 
 struct AddonWindow {
-    bool docked = false;     // docked: child of the main window; else a floating window
-    int width = 0;           // outer size in pixels; 0 takes the design size
+    bool docked = false;  // docked: child of the main window; else a floating window
+    int width = 0;        // outer size in pixels; 0 takes the design size
     int height = 0;
 };
 
 struct Screen {
-    int width_mm = 400, height_mm = 300;      // default: 4 pixels per millimetre
+    int width_mm = 400, height_mm = 300;  // default: 4 pixels per millimetre
     int width_px = 1600, height_px = 1200;
 };
 
 struct Options {
-    std::filesystem::path gauges_dir;              // empty: the build's gauges folder
-    std::vector<std::string> modules;              // gauges to load, in update order; empty: all, panel order
-    std::string panel_config;                      // panel configuration text; empty: the shipped default
-    std::vector<uint32_t> open;                    // system windows open at start
-    int rate = 18;                                 // updates per second, for showing times only
-    int sound_ticks = 36;                          // length of a sound with no file; 0: never busy
-    std::filesystem::path sound_root;              // folder holding the sound\... tree; empty: none
-    std::map<std::string, int32_t> crew_vars;      // initial values of the outside registrar's names
-    std::map<int, double> tokens;                  // token variables by id
+    std::filesystem::path gauges_dir;          // empty: the build's gauges folder
+    std::vector<std::string> modules;          // gauges to load, in update order; empty: all, panel order
+    std::string panel_config;                  // panel configuration text; empty: the shipped default
+    std::vector<uint32_t> open;                // system windows open at start
+    int rate = 18;                             // updates per second, for showing times only
+    int sound_ticks = 36;                      // length of a sound with no file; 0: never busy
+    std::filesystem::path sound_root;          // folder holding the sound\... tree; empty: none
+    std::map<std::string, int32_t> crew_vars;  // initial values of the outside registrar's names
+    std::map<int, double> tokens;              // token variables by id
     std::map<std::string, std::variant<double, std::string>> sim;  // simulator values by variable name
-    std::optional<std::string> addon_settings;     // content of \PMDG\MD11gauges.ini; none: no file
-    std::map<std::string, AddonWindow> addon_windows;  // add-on panel windows by title
+    std::optional<std::string> addon_settings;                     // content of \PMDG\MD11gauges.ini; none: no file
+    std::map<std::string, AddonWindow> addon_windows;              // add-on panel windows by title
     Screen screen;
-    std::string current_directory;                 // simulator folder; empty: a default
+    std::string current_directory;  // simulator folder; empty: a default
     // Raw answers of is_panel_window_visible_ident by ident, overriding the open state (a real
     // simulator may answer other values than 0 and 1).
     std::map<uint32_t, int32_t> window_answers;
@@ -62,14 +62,14 @@ struct Options {
 
 // What a test may read of one element.
 struct ElementView {
-    int index = 0;             // position in the element chain, root = 0
-    int type = 0;              // ELEMENT_TYPE_*
+    int index = 0;  // position in the element chain, root = 0
+    int type = 0;   // ELEMENT_TYPE_*
     uint32_t image_flags = 0;
     bool hidden = false;
     bool bright = false;
-    int image = -1;            // icons: the image index last returned
+    int image = -1;                         // icons: the image index last returned
     double position_x = 0, position_y = 0;  // sliders: last positions returned
-    std::string text;          // strings: the buffer's text
+    std::string text;                       // strings: the buffer's text
 };
 
 class Sim {
@@ -109,8 +109,8 @@ public:
     void reload(std::string_view gauge);
 
     const Trace &trace() const;
-    std::size_t mark() const { return trace().size(); }  // a position in the trace
-    std::vector<std::string> sounds_since(std::size_t mark) const;  // paths played alone
+    std::size_t mark() const { return trace().size(); }                   // a position in the trace
+    std::vector<std::string> sounds_since(std::size_t mark) const;        // paths played alone
     std::vector<Record> records(Kind kind, std::size_t since = 0) const;  // records of one kind
 
     // Texts now shown by a gauge: its string elements that are not hidden and not empty, in order.

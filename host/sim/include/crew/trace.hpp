@@ -33,15 +33,15 @@ enum class Kind {
 std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")
 
 struct Record {
-    int64_t update = 0;      // updates completed before this effect (0 before the first)
-    std::string module;      // gauge whose callback caused it; "" for the host or the user
+    int64_t update = 0;  // updates completed before this effect (0 before the first)
+    std::string module;  // gauge whose callback caused it; "" for the host or the user
     Kind kind = Kind::Problem;
-    std::string text;        // see Kind
-    std::string group;       // sound group name
+    std::string text;   // see Kind
+    std::string group;  // sound group name
     std::vector<std::string> files;
-    int64_t id = 0;          // see Kind
-    int64_t value = 0;       // see Kind
-    int32_t x = 0, y = 0;    // see Kind
+    int64_t id = 0;        // see Kind
+    int64_t value = 0;     // see Kind
+    int32_t x = 0, y = 0;  // see Kind
 };
 
 using Trace = std::vector<Record>;
