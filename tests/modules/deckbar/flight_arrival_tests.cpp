@@ -101,16 +101,58 @@ TEST(ParkingChecklist, ThreeItemsThenLeavingWithTheTurnaroundRequested) {
     }
 }
 
-TEST(ParkingChecklist, ItsFirstItemResetsTheClimbModeChoice) {
-    Crew c({}, taxiing());
+TEST(ParkingChecklist, ItsFirstItemReArmsTheReverserCallsTheClimbModeAndTheTopOfClimbCall) {
+    Crew c({{"transalt", 5000}, {"fotakeoff", 0}}, taxiing());
+    // A first flight: reversers called out, heading mode chosen, after-takeoff checklist done.
+    c.phase(15);
+    c.token(641, 0.5);
+    c.tick();
+    c.token(641, 0.0);
+    c.tick();
     c.phase(9);
-    c.sim.click("deckbar", "GREEN", flight_test::Sim::kRight);  // choice 1: heading
+    c.sim.click("deckbar", "GREEN", flight_test::Sim::kRight);
+    c.phase(10);
+    c.green();
+
     c.phase(17);
     c.tick();
-    c.green();
+    c.green();  // parking, first item
+
+    auto m = c.mark();
+    c.phase(15);
+    c.token(641, 0.5);
+    c.tick();
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(al\readyreverse.wav)"));
+
     c.phase(9);
     c.tick();
     EXPECT_TRUE(c.shows("PN"));
+
+    c.token(60, 0.0);
+    c.token(74, 1000.0);
+    c.phase(10);
+    c.tick();  // "AF" arms the exchange
+    c.token(74, 5100.0);
+    c.tick();
+    c.red();
+    m = c.mark();
+    c.red();
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(to\top2.wav)")) << "this flight's after-takeoff checklist is not done";
+}
+
+TEST(AfterLanding, ItsEndReArmsTheGlideslopeAndLocaliserCalls) {
+    Crew c({}, {{60, 0.0}, {74, 3000.0}, {41, 5.0}, {40, 5.0}, {621, 1.0}});
+    c.phase(12);
+    c.tick();  // both called
+    c.phase(16);
+    c.tick();
+    c.green();
+    c.tick(400);
+    ASSERT_EQ(c.var("checklist"), 17);
+    const auto m = c.mark();
+    c.phase(12);
+    c.tick();
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(fi\gsalive.wav)", R"(fi\localive.wav)"));
 }
 
 TEST(ParkingAirClick, OnlyAfterARolloutWithItsEightyKnotCall) {
