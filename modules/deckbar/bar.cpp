@@ -226,6 +226,8 @@ int32_t left_arrow(PIXPOINT *, uint32_t flags) {
     const int32_t p = checklist.get();
     if (p == 100 || p == 110) {
         checklist = phase_before(p);
+        // Back in the takeoff phase the rejected takeoff is abandoned, so RED can reject again.
+        if (p == 110) s.flight.rto_active = 0;
     } else if (p != 0) {
         checklist = p - 1;
     }

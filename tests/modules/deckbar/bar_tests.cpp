@@ -126,6 +126,20 @@ TEST(Arrows, LeftStepsBackFromAGoAroundToThePhaseItCameFrom) {
     }
 }
 
+TEST(Arrows, LeftFromARejectedTakeoffLetsRedRejectAgain) {
+    Crew crew({{"fotakeoff", 0}}, {{60, 1.0}, {61, 90.0}});
+    crew.sim.set_var("checklist", 8);
+    crew.sim.tick(1);
+    crew.red();
+    ASSERT_EQ(crew.var("checklist"), 110);
+    crew.click("LEFT");
+    EXPECT_EQ(crew.var("checklist"), 8);
+    const auto m = crew.mark();
+    crew.red();
+    EXPECT_THAT(crew.sounds(m), ::testing::Contains("to\\reject.wav"));
+    EXPECT_EQ(crew.var("checklist"), 110);
+}
+
 TEST(Arrows, RestartThePhaseFromItsFirstStep) {
     Crew crew;
     crew.green(3);  // three items of the final cockpit preparation
