@@ -561,6 +561,24 @@ TEST(TaxiSpeedWarning, WaitsForSilenceAndOnlyTaxiPhasesOnTheGround) {
     }
 }
 
+TEST(Bar, ChainsFacesDisplayHiddenHostsKeyLampsHintsAndButtonLamps) {
+    Crew crew;
+    crew.sim.tick(1);
+    const int n = crew.sim.element_count("deckbar");
+    EXPECT_EQ(crew.element(0).type, 0);  // day face
+    EXPECT_EQ(crew.element(1).type, 3);  // lit face
+    EXPECT_EQ(crew.element(Crew::kDisplay).type, 2);
+    EXPECT_FALSE(crew.element(Crew::kDisplay).hidden);
+    for (int i = 3; i <= 20; ++i) {
+        EXPECT_EQ(crew.element(i).type, 2) << i;
+        EXPECT_TRUE(crew.element(i).hidden) << "host " << i;
+    }
+    EXPECT_EQ(crew.element(Crew::kGreenLamp).type, 4);
+    EXPECT_EQ(crew.element(Crew::kRedLamp).type, 4);
+    for (int i = Crew::kEngineHint; i < n - 5; ++i) EXPECT_EQ(crew.element(i).type, 2) << "hint " << i;
+    for (int i = n - 5; i < n; ++i) EXPECT_EQ(crew.element(i).type, 4) << "lamp " << i;
+}
+
 TEST(Bar, OffersItsAreasByName) {
     Crew crew;
     EXPECT_THAT(crew.sim.area_names("deckbar"), ElementsAre("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI",
