@@ -60,7 +60,10 @@ Window *window_of(PlatWindow w) {
     return win.alive ? &win : nullptr;
 }
 
-PlatWindow handle_of(std::size_t index) { return reinterpret_cast<PlatWindow>(index + 1); }
+// Handles are window numbers, never addresses, so a stale handle can be recognised.
+PlatWindow handle_of(std::size_t index) {
+    return reinterpret_cast<PlatWindow>(index + 1);  // NOLINT(performance-no-int-to-ptr)
+}
 
 bool equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -208,7 +211,7 @@ std::string_view window_class(PlatWindow window) {
 
 PlatWindow window_parent(PlatWindow window) {
     const Window *w = window_of(window);
-    return w && w->parent ? reinterpret_cast<PlatWindow>(w->parent) : nullptr;
+    return w && w->parent ? handle_of(w->parent - 1) : nullptr;
 }
 
 std::vector<PostedMessage> take_messages(PlatWindow window) {

@@ -47,12 +47,12 @@ bool wav_length(const std::string &file, uint64_t &data_bytes, uint32_t &byte_ra
             unsigned char fmt[16];
             if (size < 16 || !in.read(reinterpret_cast<char *>(fmt), 16)) return false;
             byte_rate = le32(fmt + 8);
-            in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
+            in.seekg(static_cast<std::streamoff>(size) - 16 + static_cast<std::streamoff>(size & 1), std::ios::cur);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             data_bytes = size;
             return byte_rate != 0;
         } else {
-            in.seekg(static_cast<std::streamoff>(size + (size & 1)), std::ios::cur);
+            in.seekg(static_cast<std::streamoff>(size) + static_cast<std::streamoff>(size & 1), std::ios::cur);
         }
         if (!in) return false;
     }
