@@ -36,6 +36,7 @@ constexpr const char *kDefaultCurrentDirectory = "C:\\Simulator";
 struct State {
     std::vector<Window> windows;  // handle = index + 1
     Observer *observer = nullptr;
+    Observer *tap = nullptr;
     bool held[256] = {};
     ScreenMetrics metrics;
     std::string library_dir;
@@ -160,6 +161,7 @@ void reset() {
     State &s = state();
     s.windows.clear();
     s.observer = nullptr;
+    s.tap = nullptr;
     std::fill(std::begin(s.held), std::end(s.held), false);
     s.metrics = ScreenMetrics{};
     s.current_directory = kDefaultCurrentDirectory;
@@ -170,6 +172,16 @@ void reset() {
 }
 
 void set_observer(Observer *observer) { state().observer = observer; }
+void set_tap(Observer *tap) { state().tap = tap; }
+
+namespace {
+// Every effect goes to the observer, then to the tap.
+template <typename Call>
+void notify(Call call) {
+    if (Observer *o = state().observer) call(*o);
+    if (Observer *t = state().tap) call(*t);
+}
+}  // namespace
 
 PlatWindow create_window(const char *class_name, std::string_view title, PlatWindow parent, PlatRect outer) {
     auto &ws = state().windows;
@@ -260,7 +272,7 @@ void set_sound_settings(SoundSettings settings) { state().sound = std::move(sett
 const SoundSettings &sound_settings() { return state().sound; }
 
 void report_sound(const SoundEvent &e) {
-    if (Observer *o = state().observer) o->sound(e);
+    notify([&](Observer &o) { o.sound(e); });
 }
 
 void set_update(int64_t update) { state().update = update; }
@@ -331,14 +343,14 @@ int32_t plat_post_message(PlatWindow window, uint32_t message, uintptr_t wparam,
     if (!w) return 0;
     const PostedMessage m{message, wparam, lparam};
     w->queue.push_back(m);
-    if (Observer *o = state().observer) o->posted(window, w->title, m);
+    notify([&](Observer &o) { o.posted(window, w->title, m); });
     return 1;
 }
 
 void plat_keybd_event(uint8_t virtual_key, uint8_t, uint32_t flags, uintptr_t) {
     const bool down = (flags & PLAT_KEY_UP) == 0;
     state().held[virtual_key] = down;
-    if (Observer *o = state().observer) o->key(virtual_key, down);
+    notify([&](Observer &o) { o.key(virtual_key, down); });
 }
 
 PlatLibrary plat_load_library(const char *name) {
@@ -396,7 +408,7 @@ uint32_t plat_get_private_profile_string(const char *section, const char *key, c
 }
 
 void plat_note_skipped_post(const char *title, uint32_t message) {
-    if (Observer *o = state().observer) o->post_skipped(title ? title : "", message);
+    notify([&](Observer &o) { o.post_skipped(title ? title : "", message); });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "crew/platform_control.hpp"
 #include "host_test_support.hpp"
 
 using namespace host_test;
@@ -78,6 +79,28 @@ TEST(ServiceCycle, KillsAndReloadsAGaugeFromItsFile) {
     // fx_a bound fx_b's variable and still points at the unloaded integer.
     EXPECT_THAT(problems(sim, mark), ElementsAre("fx_b: 'fx_b_trace' withdrawn while fx_a still binds it"));
     EXPECT_EQ(sim.var("fx_b_trace"), 4);
+}
+
+// Sees the sound library's operations beside the host, also while the host shuts down.
+struct SoundTap : crew::platform::Observer {
+    std::vector<std::string> seen;
+    void posted(PlatWindow, std::string_view, const crew::platform::PostedMessage &) override {}
+    void post_skipped(std::string_view, uint32_t) override {}
+    void key(uint8_t, bool) override {}
+    void sound(const crew::platform::SoundEvent &e) override {
+        if (e.op == crew::platform::SoundOp::Terminate) seen.emplace_back(crew::platform::current_module());
+    }
+};
+
+TEST(ServiceCycle, KillsTheGaugesInReverseLoadOrderAtTheEnd) {
+    SoundTap tap;
+    {
+        crew::Sim sim(fixtures({"fx_a", "fx_b", "fx_late"}));
+        sim.tick(1);
+        crew::platform::set_tap(&tap);
+    }
+    EXPECT_THAT(tap.seen, ElementsAre("fx_late", "fx_b", "fx_a"));  // each kill stops the sounds
+    EXPECT_FALSE(crew::platform::library_loaded("GaugeSound"));
 }
 
 TEST(Clicks, TakeTheFirstAreaInListOrderWhoseBoxAndFlagsMatch) {

@@ -206,6 +206,29 @@ TEST(AddonSubstitute, RecordsKeysAndTheKeystrokesTheyMakeWithTheModifiersHeld) {
                                   "down 56", "up 56", "down 38", "up 38"));
 }
 
+TEST(AddonSubstitute, NamesEveryKeystrokeByItsKeyAndTheModifiersDown) {
+    struct Case {
+        std::vector<std::pair<uint8_t, bool>> events;  // key, down
+        std::vector<std::string> keystrokes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{{0x12, true}, {'K', true}, {'K', false}, {0x12, false}}, {"Alt+K"}},
+        {{{0xA0, true}, {0x28, true}, {0x28, false}, {0xA0, false}}, {"Shift+Down"}},  // left Shift
+        {{{0x70, true}, {0x70, false}}, {"VK_0x70"}},
+        {{{0x11, true}, {0x10, true}, {0x11, false}, {'9', true}}, {"Shift+9"}},   // Ctrl already up
+        {{{0x10, true}, {0x10, false}}, {}},                                      // modifiers alone type nothing
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        crew::Sim sim(fixtures({"fx_a"}));
+        for (const auto &[key, down] : c.events) plat_keybd_event(key, 0, down ? PLAT_KEY_DOWN : PLAT_KEY_UP, 0);
+        std::vector<std::string> seen;
+        for (const auto &r : of_kind(sim, crew::Kind::Keystroke)) seen.push_back(r.text);
+        EXPECT_EQ(seen, c.keystrokes);
+    }
+}
+
 TEST(AddonSubstitute, FindsItsSettingsFileInTheSimulatorFolder) {
     struct Case {
         std::string current_directory;

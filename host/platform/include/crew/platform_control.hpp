@@ -62,6 +62,9 @@ struct SoundSettings {
 // settings and current directory. Libraries stay loaded (they are the loader's business).
 void reset();
 void set_observer(Observer *observer);
+// A second observer that sees the same effects after the first, e.g. a tool streaming them live or
+// a test watching a host shut down. reset() removes it too.
+void set_tap(Observer *tap);
 
 // Windows. Handles of destroyed windows stay invalid (they are never reused until reset()).
 PlatWindow create_window(const char *class_name, std::string_view title, PlatWindow parent, PlatRect outer);
