@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 #include "frame/gauge.h"
 
 using ::testing::ElementsAre;
@@ -41,31 +42,22 @@ crew::Options probe_options(std::vector<std::string> modules = {"probe"}) {
     return o;
 }
 
-std::vector<crew::Record> of_kind(const crew::Sim &sim, crew::Kind kind, std::size_t from = 0) {
-    std::vector<crew::Record> out;
-    for (std::size_t i = from; i < sim.trace().size(); ++i)
-        if (sim.trace()[i].kind == kind) out.push_back(sim.trace()[i]);
-    return out;
-}
+using crew_test::keystrokes;
+using crew_test::posted;
 
+// Message and point of a posted mouse message, as the cases below state them.
 struct Point {
     uint32_t message;
     int x, y;
     bool operator==(const Point &) const = default;
 };
 
-std::vector<Point> posted(const crew::Sim &sim, std::size_t from) {
+std::vector<Point> points_of(const std::vector<crew_test::Posted> &posts) {
     std::vector<Point> out;
-    for (const auto &r : of_kind(sim, crew::Kind::Mouse, from)) {
-        EXPECT_EQ(r.value, 1) << "wParam is 1 for every mouse message";
-        out.push_back({static_cast<uint32_t>(r.id), r.x, r.y});
+    for (const crew_test::Posted &p : posts) {
+        EXPECT_EQ(p.wparam, 1) << "wParam is 1 for every mouse message";
+        out.push_back({p.message, p.x, p.y});
     }
-    return out;
-}
-
-std::vector<std::string> keystrokes(const crew::Sim &sim, std::size_t from) {
-    std::vector<std::string> out;
-    for (const auto &r : of_kind(sim, crew::Kind::Keystroke, from)) out.push_back(r.text);
     return out;
 }
 
@@ -100,7 +92,7 @@ TEST(Reload, StartsFromZeroStateAndResetsAgainAtItsFirstDraw) {
     sim.tick(1);  // updated once from load state, then drawn: reset
     sim.tick(1);
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
-    for (const auto &p : of_kind(sim, crew::Kind::Problem))
+    for (const auto &p : sim.records(crew::Kind::Problem))
         EXPECT_EQ(p.text.find("resident"), std::string::npos) << p.text;
 }
 
@@ -212,7 +204,7 @@ TEST(TickSequence, StagesFireStrictlyAfterTheirThresholdAndWaitForTheirCondition
 TEST(SoundBinding, GroupsPlayTheirFilesInTheOrderAdded) {
     crew::Sim sim(probe_options());
     sim.click("probe", "GROUP", crew::Sim::kLeft);
-    const auto plays = of_kind(sim, crew::Kind::GroupPlay);
+    const auto plays = sim.records(crew::Kind::GroupPlay);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].group, "probe");
     EXPECT_THAT(plays[0].files,
@@ -231,7 +223,7 @@ TEST(SoundBinding, WithoutTheLibraryEveryCallDoesNothingAndSequencesStillRun) {
     sim.click("probe", "START", crew::Sim::kLeft);
     sim.tick(1);
     EXPECT_THAT(sim.sounds_since(0), IsEmpty());
-    EXPECT_THAT(of_kind(sim, crew::Kind::GroupAdd), IsEmpty());
+    EXPECT_THAT(sim.records(crew::Kind::GroupAdd), IsEmpty());
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T11 V1 U0"));
 }
 
@@ -242,7 +234,7 @@ TEST(SoundBinding, KillTerminatesSoundsOfItsModule) {
         crew::Sim sim(probe_options());
         sim.tick(1);
         sim.reload("probe");
-        for (const auto &r : of_kind(sim, crew::Kind::SoundTerminate)) {
+        for (const auto &r : sim.records(crew::Kind::SoundTerminate)) {
             ++terminations;
             module = r.module;
         }
@@ -253,7 +245,7 @@ TEST(SoundBinding, KillTerminatesSoundsOfItsModule) {
 
 TEST(SharedVariables, AnUnboundNameFallsBackToAPrivateIntegerAndIsReported) {
     crew::Sim sim(probe_options());
-    const auto problems = of_kind(sim, crew::Kind::Problem);
+    const auto problems = sim.records(crew::Kind::Problem);
     ASSERT_FALSE(problems.empty());
     EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
                             [](const crew::Record &r) { return r.text.find("probe_private") != std::string::npos; }));
@@ -270,7 +262,7 @@ TEST(CloseBox, ClosesThePopUpWindowAndChangesNothingElse) {
     sim.click("probe", "CLOSE", crew::Sim::kLeft);
     sim.click("probe", "CLOSE", crew::Sim::kLeft | 0x00010000u);  // not a plain click: ignored
     sim.click("probe", "CLOSE", MOUSE_TWO_WAY);
-    const auto events = of_kind(sim, crew::Kind::KeyEvent);
+    const auto events = crew_test::key_events(sim);
     ASSERT_EQ(events.size(), 2u);
     for (const auto &e : events) {
         EXPECT_EQ(e.id, 66508);
@@ -300,7 +292,7 @@ TEST_P(ScaledClick, PostsButtonDownAndUpAtTheDesignPointScaledToTheOuterSize) {
     sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);
     const auto mark = sim.mark();
     sim.click("probe", "CLICK_ELECTRICAL", crew::Sim::kLeft);
-    const auto points = posted(sim, mark);
+    const auto points = points_of(posted(sim, mark));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].message, 0x201u);
     EXPECT_EQ(points[1].message, 0x202u);
@@ -310,7 +302,7 @@ TEST_P(ScaledClick, PostsButtonDownAndUpAtTheDesignPointScaledToTheOuterSize) {
         EXPECT_LE(p.y, c.down.y);
         EXPECT_GE(p.y, c.down.y - c.tolerance);
     }
-    for (const auto &r : of_kind(sim, crew::Kind::Mouse, mark)) EXPECT_EQ(r.text, "Electrical Panel");
+    for (const auto &p : posted(sim, mark)) EXPECT_EQ(p.window, "Electrical Panel");
 }
 
 // clang-format off
@@ -329,14 +321,14 @@ TEST(ScaledClick, RightButtonUpIsPostedWithWParamOne) {
     sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);
     const auto mark = sim.mark();
     sim.click("probe", "RIGHT_CLICK_ELECTRICAL", crew::Sim::kLeft);
-    EXPECT_THAT(posted(sim, mark), ElementsAre(Point{0x204, 703, 250}, Point{0x205, 703, 250}));
+    EXPECT_THAT(points_of(posted(sim, mark)), ElementsAre(Point{0x204, 703, 250}, Point{0x205, 703, 250}));
 }
 
 TEST(ScaledClick, APanelThatIsNotOpenGetsNothingAndTheSkipIsRecorded) {
     crew::Sim sim(probe_options());
     sim.click("probe", "CLICK_ELECTRICAL", crew::Sim::kLeft);
-    EXPECT_THAT(posted(sim, 0), IsEmpty());
-    const auto skipped = of_kind(sim, crew::Kind::MouseSkipped);
+    EXPECT_THAT(points_of(posted(sim, 0)), IsEmpty());
+    const auto skipped = sim.records(crew::Kind::MouseSkipped);
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].text, "Electrical Panel");
     EXPECT_EQ(skipped[0].id, 0x201);
@@ -346,11 +338,7 @@ TEST(ScaledClick, APanelThatIsNotOpenGetsNothingAndTheSkipIsRecorded) {
 TEST(Keystroke, PressesModifiersFirstAndReleasesThemInReverseOrder) {
     crew::Sim sim(probe_options());
     sim.click("probe", "KEYS", crew::Sim::kLeft);
-    std::vector<std::pair<bool, int>> keys;  // (down, virtual key)
-    for (const auto &r : sim.trace()) {
-        if (r.kind == crew::Kind::KeyDown) keys.emplace_back(true, static_cast<int>(r.id));
-        if (r.kind == crew::Kind::KeyUp) keys.emplace_back(false, static_cast<int>(r.id));
-    }
+    const auto keys = crew_test::key_transitions(sim);  // (down, virtual key)
     EXPECT_THAT(keys, ElementsAre(std::pair{true, 0x10}, std::pair{true, 0x11}, std::pair{true, 0x38},
                                   std::pair{false, 0x38}, std::pair{false, 0x11}, std::pair{false, 0x10},
                                   std::pair{true, 0x10}, std::pair{true, 0x30}, std::pair{false, 0x30},

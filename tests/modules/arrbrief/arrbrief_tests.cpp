@@ -14,15 +14,21 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 
 namespace {
 
-using Files = std::vector<std::string>;
+using crew_test::added;
+using crew_test::deletes;
+using crew_test::Files;
+using crew_test::played;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr crew_test::Group kAbrief{"arrbrief", "abrief"};
 
 constexpr uint32_t kLeft = crew::Sim::kLeft;
 constexpr uint32_t kRight = crew::Sim::kRight;
@@ -64,49 +70,6 @@ void click(crew::Sim &sim, const char *area, uint32_t flags = kLeft, int times =
 
 std::string text(const crew::Sim &sim, int element) { return sim.element("arrbrief", element).text; }
 
-std::string short_name(const std::string &path) {
-    constexpr std::string_view kRoot = "sound\\jumpseat\\md11\\";
-    std::string out = path;
-    if (out.compare(0, kRoot.size(), kRoot) == 0) {
-        out.erase(0, kRoot.size());
-    } else {
-        ADD_FAILURE() << "recording outside the sound folder: " << path;
-    }
-    for (char &c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
-std::vector<const crew::Record *> briefing_records(const crew::Sim &sim, crew::Kind kind, std::size_t from) {
-    std::vector<const crew::Record *> out;
-    const crew::Trace &t = sim.trace();
-    for (std::size_t i = from; i < t.size(); ++i) {
-        if (t[i].kind == kind && t[i].module == "arrbrief" && t[i].group == "abrief") out.push_back(&t[i]);
-    }
-    return out;
-}
-
-Files added(const crew::Sim &sim, std::size_t from) {
-    Files out;
-    for (const crew::Record *r : briefing_records(sim, crew::Kind::GroupAdd, from)) out.push_back(short_name(r->text));
-    return out;
-}
-
-// Each play of "abrief" since `from`, with the files it played.
-std::vector<Files> played(const crew::Sim &sim, std::size_t from) {
-    std::vector<Files> out;
-    for (const crew::Record *r : briefing_records(sim, crew::Kind::GroupPlay, from)) {
-        Files files;
-        for (const std::string &f : r->files) files.push_back(short_name(f));
-        out.push_back(files);
-    }
-    return out;
-}
-
-std::size_t deletes(const crew::Sim &sim, std::size_t from) {
-    return briefing_records(sim, crew::Kind::GroupDelete, from).size();
-}
-
 std::string lower(std::string s) {
     for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -139,12 +102,9 @@ TEST(ApproachBriefing, ComposesAllFivePartsAndPlaysThemInOneUpdateThenStaysPlaye
     std::size_t mark = brief_now(*sim);
     const Files expected = {"star/egll.wav", "iap/egll.wav", "apbrief/wet.wav", "apbrief/abmed.wav",
                             "apbrief/flap50.wav"};
-    EXPECT_EQ(added(*sim, mark), expected);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(expected));
-    std::vector<int64_t> updates;
-    for (std::size_t i = mark; i < sim->trace().size(); ++i) {
-        if (sim->trace()[i].group == "abrief") updates.push_back(sim->trace()[i].update);
-    }
+    EXPECT_EQ(added(*sim, kAbrief, mark), expected);
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(expected));
+    const std::vector<int64_t> updates = crew_test::updates(*sim, {.group = "abrief"}, mark);
     ASSERT_EQ(updates.size(), 6u);
     for (int64_t u : updates) EXPECT_EQ(u, updates.front()) << "composed and played in one update";
     EXPECT_EQ(sim->var("brief"), 2);
@@ -152,17 +112,17 @@ TEST(ApproachBriefing, ComposesAllFivePartsAndPlaysThemInOneUpdateThenStaysPlaye
     mark = sim->mark();
     click(*sim, "BRIEF");  // while played: nothing
     sim->tick(100);
-    EXPECT_TRUE(added(*sim, mark).empty());
-    EXPECT_TRUE(played(*sim, mark).empty());
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "kept played in the air";
+    EXPECT_TRUE(added(*sim, kAbrief, mark).empty());
+    EXPECT_TRUE(played(*sim, kAbrief, mark).empty());
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u) << "kept played in the air";
 
     click(*sim, "BRIEF", kRight);
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 1u);
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 1u);
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(expected)) << "idle again after the right click";
-    for (const crew::Record &r : sim->trace()) EXPECT_NE(r.kind, crew::Kind::Problem) << r.text;
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(expected)) << "idle again after the right click";
+    EXPECT_THAT(crew_test::problems(*sim), IsEmpty());
 }
 
 TEST(ApproachBriefing, OnTheGroundIsPlayedAndClearedOnTheNextUpdate) {
@@ -170,35 +130,35 @@ TEST(ApproachBriefing, OnTheGroundIsPlayedAndClearedOnTheNextUpdate) {
     o.tokens[60] = 1.0;
     auto sim = start(o);
     std::size_t mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u);
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 1u);
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 1u);
     sim->tick(10);
-    EXPECT_EQ(deletes(*sim, mark), 1u) << "cleared once";
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 1u) << "cleared once";
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing)) << "and can be given again";
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(kDefaultBriefing)) << "and can be given again";
 
     // Only exactly 1.0 is on the ground.
     sim->set_token(60, 0.5);
     sim->tick(1);  // the clear asked for on the ground still runs
     mark = brief_now(*sim);
     sim->tick(10);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u);
 }
 
 TEST(ApproachBriefing, TouchdownClearsABriefingPlayedInTheAir) {
     auto sim = start();
     std::size_t mark = brief_now(*sim);
     sim->tick(20);
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u);
     sim->set_token(60, 1.0);
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "cleared on the update after the ground is seen";
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u) << "cleared on the update after the ground is seen";
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 1u);
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 1u);
 }
 
 TEST(ApproachBriefing, EachChoiceBriefsItsOwnRecording) {
@@ -227,8 +187,8 @@ TEST(ApproachBriefing, EachChoiceBriefsItsOwnRecording) {
         const std::size_t mark = brief_now(*sim);
         Files expected = kDefaultBriefing;
         expected[c.part] = c.file;
-        EXPECT_EQ(added(*sim, mark), expected);
-        EXPECT_THAT(played(*sim, mark), ElementsAre(expected));
+        EXPECT_EQ(added(*sim, kAbrief, mark), expected);
+        EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(expected));
     }
 }
 
@@ -238,13 +198,13 @@ TEST(BriefButton, ARightClickWhileIdleLeavesTheBriefingIdleAndWritesBriefTwo) {
     click(*sim, "BRIEF", kRight);
     EXPECT_EQ(sim->var("brief"), 2);
     sim->tick(5);
-    EXPECT_TRUE(added(*sim, mark).empty());
-    EXPECT_TRUE(played(*sim, mark).empty());
+    EXPECT_TRUE(added(*sim, kAbrief, mark).empty());
+    EXPECT_TRUE(played(*sim, kAbrief, mark).empty());
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_THAT(played(*sim, kAbrief, mark), ElementsAre(kDefaultBriefing));
     sim->tick(20);
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "the idle right click was used up at once";
+    EXPECT_EQ(deletes(*sim, kAbrief, mark), 0u) << "the idle right click was used up at once";
 
     sim->set_var("brief", 0);
     click(*sim, "BRIEF", kLeft | kStepHint);
@@ -283,7 +243,7 @@ TEST(Selectors, ArrivalAndApproachStepThroughTheirTablesAndBriefEachOnesFile) {
             sim->tick(1);
             EXPECT_EQ(text(*sim, t.element), t.texts[k]);
             const std::size_t mark = brief_now(*sim);
-            const Files parts = added(*sim, mark);
+            const Files parts = added(*sim, kAbrief, mark);
             ASSERT_EQ(parts.size(), 5u);
             EXPECT_EQ(parts[t.part], std::string(t.folder) + "/" + lower(t.texts[k]) + ".wav");
             click(*sim, "BRIEF", kRight);
@@ -481,9 +441,9 @@ TEST(FirstDraw, ClearsThePanelsOwnChoices) {
 
     // The briefing played before the draw was forgotten there, so BRIEF works at once.
     const std::size_t again = brief_now(sim);
-    EXPECT_EQ(deletes(sim, mark), 0u);
-    EXPECT_EQ(added(sim, again), kDefaultBriefing);
-    EXPECT_EQ(played(sim, again).size(), 1u);
+    EXPECT_EQ(deletes(sim, kAbrief, mark), 0u);
+    EXPECT_EQ(added(sim, kAbrief, again), kDefaultBriefing);
+    EXPECT_EQ(played(sim, kAbrief, again).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -516,11 +476,8 @@ TEST(CloseBox, ClosesThePopUpWindowOnEitherButton) {
         sim->open_window(32000);
         const std::size_t mark = sim->mark();
         click(*sim, "CLOSE", flags);
-        std::vector<int64_t> closed;
-        for (std::size_t i = mark; i < sim->trace().size(); ++i) {
-            const crew::Record &r = sim->trace()[i];
-            if (r.kind == crew::Kind::WindowClose && r.module == "arrbrief") closed.push_back(r.id);
-        }
+        const std::vector<int64_t> closed =
+            crew_test::ids(crew_test::records(*sim, crew::Kind::WindowClose, {.module = "arrbrief"}, mark));
         EXPECT_EQ(closed, std::vector<int64_t>{32000});
         EXPECT_FALSE(sim->window_open(32000));
     }
@@ -548,11 +505,7 @@ TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
             SCOPED_TRACE(::testing::Message() << b.name << " at " << x << "," << y);
             const std::size_t mark = sim->mark();
             ASSERT_TRUE(sim->click("arrbrief", x, y, kLeft | kStepHint));  // an event no handler acts on
-            std::string area;
-            for (std::size_t i = mark; i < sim->trace().size(); ++i) {
-                if (sim->trace()[i].kind == crew::Kind::Click) area = sim->trace()[i].text;
-            }
-            EXPECT_EQ(area, b.name);
+            EXPECT_EQ(crew_test::clicked_area(*sim, mark), b.name);
         }
     }
 }

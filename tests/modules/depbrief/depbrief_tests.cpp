@@ -15,15 +15,21 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 
 namespace {
 
-using Files = std::vector<std::string>;
+using crew_test::added;
+using crew_test::deletes;
+using crew_test::Files;
+using crew_test::played;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr crew_test::Group kDbrief{"depbrief", "dbrief"};
 
 constexpr uint32_t kLeft = crew::Sim::kLeft;
 constexpr uint32_t kRight = crew::Sim::kRight;
@@ -73,59 +79,6 @@ void click(crew::Sim &sim, const char *area, uint32_t flags = kLeft, int times =
 
 std::string text(const crew::Sim &sim, int element) { return sim.element("depbrief", element).text; }
 
-std::string short_name(const std::string &path) {
-    constexpr std::string_view kRoot = "sound\\jumpseat\\md11\\";
-    std::string out = path;
-    if (out.compare(0, kRoot.size(), kRoot) == 0) {
-        out.erase(0, kRoot.size());
-    } else {
-        ADD_FAILURE() << "recording outside the sound folder: " << path;
-    }
-    for (char &c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
-std::vector<const crew::Record *> briefing_records(const crew::Sim &sim, crew::Kind kind, std::size_t from) {
-    std::vector<const crew::Record *> out;
-    const crew::Trace &t = sim.trace();
-    for (std::size_t i = from; i < t.size(); ++i) {
-        if (t[i].kind == kind && t[i].module == "depbrief" && t[i].group == "dbrief") out.push_back(&t[i]);
-    }
-    return out;
-}
-
-Files added(const crew::Sim &sim, std::size_t from) {
-    Files out;
-    for (const crew::Record *r : briefing_records(sim, crew::Kind::GroupAdd, from)) out.push_back(short_name(r->text));
-    return out;
-}
-
-// Each play of "dbrief" since `from`, with the files it played.
-std::vector<Files> played(const crew::Sim &sim, std::size_t from) {
-    std::vector<Files> out;
-    for (const crew::Record *r : briefing_records(sim, crew::Kind::GroupPlay, from)) {
-        Files files;
-        for (const std::string &f : r->files) files.push_back(short_name(f));
-        out.push_back(files);
-    }
-    return out;
-}
-
-std::size_t deletes(const crew::Sim &sim, std::size_t from) {
-    return briefing_records(sim, crew::Kind::GroupDelete, from).size();
-}
-
-// The update in which each "dbrief" effect since `from` happened.
-std::vector<int64_t> briefing_updates(const crew::Sim &sim, std::size_t from) {
-    std::vector<int64_t> out;
-    const crew::Trace &t = sim.trace();
-    for (std::size_t i = from; i < t.size(); ++i) {
-        if (t[i].module == "depbrief" && t[i].group == "dbrief") out.push_back(t[i].update);
-    }
-    return out;
-}
-
 // What the default options brief.
 const Files kDefaultBriefing = {"tobrief/catakeoff.wav", "tobrief/flap15.wav", "tobrief/thrustreduced.wav",
                                 "tobrief/rwydry.wav",    "tobrief/eainr.wav",  "tobrief/emergunder.wav",
@@ -153,14 +106,14 @@ TEST(TakeoffBriefing, ComposesAllSevenPartsAndPlaysThemInTheUpdateAfterTheClick)
     const Files expected = {"tobrief/catakeoff.wav", "tobrief/flap15.wav", "tobrief/thrustreduced.wav",
                             "tobrief/rwywet.wav",    "tobrief/eaireq.wav", "tobrief/emergunder.wav",
                             "sid/egll.wav"};
-    EXPECT_EQ(added(*sim, mark), expected);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(expected));
-    const std::vector<int64_t> updates = briefing_updates(*sim, mark);
+    EXPECT_EQ(added(*sim, kDbrief, mark), expected);
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(expected));
+    const std::vector<int64_t> updates = crew_test::updates(*sim, {.module = "depbrief", .group = "dbrief"}, mark);
     ASSERT_EQ(updates.size(), 8u);
     for (int64_t u : updates) EXPECT_EQ(u, updates.front()) << "composed and played in one update";
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "kept while on the ground";
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u) << "kept while on the ground";
     EXPECT_EQ(sim->var("brief"), 1);
-    for (const crew::Record &r : sim->trace()) EXPECT_NE(r.kind, crew::Kind::Problem) << r.text;
+    EXPECT_THAT(crew_test::problems(*sim), IsEmpty());
 }
 
 TEST(TakeoffBriefing, EachChoiceBriefsItsOwnRecording) {
@@ -190,8 +143,8 @@ TEST(TakeoffBriefing, EachChoiceBriefsItsOwnRecording) {
         const std::size_t mark = brief_now(*sim);
         Files expected = kDefaultBriefing;
         expected[c.part] = c.file;
-        EXPECT_EQ(added(*sim, mark), expected);
-        EXPECT_THAT(played(*sim, mark), ElementsAre(expected));
+        EXPECT_EQ(added(*sim, kDbrief, mark), expected);
+        EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(expected));
     }
 }
 
@@ -221,16 +174,16 @@ TEST(TakeoffBriefing, WaitsAtAValueThatMatchesNoRowAndGoesOnOnceItIsValid) {
         sim->tick(20);
         const Files before(kDefaultBriefing.begin(),
                            kDefaultBriefing.begin() + static_cast<std::ptrdiff_t>(c.parts_before));
-        EXPECT_EQ(added(*sim, mark), before) << "appended up to the waiting part, and not again";
-        EXPECT_TRUE(played(*sim, mark).empty());
+        EXPECT_EQ(added(*sim, kDbrief, mark), before) << "appended up to the waiting part, and not again";
+        EXPECT_TRUE(played(*sim, kDbrief, mark).empty());
 
         const std::size_t resumed = sim->mark();
         c.mend(*sim);
         sim->tick(1);
         const Files rest(kDefaultBriefing.begin() + static_cast<std::ptrdiff_t>(c.parts_before),
                          kDefaultBriefing.end());
-        EXPECT_EQ(added(*sim, resumed), rest);
-        EXPECT_THAT(played(*sim, resumed), ElementsAre(kDefaultBriefing)) << "the group kept its first parts";
+        EXPECT_EQ(added(*sim, kDbrief, resumed), rest);
+        EXPECT_THAT(played(*sim, kDbrief, resumed), ElementsAre(kDefaultBriefing)) << "the group kept its first parts";
     }
 }
 
@@ -241,20 +194,20 @@ TEST(TakeoffBriefing, IsPlayedOnceAndIgnoresLeftClicksUntilARightClickRearmsIt) 
     std::size_t mark = sim->mark();
     click(*sim, "BRIEF");
     sim->tick(30);
-    EXPECT_TRUE(added(*sim, mark).empty());
-    EXPECT_TRUE(played(*sim, mark).empty());
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_TRUE(added(*sim, kDbrief, mark).empty());
+    EXPECT_TRUE(played(*sim, kDbrief, mark).empty());
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u);
 
     mark = sim->mark();
     click(*sim, "BRIEF", kRight);
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 1u);
-    EXPECT_TRUE(played(*sim, mark).empty()) << "the left click given while played was cleared with it";
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u);
+    EXPECT_TRUE(played(*sim, kDbrief, mark).empty()) << "the left click given while played was cleared with it";
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing));
     sim->tick(5);
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "the right click was used up by the first re-arming";
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u) << "the right click was used up by the first re-arming";
 }
 
 TEST(TakeoffBriefing, ARightClickGivenBeforeItIsPlayedDeletesItInTheUpdateItIsPlayed) {
@@ -262,20 +215,20 @@ TEST(TakeoffBriefing, ARightClickGivenBeforeItIsPlayedDeletesItInTheUpdateItIsPl
     std::size_t mark = sim->mark();
     click(*sim, "BRIEF", kRight);
     sim->tick(10);
-    EXPECT_EQ(deletes(*sim, mark), 0u) << "nothing to re-arm yet";
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u) << "nothing to re-arm yet";
     EXPECT_EQ(sim->var("brief"), 1);
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
-    EXPECT_EQ(deletes(*sim, mark), 1u);
-    const std::vector<int64_t> updates = briefing_updates(*sim, mark);
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u);
+    const std::vector<int64_t> updates = crew_test::updates(*sim, {.module = "depbrief", .group = "dbrief"}, mark);
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(updates.back(), updates.front()) << "deleted in the update it was played";
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing)) << "BRIEF can be used again at once";
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing)) << "BRIEF can be used again at once";
     sim->tick(5);
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u);
 }
 
 TEST(TakeoffBriefing, IsRearmedWhenTheAircraftIsInTheAir) {
@@ -285,21 +238,21 @@ TEST(TakeoffBriefing, IsRearmedWhenTheAircraftIsInTheAir) {
     std::size_t mark = sim->mark();
     sim->set_token(60, 0.5);  // only exactly 0.0 is in the air
     sim->tick(5);
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u);
 
     sim->set_token(60, 0.0);
     sim->tick(1);
-    EXPECT_EQ(deletes(*sim, mark), 1u);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u);
 
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
-    EXPECT_EQ(deletes(*sim, mark), 1u) << "in the air a briefing is re-armed as soon as it is played";
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u) << "in the air a briefing is re-armed as soon as it is played";
 
     sim->set_token(60, 1.0);
     mark = brief_now(*sim);
-    EXPECT_THAT(played(*sim, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing));
     sim->tick(5);
-    EXPECT_EQ(deletes(*sim, mark), 0u);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u);
 }
 
 TEST(BriefButton, WritesBriefOneOnEitherButtonAndNothingOnOtherEvents) {
@@ -317,7 +270,7 @@ TEST(BriefButton, WritesBriefOneOnEitherButtonAndNothingOnOtherEvents) {
     click(*sim, "BRIEF", kLeft | kRight);
     sim->tick(3);
     EXPECT_EQ(sim->var("brief"), 0);
-    EXPECT_TRUE(added(*sim, mark).empty());
+    EXPECT_TRUE(added(*sim, kDbrief, mark).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,7 +351,7 @@ TEST(Selectors, AirportStepsThroughItsTwentyAirportsAndBriefsEachOnesFile) {
         const std::size_t mark = brief_now(*sim);
         std::string file = kAirports[k];
         for (char &ch : file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const Files parts = added(*sim, mark);
+        const Files parts = added(*sim, kDbrief, mark);
         ASSERT_EQ(parts.size(), 7u);
         EXPECT_EQ(parts.back(), "sid/" + file + ".wav");
         click(*sim, "BRIEF", kRight);
@@ -675,11 +628,8 @@ TEST(CloseBox, ClosesThePopUpWindowOnEitherButton) {
         sim->open_window(32000);
         const std::size_t mark = sim->mark();
         click(*sim, "CLOSE", flags);
-        std::vector<int64_t> closed;
-        for (std::size_t i = mark; i < sim->trace().size(); ++i) {
-            const crew::Record &r = sim->trace()[i];
-            if (r.kind == crew::Kind::WindowClose && r.module == "depbrief") closed.push_back(r.id);
-        }
+        const std::vector<int64_t> closed =
+            crew_test::ids(crew_test::records(*sim, crew::Kind::WindowClose, {.module = "depbrief"}, mark));
         EXPECT_EQ(closed, std::vector<int64_t>{32000});
         EXPECT_FALSE(sim->window_open(32000));
     }
@@ -710,11 +660,7 @@ TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
             SCOPED_TRACE(::testing::Message() << b.name << " at " << x << "," << y);
             const std::size_t mark = sim->mark();
             ASSERT_TRUE(sim->click("depbrief", x, y, kLeft | kStepHint));  // an event no handler acts on
-            std::string area;
-            for (std::size_t i = mark; i < sim->trace().size(); ++i) {
-                if (sim->trace()[i].kind == crew::Kind::Click) area = sim->trace()[i].text;
-            }
-            EXPECT_EQ(area, b.name);
+            EXPECT_EQ(crew_test::clicked_area(*sim, mark), b.name);
         }
     }
 }

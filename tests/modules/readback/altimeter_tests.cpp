@@ -34,7 +34,7 @@ TEST(AltimeterReadback, AppendsTheWholeExchangeInTheFirstUpdateOfItsCommandAndNe
     auto sim = start();
     const std::size_t mark = command(*sim, 1);
     EXPECT_THAT(
-        added(*sim, "pf", mark),
+        added(*sim, kPf, mark),
         ElementsAre("pf/altim.wav", "numca/2.wav", "numca/9.wav", "numca/9.wav", "numca/2.wav", "pf/reading.wav",
                     "numca/blank.wav", "numca/4.wav", "numca/3.wav", "numca/0.wav", "pf/foaltim.wav", "numfo/2.wav",
                     "numfo/9.wav", "numfo/9.wav", "numfo/2.wav", "pf/onstandby.wav", "numfo/2.wav", "numfo/9.wav",
@@ -47,8 +47,8 @@ TEST(AltimeterReadback, AppendsTheWholeExchangeInTheFirstUpdateOfItsCommandAndNe
     sim->set_token(74, 7000.0);
     set_setting(*sim, 3, 0, 1, 2);
     sim->tick(5);
-    EXPECT_THAT(added(*sim, "pf", later), IsEmpty());
-    EXPECT_THAT(played(*sim, "pf"), IsEmpty());
+    EXPECT_THAT(added(*sim, kPf, later), IsEmpty());
+    EXPECT_THAT(played(*sim, kPf), IsEmpty());
     EXPECT_THAT(problems(*sim), IsEmpty());
 }
 
@@ -68,7 +68,7 @@ TEST(AltimeterReadback, ReadsTheAltitudeWithBlankForLeftOutLeadingDigits) {
         auto sim = start(o);
         set_setting(*sim, 1, 0, 1, 3);
         const std::size_t mark = command(*sim, 1);
-        EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(altimeter_exchange("1013", c.reading)));
+        EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(altimeter_exchange("1013", c.reading)));
     }
 }
 
@@ -81,7 +81,7 @@ TEST(AltimeterReadback, LeavesOutBothReadingsAndTheWordsPacedByThemFromTenThousa
         o.tokens[74] = feet;
         auto sim = start(o);
         const std::size_t mark = command(*sim, 1);
-        EXPECT_THAT(added(*sim, "pf", mark),
+        EXPECT_THAT(added(*sim, kPf, mark),
                     ElementsAreArray(join({{"pf/altim.wav"}, ca("2992"), {"pf/reading.wav"}, fo("2992"), fo("2992")})));
     }
 }
@@ -135,7 +135,7 @@ TEST(AltimeterReadback, ASettingDigitOutOfRangeStopsOnlyTheSettingSteps) {
         auto sim = start();
         set_setting(*sim, c.a, c.b, c.c, c.d);
         const std::size_t mark = command(*sim, 1);
-        EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(c.expected));
+        EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(c.expected));
     }
 }
 
@@ -143,20 +143,20 @@ TEST(AltimeterReadback, PlaysTheGroupOnceOnCommandTwoUntilAReset) {
     auto sim = start();
     command(*sim, 1);
     std::size_t mark = command(*sim, 2, 4);
-    EXPECT_THAT(played(*sim, "pf", mark), ElementsAre(ElementsAreArray(altimeter_exchange("2992", "_430"))));
+    EXPECT_THAT(played(*sim, kPf, mark), ElementsAre(ElementsAreArray(altimeter_exchange("2992", "_430"))));
 
     // Composing and playing again without a reset does nothing.
     command(*sim, 1);
     mark = command(*sim, 2, 2);
-    EXPECT_THAT(added(*sim, "pf", mark), IsEmpty());
-    EXPECT_THAT(played(*sim, "pf", mark), IsEmpty());
+    EXPECT_THAT(added(*sim, kPf, mark), IsEmpty());
+    EXPECT_THAT(played(*sim, kPf, mark), IsEmpty());
 }
 
 TEST(AltimeterReadback, CommandTwoPlaysTheGroupEvenWithoutAComposition) {
     auto sim = start();
     const std::size_t mark = command(*sim, 2, 3);
-    EXPECT_THAT(played(*sim, "pf", mark), ElementsAre(IsEmpty()));
-    EXPECT_THAT(added(*sim, "pf"), IsEmpty());
+    EXPECT_THAT(played(*sim, kPf, mark), ElementsAre(IsEmpty()));
+    EXPECT_THAT(added(*sim, kPf), IsEmpty());
 }
 
 TEST(AltimeterReadback, OtherCommandsComposeAndPlayNothing) {
@@ -164,10 +164,10 @@ TEST(AltimeterReadback, OtherCommandsComposeAndPlayNothing) {
     for (int32_t value : {3, 4, 10, 13, 19, 22, -1, 100}) {
         SCOPED_TRACE(value);
         const std::size_t mark = command(*sim, value, 2);
-        EXPECT_THAT(added(*sim, "pf", mark), IsEmpty());
-        EXPECT_THAT(added(*sim, "vspeed", mark), IsEmpty());
-        EXPECT_THAT(played(*sim, "pf", mark), IsEmpty());
-        EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty());
+        EXPECT_THAT(added(*sim, kPf, mark), IsEmpty());
+        EXPECT_THAT(added(*sim, kVspeed, mark), IsEmpty());
+        EXPECT_THAT(played(*sim, kPf, mark), IsEmpty());
+        EXPECT_THAT(played(*sim, kVspeed, mark), IsEmpty());
         EXPECT_EQ(sim->var("pfa"), value);
     }
 }
@@ -190,28 +190,28 @@ TEST(PfReset, ClearsTheExchangeAndTheCommandInEveryUpdateOfItsPhase) {
         sim->set_var("checklist", p.checklist);
         sim->set_var("green", p.green);
         sim->tick(3);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 3u) << "once in every update";
+        EXPECT_EQ(deletes(*sim, kPf, mark), 3u) << "once in every update";
         EXPECT_EQ(sim->var("pfa"), 0);
 
         // A command written while the phase holds is appended and thrown away in the same update.
         mark = command(*sim, 1);
-        EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
-        EXPECT_EQ(deleted(*sim, "pf", mark), 1u);
+        EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
+        EXPECT_EQ(deletes(*sim, kPf, mark), 1u);
         EXPECT_EQ(sim->var("pfa"), 0);
 
         // The play step comes before the reset: a play command in the phase still plays, then goes.
         mark = command(*sim, 2);
-        EXPECT_EQ(played(*sim, "pf", mark).size(), 1u);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 1u);
+        EXPECT_EQ(played(*sim, kPf, mark).size(), 1u);
+        EXPECT_EQ(deletes(*sim, kPf, mark), 1u);
         EXPECT_EQ(sim->var("pfa"), 0);
 
         // Out of the phase, the cleared counters and played flag compose and play afresh.
         sim->set_var("green", p.green + 1);
         mark = command(*sim, 1);
-        EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
+        EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
         mark = command(*sim, 2);
-        EXPECT_EQ(played(*sim, "pf", mark).size(), 1u);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 0u);
+        EXPECT_EQ(played(*sim, kPf, mark).size(), 1u);
+        EXPECT_EQ(deletes(*sim, kPf, mark), 0u);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(PfReset, LeavesOtherPhasesAlone) {
         sim->set_var("checklist", p.checklist);
         sim->set_var("green", p.green);
         sim->tick(2);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 0u);
+        EXPECT_EQ(deletes(*sim, kPf, mark), 0u);
         EXPECT_EQ(sim->var("pfa"), 1);
     }
 }
@@ -255,19 +255,19 @@ TEST(ReadbackFirstDraw, ClearsTheCountersOnceButDeletesNoGroupAndLeavesTheComman
     o.crew_vars["pfa"] = 1;
     crew::Sim sim(o);
     sim.tick(1);  // composes, then the first draw clears the counters
-    EXPECT_THAT(added(sim, "pf"), ElementsAreArray(altimeter_exchange("2992", "_430")));
-    EXPECT_EQ(deleted(sim, "pf"), 0u);
+    EXPECT_THAT(added(sim, kPf), ElementsAreArray(altimeter_exchange("2992", "_430")));
+    EXPECT_EQ(deletes(sim, kPf), 0u);
     EXPECT_EQ(sim.var("pfa"), 1);
     for (const auto &r : sim.trace())
         EXPECT_FALSE(r.kind == crew::Kind::VarChange && r.module == "readback" && r.text == "pfa");
 
     std::size_t mark = sim.mark();
     sim.tick(1);  // the cleared counters compose once more
-    EXPECT_THAT(added(sim, "pf", mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
+    EXPECT_THAT(added(sim, kPf, mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
 
     mark = sim.mark();
     sim.tick(5);  // later draws reset nothing
-    EXPECT_THAT(added(sim, "pf", mark), IsEmpty());
+    EXPECT_THAT(added(sim, kPf, mark), IsEmpty());
 }
 
 TEST(ReadbackKill, StopsAllSoundsAndAReloadStartsFromZeroState) {
@@ -276,17 +276,15 @@ TEST(ReadbackKill, StopsAllSoundsAndAReloadStartsFromZeroState) {
     command(*sim, 2);
     std::size_t mark = sim->mark();
     sim->reload("readback");
-    bool terminated = false;
-    for (std::size_t i = mark; i < sim->trace().size(); ++i)
-        terminated |= sim->trace()[i].kind == crew::Kind::SoundTerminate && sim->trace()[i].module == "readback";
+    const bool terminated = !crew_test::records(*sim, crew::Kind::SoundTerminate, {.module = "readback"}, mark).empty();
     EXPECT_TRUE(terminated);
 
     sim->set_var("pfa", 0);
     sim->tick(1);  // past the new load's first draw
     mark = command(*sim, 1);
-    EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
+    EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(altimeter_exchange("2992", "_430")));
     mark = command(*sim, 2);
-    EXPECT_EQ(played(*sim, "pf", mark).size(), 1u);
+    EXPECT_EQ(played(*sim, kPf, mark).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

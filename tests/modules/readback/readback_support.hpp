@@ -1,24 +1,30 @@
 // Helpers for the read-back tests: start the host with `simvars` and `readback`, give `pfa` a
-// command for one update, and read the groups back out of the trace.
+// command for one update, and read readback's two groups, kPf and kVspeed, back out of the trace
+// with the shared readers (added, played, deletes).
 //
 // Recordings are written as the path after "sound\jumpseat\md11\" with forward slashes
 // ("pf/altim.wav"), and digit runs through ca("2992") and fo("_430"), where '_' is the voice's blank.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 
 namespace readback_test {
 
-using Files = std::vector<std::string>;
+using crew_test::added;
+using crew_test::deletes;
+using crew_test::Files;
+using crew_test::played;
+using crew_test::problems;
+
+inline constexpr crew_test::Group kPf{"readback", "pf"};
+inline constexpr crew_test::Group kVspeed{"readback", "vspeed"};
 
 // Setting 29.92 and 430.7 feet, in a phase that resets nothing.
 inline crew::Options options() {
@@ -45,50 +51,6 @@ inline std::size_t command(crew::Sim &sim, int32_t pfa, int updates = 1) {
     sim.set_var("pfa", pfa);
     sim.tick(updates);
     return mark;
-}
-
-inline std::string short_name(const std::string &path) {
-    constexpr std::string_view kRoot = "sound\\jumpseat\\md11\\";
-    std::string out = path;
-    if (out.compare(0, kRoot.size(), kRoot) == 0) {
-        out.erase(0, kRoot.size());
-    } else {
-        ADD_FAILURE() << "recording outside the sound folder: " << path;
-    }
-    for (char &c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
-inline std::vector<crew::Record> records(const crew::Sim &sim, crew::Kind kind, std::string_view group,
-                                         std::size_t from) {
-    std::vector<crew::Record> out;
-    const crew::Trace &t = sim.trace();
-    for (std::size_t i = from; i < t.size(); ++i)
-        if (t[i].kind == kind && t[i].module == "readback" && t[i].group == group) out.push_back(t[i]);
-    return out;
-}
-
-// The files readback appended to a group since `from`.
-inline Files added(const crew::Sim &sim, std::string_view group, std::size_t from = 0) {
-    Files out;
-    for (const auto &r : records(sim, crew::Kind::GroupAdd, group, from)) out.push_back(short_name(r.text));
-    return out;
-}
-
-// Each play of a group since `from`, with the files it played.
-inline std::vector<Files> played(const crew::Sim &sim, std::string_view group, std::size_t from = 0) {
-    std::vector<Files> out;
-    for (const auto &r : records(sim, crew::Kind::GroupPlay, group, from)) {
-        Files files;
-        for (const auto &f : r.files) files.push_back(short_name(f));
-        out.push_back(files);
-    }
-    return out;
-}
-
-inline std::size_t deleted(const crew::Sim &sim, std::string_view group, std::size_t from = 0) {
-    return records(sim, crew::Kind::GroupDelete, group, from).size();
 }
 
 inline Files digits(const char *folder, std::string_view run) {
@@ -119,14 +81,6 @@ inline Files altimeter_exchange(std::string_view setting, std::string_view readi
                  {"pf/readingfo.wav"},
                  fo(reading),
                  {"pf/ftxchecked.wav"}});
-}
-
-// What the host noticed going wrong (a call before initialise, an unregistered name, ...).
-inline std::vector<std::string> problems(const crew::Sim &sim) {
-    std::vector<std::string> out;
-    for (const auto &r : sim.trace())
-        if (r.kind == crew::Kind::Problem) out.push_back(r.module + ": " + r.text);
-    return out;
 }
 
 }  // namespace readback_test

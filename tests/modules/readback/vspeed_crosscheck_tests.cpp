@@ -30,7 +30,7 @@ void set_speeds(crew::Sim &sim, int32_t v1, int32_t vr, int32_t v2, int32_t v3) 
 TEST(VspeedReadback, AppendsAllThirtyThreeFilesInTheFirstUpdateOfItsCommandAndNeverAgain) {
     auto sim = start();  // 145, 150, 160, 180
     const std::size_t mark = command(*sim, 20);
-    EXPECT_THAT(added(*sim, "vspeed", mark),
+    EXPECT_THAT(added(*sim, kVspeed, mark),
                 ElementsAre("tx/v1capt.wav", "numca/1.wav", "numca/4.wav", "numca/5.wav",  //
                             "tx/vrcapt.wav", "numca/1.wav", "numca/5.wav", "numca/0.wav",  //
                             "tx/v2capt.wav", "numca/1.wav", "numca/6.wav", "numca/0.wav",  //
@@ -40,12 +40,12 @@ TEST(VspeedReadback, AppendsAllThirtyThreeFilesInTheFirstUpdateOfItsCommandAndNe
                             "tx/v2fo.wav", "numfo/1.wav", "numfo/6.wav", "numfo/0.wav",    //
                             "tx/v3fo.wav", "numfo/1.wav", "numfo/8.wav", "numfo/0.wav",    //
                             "tx/fms.wav"));
-    EXPECT_THAT(added(*sim, "pf", mark), IsEmpty());
+    EXPECT_THAT(added(*sim, kPf, mark), IsEmpty());
 
     const std::size_t later = sim->mark();
     set_speeds(*sim, 120, 125, 130, 140);
     sim->tick(4);
-    EXPECT_THAT(added(*sim, "vspeed", later), IsEmpty());
+    EXPECT_THAT(added(*sim, kVspeed, later), IsEmpty());
     EXPECT_THAT(problems(*sim), IsEmpty());
 }
 
@@ -90,24 +90,24 @@ TEST(VspeedReadback, SpeaksEverySpeedWithThreeDigitsAndStopsTheDigitsAtThreeHund
         auto sim = start();
         set_speeds(*sim, c.v1, c.vr, c.v2, c.v3);
         const std::size_t mark = command(*sim, 20);
-        EXPECT_THAT(added(*sim, "vspeed", mark), ElementsAreArray(c.expected));
+        EXPECT_THAT(added(*sim, kVspeed, mark), ElementsAreArray(c.expected));
     }
 }
 
 TEST(VspeedReadback, PlaysOnlyAComposedGroupAndOnlyOnce) {
     auto sim = start();
     std::size_t mark = command(*sim, 21, 3);
-    EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty()) << "nothing composed yet";
+    EXPECT_THAT(played(*sim, kVspeed, mark), IsEmpty()) << "nothing composed yet";
 
     command(*sim, 20);
     mark = command(*sim, 21, 3);
-    ASSERT_EQ(played(*sim, "vspeed", mark).size(), 1u);
-    EXPECT_EQ(played(*sim, "vspeed", mark)[0].size(), 33u);
+    ASSERT_EQ(played(*sim, kVspeed, mark).size(), 1u);
+    EXPECT_EQ(played(*sim, kVspeed, mark)[0].size(), 33u);
 
     command(*sim, 20);
     mark = command(*sim, 21, 2);
-    EXPECT_THAT(added(*sim, "vspeed", mark), IsEmpty());
-    EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty());
+    EXPECT_THAT(added(*sim, kVspeed, mark), IsEmpty());
+    EXPECT_THAT(played(*sim, kVspeed, mark), IsEmpty());
 }
 
 TEST(VspeedReadback, StillPlaysTheSpeedNamesWhenASpeedIsOutOfRange) {
@@ -115,7 +115,7 @@ TEST(VspeedReadback, StillPlaysTheSpeedNamesWhenASpeedIsOutOfRange) {
     set_speeds(*sim, 305, 150, 160, 180);
     command(*sim, 20);
     const std::size_t mark = command(*sim, 21);
-    EXPECT_THAT(played(*sim, "vspeed", mark),
+    EXPECT_THAT(played(*sim, kVspeed, mark),
                 ElementsAre(ElementsAre("tx/v1capt.wav", "tx/vrcapt.wav", "tx/v2capt.wav", "tx/v3capt.wav",
                                         "tx/v1fo.wav", "tx/vrfo.wav", "tx/v2fo.wav", "tx/v3fo.wav")));
 }
@@ -128,16 +128,16 @@ TEST(VspeedReset, DeletesBothGroupsAndClearsTheCommandInEveryUpdateOfTaxiBeforeI
     std::size_t mark = sim->mark();
     sim->set_var("checklist", 6);
     sim->tick(3);
-    EXPECT_EQ(deleted(*sim, "vspeed", mark), 3u);
-    EXPECT_EQ(deleted(*sim, "pf", mark), 3u);
+    EXPECT_EQ(deletes(*sim, kVspeed, mark), 3u);
+    EXPECT_EQ(deletes(*sim, kPf, mark), 3u);
     EXPECT_EQ(sim->var("pfa"), 0);
 
     // No composition of either group survives an update of the phase.
     for (int32_t compose : {20, 1, 11}) {
         SCOPED_TRACE(compose);
         mark = command(*sim, compose);
-        EXPECT_EQ(deleted(*sim, "vspeed", mark), 1u);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 1u);
+        EXPECT_EQ(deletes(*sim, kVspeed, mark), 1u);
+        EXPECT_EQ(deletes(*sim, kPf, mark), 1u);
         EXPECT_EQ(sim->var("pfa"), 0);
     }
 
@@ -150,17 +150,17 @@ TEST(VspeedReset, DeletesBothGroupsAndClearsTheCommandInEveryUpdateOfTaxiBeforeI
     for (const Play p : {Play{2, 1}, Play{12, 0}, Play{21, 0}}) {
         SCOPED_TRACE(p.command);
         mark = command(*sim, p.command);
-        EXPECT_EQ(played(*sim, "pf", mark).size(), p.pf_plays);
-        EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty());
+        EXPECT_EQ(played(*sim, kPf, mark).size(), p.pf_plays);
+        EXPECT_THAT(played(*sim, kVspeed, mark), IsEmpty());
         EXPECT_EQ(sim->var("pfa"), 0);
     }
 
     // After the reset the counters are clear: the read-back composes and plays afresh.
     sim->set_var("green", 1);
     mark = command(*sim, 20);
-    EXPECT_EQ(added(*sim, "vspeed", mark).size(), 33u);
+    EXPECT_EQ(added(*sim, kVspeed, mark).size(), 33u);
     mark = command(*sim, 21);
-    EXPECT_EQ(played(*sim, "vspeed", mark).size(), 1u);
+    EXPECT_EQ(played(*sim, kVspeed, mark).size(), 1u);
 }
 
 TEST(VspeedReset, IsNotDoneByTheResetsOfPf) {
@@ -173,15 +173,15 @@ TEST(VspeedReset, IsNotDoneByTheResetsOfPf) {
         sim->set_var("green", green);
         std::size_t mark = sim->mark();
         sim->tick(2);
-        EXPECT_EQ(deleted(*sim, "pf", mark), 2u);
-        EXPECT_EQ(deleted(*sim, "vspeed", mark), 0u);
+        EXPECT_EQ(deletes(*sim, kPf, mark), 2u);
+        EXPECT_EQ(deletes(*sim, kVspeed, mark), 0u);
 
         // The counters stay composed and played: no second composition, no second play.
         sim->set_var("green", green + 1);
         command(*sim, 20);
         mark = command(*sim, 21);
-        EXPECT_THAT(added(*sim, "vspeed", mark), IsEmpty());
-        EXPECT_THAT(played(*sim, "vspeed", mark), IsEmpty());
+        EXPECT_THAT(added(*sim, kVspeed, mark), IsEmpty());
+        EXPECT_THAT(played(*sim, kVspeed, mark), IsEmpty());
     }
 }
 
@@ -205,7 +205,7 @@ TEST(TransitionCrossCheck, SpeaksTheSettingAndTheFileOfTheTransitionLevel) {
         auto sim = start(o);
         const std::size_t mark = command(*sim, 11);
         const std::string file = std::string("tl/xcheck") + c.file;
-        EXPECT_THAT(added(*sim, "pf", mark),
+        EXPECT_THAT(added(*sim, kPf, mark),
                     ElementsAreArray(join({ca("2992"), {file + ".wav"}, fo("2992"), {file + "fo.wav"}})));
     }
 }
@@ -217,7 +217,7 @@ TEST(TransitionCrossCheck, SpeaksTheBlankFileForBothVoicesAtALevelNotListed) {
         o.crew_vars["translevel"] = level;
         auto sim = start(o);
         const std::size_t mark = command(*sim, 11);
-        EXPECT_THAT(added(*sim, "pf", mark),
+        EXPECT_THAT(added(*sim, kPf, mark),
                     ElementsAreArray(join({ca("2992"), {"tl/blank.wav"}, fo("2992"), {"tl/blank.wav"}})));
     }
 }
@@ -240,7 +240,7 @@ TEST(TransitionCrossCheck, ASettingDigitOutOfRangeStopsThatVoiceAndBothCrossChec
         sim->set_var("alttran3", c.c);
         sim->set_var("alttran4", c.d);
         const std::size_t mark = command(*sim, 11, 3);
-        EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(c.expected));
+        EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(c.expected));
     }
 }
 
@@ -248,11 +248,11 @@ TEST(TransitionCrossCheck, CommandTwelvePlaysPfOnceWithThePlayedFlagOfTheAltimet
     auto sim = start();
     command(*sim, 11);
     std::size_t mark = command(*sim, 12, 3);
-    ASSERT_EQ(played(*sim, "pf", mark).size(), 1u);
-    EXPECT_EQ(played(*sim, "pf", mark)[0].size(), 10u);
+    ASSERT_EQ(played(*sim, kPf, mark).size(), 1u);
+    EXPECT_EQ(played(*sim, kPf, mark)[0].size(), 10u);
 
     mark = command(*sim, 2);
-    EXPECT_THAT(played(*sim, "pf", mark), IsEmpty()) << "the altimeter's play command shares the flag";
+    EXPECT_THAT(played(*sim, kPf, mark), IsEmpty()) << "the altimeter's play command shares the flag";
 }
 
 TEST(TransitionCrossCheck, AfterAnAltimeterReadbackWithoutResetAppendsOnlyTheFirstOfficersFile) {
@@ -260,9 +260,9 @@ TEST(TransitionCrossCheck, AfterAnAltimeterReadbackWithoutResetAppendsOnlyTheFir
     command(*sim, 1);
     command(*sim, 2);
     std::size_t mark = command(*sim, 11);
-    EXPECT_THAT(added(*sim, "pf", mark), ElementsAre("tl/xcheck160fo.wav"));
+    EXPECT_THAT(added(*sim, kPf, mark), ElementsAre("tl/xcheck160fo.wav"));
     mark = command(*sim, 12);
-    EXPECT_THAT(played(*sim, "pf", mark), IsEmpty());
+    EXPECT_THAT(played(*sim, kPf, mark), IsEmpty());
 
     // At a level not listed the leftover counter takes the blank file instead.
     sim.reset();  // one host at a time
@@ -270,21 +270,21 @@ TEST(TransitionCrossCheck, AfterAnAltimeterReadbackWithoutResetAppendsOnlyTheFir
     sim->set_var("translevel", 16000);
     command(*sim, 1);
     mark = command(*sim, 11);
-    EXPECT_THAT(added(*sim, "pf", mark), ElementsAre("tl/blank.wav"));
+    EXPECT_THAT(added(*sim, kPf, mark), ElementsAre("tl/blank.wav"));
 }
 
 TEST(AltimeterReadback, AfterACrossCheckWithoutResetAppendsOnlyTheStepsItsLeftoverCountersWaitFor) {
     auto sim = start();
     command(*sim, 11);  // leaves the captain's setting counter at 6, the first officer's at 4
     const std::size_t mark = command(*sim, 1);
-    EXPECT_THAT(added(*sim, "pf", mark), ElementsAreArray(join({{"pf/altim.wav"},
-                                                                ca("_430"),
-                                                                {"pf/foaltim.wav"},
-                                                                {"pf/onstandby.wav"},
-                                                                fo("2992"),
-                                                                {"pf/readingfo.wav"},
-                                                                fo("_430"),
-                                                                {"pf/ftxchecked.wav"}})));
+    EXPECT_THAT(added(*sim, kPf, mark), ElementsAreArray(join({{"pf/altim.wav"},
+                                                               ca("_430"),
+                                                               {"pf/foaltim.wav"},
+                                                               {"pf/onstandby.wav"},
+                                                               fo("2992"),
+                                                               {"pf/readingfo.wav"},
+                                                               fo("_430"),
+                                                               {"pf/ftxchecked.wav"}})));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 
 namespace {
 
@@ -116,8 +117,7 @@ TEST(Simvars, WithdrawsItsNamesAtKillAndRegistersThemAgainOnReload) {
     crew::Sim sim(simvars_only());
     sim.tick(1);
     sim.reload("simvars");
-    for (const auto &r : sim.trace())
-        EXPECT_NE(r.kind, crew::Kind::Problem) << "reload must not register a name twice: " << r.text;
+    EXPECT_THAT(crew_test::problems(sim), ::testing::IsEmpty()) << "reload must not register a name twice";
     EXPECT_TRUE(sim.var("precip").has_value());
 }
 
