@@ -110,7 +110,7 @@ void flight_attendant_request() {
         s.fa_request_timer_on = 1;
         s.fa_request_armed = 1;
     }
-    if (s.fa_request_timer_on == 1) s.fa_request_ticks += 1;
+    if (s.fa_request_timer_on == 1) count_tick(s.fa_request_ticks);
     if (s.fa_request_ticks > 100 && s.fa_request_stage == 0) {
         frame::play_file("purser", "yes.wav");
         s.fa_request_stage = 1;
@@ -229,7 +229,7 @@ int32_t left_arrow(PIXPOINT *, uint32_t flags) {
         // Back in the takeoff phase the rejected takeoff is abandoned, so RED can reject again.
         if (p == 110) s.flight.rto_active = 0;
     } else if (p != 0) {
-        checklist = p - 1;
+        --checklist;  // wraps rather than overflows for a value another gauge wrote
     }
     s.flow_step = 0;
     return 0;
@@ -239,7 +239,7 @@ int32_t right_arrow(PIXPOINT *, uint32_t flags) {
     if (!left_click(flags)) return 0;
     green = 0;
     red = 0;
-    if (checklist.u() <= 17) checklist = checklist.get() + 1;
+    if (checklist.u() <= 17) ++checklist;
     if (checklist == 18) checklist = 0;
     s.flow_step = 0;
     return 0;

@@ -74,7 +74,7 @@ void start_callouts() {
         }
     }
     // One timer for all engines: a later fuel-on call does not restart it.
-    if (s.start_timer_on == 1) s.start_ticks += 1;
+    if (s.start_timer_on == 1) count_tick(s.start_ticks);
     for (const Engine &e : kEngines) {
         if (checklist == e.phase && *e.stage == 1 && s.start_ticks > 342 && e.ordered_45()) {
             frame::play_file("engine", "45percent.wav");
@@ -85,7 +85,7 @@ void start_callouts() {
         }
     }
     if (s.stab_timer_on == 1) {
-        s.stab_ticks += 1;
+        count_tick(s.stab_ticks);
         if (s.stab_ticks > 320) {
             frame::play_file("engine", "stab.wav");
             s.stab_timer_on = 0;

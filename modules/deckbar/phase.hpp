@@ -46,6 +46,11 @@ inline int32_t truncate(double v) {
     return static_cast<int32_t>(v);
 }
 
+// One tick of a counter that never runs past the largest integer, however long it is left on.
+inline void count_tick(int32_t &ticks) {
+    if (ticks < std::numeric_limits<int32_t>::max()) ticks += 1;
+}
+
 // ---- Checklists ------------------------------------------------------------------------------
 // One line of a GREEN-driven checklist. It fires on the tick on which `checklist` holds the phase,
 // `green` equals `green_count` and `flow_step` equals `flow`, and `when` holds (null: always). It

@@ -1,6 +1,8 @@
 // The crew bar itself through the replacement host: the phase display, the arrows, GREEN and RED,
 // the purser, engineer and gate-agent buttons, the first-officer orders, PA, PNL, the OPS call,
 // the lamps and the housekeeping that runs whatever the phase.
+#include <limits>
+
 #include "ground_support.hpp"
 
 namespace ground_test {
@@ -100,6 +102,7 @@ TEST(Arrows, StepThePhaseAndClearBothKeys) {
         {"RIGHT", 100, 100},
         {"RIGHT", 110, 110},
         {"RIGHT", -1,  -1},   // compared unsigned: above 17
+        {"LEFT",  std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},  // wraps
     };
     // clang-format on
     for (const ArrowCase &c : cases) {
