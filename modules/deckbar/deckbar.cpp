@@ -38,7 +38,7 @@ struct HintRow {
     int32_t x, y;
     frame::TextStyle style;
 };
-#define DECKBAR_HINT_ROW(callback, x, y, style) HintRow{&callback, x, y, style},
+#define DECKBAR_HINT_ROW(callback, x, y, style) HintRow{&(callback), (x), (y), (style)},
 constexpr HintRow kFlightHints[] = {DECKBAR_FLIGHT_HINTS(DECKBAR_HINT_ROW) HintRow{nullptr, 0, 0, {}}};
 #undef DECKBAR_HINT_ROW
 constexpr std::size_t kFlightHintCount = std::size(kFlightHints) - 1;
