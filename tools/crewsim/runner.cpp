@@ -95,6 +95,9 @@ public:
             }
             return kBadScenario;
         }
+        // The gauges' kill and unload belong to the run too: their last sounds are in the trace.
+        sim_->shutdown();
+        stream();
         if (!settings_.quiet) {
             out_ << fmt::format("passed: {} steps, {} updates\n", sc_.steps.size(), sim_->updates());
         }

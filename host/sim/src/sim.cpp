@@ -1056,6 +1056,8 @@ Sim::Sim(Options options) : impl_(std::make_unique<Impl>(std::move(options))) { 
 
 Sim::~Sim() = default;
 
+void Sim::shutdown() { impl_->shut_down(); }
+
 void Sim::tick(int n) {
     for (int i = 0; i < n; ++i) impl_->tick_once();
 }

@@ -77,7 +77,11 @@ public:
     // Loads every gauge, fills the import tables and delivers PRE_INSTALL and PRE_INITIALIZE.
     // Throws LoadError for a file that is not a gauge of this system.
     explicit Sim(Options options = {});
-    ~Sim();  // PRE_KILL and unload, in reverse load order
+    ~Sim();  // shutdown(), if not done yet
+
+    // PRE_KILL and unload of every gauge, in reverse load order. The trace stays readable and
+    // holds what the gauges did on their way out; nothing else may be called afterwards.
+    void shutdown();
     Sim(const Sim &) = delete;
     Sim &operator=(const Sim &) = delete;
 
