@@ -255,6 +255,25 @@ TEST(TakeoffBriefing, IsRearmedWhenTheAircraftIsInTheAir) {
     EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u);
 }
 
+TEST(TakeoffBriefing, LeavingTheGroundRearmsWithoutUsingUpAPendingRightClick) {
+    auto sim = start();
+    click(*sim, "BRIEF", kRight);  // given while idle: waits for a played briefing
+    sim->tick(1);
+
+    sim->set_token(60, 0.0);
+    std::size_t mark = brief_now(*sim);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u) << "re-armed by the air";
+
+    sim->set_token(60, 1.0);
+    mark = brief_now(*sim);
+    EXPECT_THAT(played(*sim, kDbrief, mark), ElementsAre(kDefaultBriefing));
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 1u) << "the right click still waited and re-arms this one";
+
+    mark = brief_now(*sim);
+    sim->tick(5);
+    EXPECT_EQ(deletes(*sim, kDbrief, mark), 0u) << "and is used up now";
+}
+
 TEST(BriefButton, WritesBriefOneOnEitherButtonAndNothingOnOtherEvents) {
     auto sim = start();
     for (const uint32_t flags : {kLeft, kRight}) {
@@ -570,6 +589,18 @@ TEST(PushbackDefault, AFreighterStartsWithoutPushbackAndTheCaptainsChoiceStandsO
     click(*sim, "PUSHBACK");
     sim->tick(50);
     EXPECT_EQ(sim->var("pushbackreq"), 1) << "after landing the captain's choice stands again";
+}
+
+TEST(PushbackDefault, AToggleInTheAirJustBeforeTouchdownGivesWayToTheDefaultOnTheGround) {
+    auto sim = start();
+    sim->set_token(60, 0.0);
+    sim->tick(1);
+    click(*sim, "PUSHBACK");  // between the last run in the air and the first on the ground
+    EXPECT_EQ(sim->var("pushbackreq"), 0);
+    sim->set_token(60, 1.0);
+    sim->tick(1);
+    EXPECT_EQ(sim->var("pushbackreq"), 1) << "after landing the variable starts from the default";
+    EXPECT_EQ(text(*sim, kPushback), "YES");
 }
 
 TEST(PushbackDefault, APassengerAircraftStartsWithPushbackAndAnUnlistedTypeGetsNoDefault) {
