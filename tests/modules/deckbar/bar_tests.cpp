@@ -564,6 +564,17 @@ TEST(TaxiSpeedWarning, WaitsForSilenceAndOnlyTaxiPhasesOnTheGround) {
     }
 }
 
+TEST(TaxiSpeedWarning, NeedsTheOnGroundFlagToReadExactlyOne) {
+    for (double ground : {0.0, 0.5, 2.0}) {
+        Crew crew({}, {{60, ground}});
+        crew.sim.set_var("checklist", 6);
+        crew.sim.set_token(832, 15.0);
+        const auto m = crew.mark();
+        crew.sim.tick(10);
+        EXPECT_THAT(crew.sounds(m), IsEmpty()) << "token 60 at " << ground;
+    }
+}
+
 TEST(Bar, ChainsFacesDisplayHiddenHostsKeyLampsHintsAndButtonLamps) {
     Crew crew;
     crew.sim.tick(1);

@@ -98,6 +98,33 @@ TEST(StartCallouts, ShareOneTimerSoTheFirstWaitingEngineTakesTheFortyFiveCall) {
         << "the timer restarts only at a further fuel-on call";
 }
 
+TEST(StartCallouts, EngineThreesFortyFiveCallNeedsNoPressSoItPassesAWaitingEngineOne) {
+    Crew crew;
+    crew.phase(2);
+    crew.green();  // start engine 3
+    crew.sim.set_token(642, 0.6);
+    crew.sim.set_token(130, 17000.0);
+    crew.green();  // start engine 1: it is called first and waits for its 45 per cent
+    crew.sim.set_token(680, 0.6);
+    crew.sim.set_token(200, 17000.0);
+    crew.sim.tick(2);
+    crew.click("GREEN", Sim::kRight);  // restart: GREEN back to 0
+    const auto m = crew.mark();
+    crew.sim.tick(1200);
+    EXPECT_THAT(crew.sounds(m), ElementsAre("engine\\45percent.wav", "engine\\stab.wav"))
+        << "engine 1 needs a press; engine 3 takes the call without one";
+}
+
+TEST(StartCallouts, MakeNoEngineTwoCallsInPhaseThreeWithoutItsStartOrder) {
+    Crew crew;
+    crew.phase(3);  // by the arrows: engine 2 was never ordered since load
+    crew.sim.set_token(661, 0.6);
+    crew.sim.set_token(165, 17000.0);
+    const auto m = crew.mark();
+    crew.sim.tick(400);
+    EXPECT_THAT(crew.sounds(m), IsEmpty());
+}
+
 struct FlowSetup {
     int32_t eai, wai, open_pa;
 };
@@ -167,6 +194,19 @@ TEST(AfterStartFlow, WaitsForTheAddressPanelFlagToBeZeroOrOne) {
     crew.sim.tick(30);
     EXPECT_THAT(without(crew.effects(m), "1004"), ElementsAre("event 65595 0", "event 65758 0", "event 65758 0"));
     EXPECT_EQ(crew.var("checklist"), 4);
+}
+
+TEST(AfterStartFlow, OrdersWingAntiIceOnlyOncePerLoad) {
+    Crew crew;
+    start_flow(crew, {0, 1, 0});
+    crew.sim.tick(300);
+    ASSERT_EQ(crew.var("checklist"), 4);
+    ASSERT_EQ(crew.var("focomm_w"), 1);
+    crew.sim.set_var("focomm_w", 0);  // the first officer has switched it
+    start_flow(crew, {0, 1, 0});      // a second after-start flow, as on the next flight
+    crew.sim.tick(300);
+    EXPECT_EQ(crew.var("checklist"), 4) << "the second flow has run through";
+    EXPECT_EQ(crew.var("focomm_w"), 0);
 }
 
 TEST(AfterStartFlow, FreezesOutsideItsPhaseAndGoesOnWhenReentered) {
