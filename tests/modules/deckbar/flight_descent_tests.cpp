@@ -188,6 +188,24 @@ TEST(CabinReady, IsNotCalledOutsideItsWindowOnAFreighterOrTwicePerFlight) {
     EXPECT_EQ(c.var("pursertalk"), 0);
 }
 
+TEST(CabinReady, ALandingEndsTheDescentSoTheNextFlightIsCalledOnlyAfterItsOwnDescentChecklist) {
+    Crew c({{"aptev", 0}}, {{60, 0.0}, {74, 6900.0}});
+    begin_descent(c);
+    c.tick(60);
+    ASSERT_EQ(c.var("pursertalk"), 55);
+    c.set("pursertalk", 0);
+    c.token(60, 1.0);  // landed
+    c.tick();
+
+    c.token(60, 0.0);  // the next flight, back in its descent window
+    c.phase(11);
+    c.tick(60);
+    EXPECT_EQ(c.var("pursertalk"), 0) << "the descent checklist has not begun";
+    c.green();
+    c.tick(60);
+    EXPECT_EQ(c.var("pursertalk"), 55);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Approach checklist
 

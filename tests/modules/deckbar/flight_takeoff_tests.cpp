@@ -378,6 +378,42 @@ TEST(FirstOfficersTakeoff, TransitionHintMeasuresFromThisTakeoffsFieldNotAnEarli
     EXPECT_FALSE(c.shows("TA"));
 }
 
+TEST(FirstOfficersTakeoff, TheHandBackClearsHisCallsSoTheNextTakeoffMakesThemAgain) {
+    Crew c({{"fotakeoff", 1}, {"acca", 1000}, {"v2", 150}, {"v3", 200}, {"transalt", 18000}},
+           {{60, 0.0}, {331, 1.0}, {128, 20000.0}, {74, 0.0}, {61, 0.0}, {328, 15.0}, {78, 0.0}});
+    // One takeoff: gear, one pitch step, autopilot, profile, flaps and slats with their confirmations.
+    const auto fly_his_takeoff = [&c] {
+        c.token(331, 1.0);
+        c.token(74, 0.0);
+        c.token(61, 0.0);
+        c.token(328, 15.0);
+        c.token(78, 0.0);
+        c.phase(8);
+        c.tick();
+        c.green(2);  // control (field 0), thrust engaged (flap reference 15)
+        const auto m = c.mark();
+        c.token(331, 0.0);
+        c.tick();
+        c.token(78, -14.0);
+        c.tick();
+        c.token(74, 1500.0);
+        c.token(61, 210.0);
+        c.tick();
+        c.token(328, 0.0);
+        c.tick();
+        return c.effects(m);
+    };
+    const std::vector<std::string> kCalls = {
+        R"(foto\gear_fo.wav)", "event 65694 -6000", R"(foto\ap_fo.wav)", R"(foto\profile_fo.wav)",
+        R"(foto\f0_fo.wav)",   R"(foto\s0_fo.wav)",  R"(foto\f0_ca.wav)", R"(foto\s0_ca.wav)",
+    };
+    EXPECT_EQ(fly_his_takeoff(), kCalls);
+    c.green(9);  // the captain's calls to the hand-back
+    ASSERT_EQ(c.var("checklist"), 10);
+    c.tick(300);
+    EXPECT_EQ(fly_his_takeoff(), kCalls) << "the second takeoff";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Climb and clean-up, autoflight, after takeoff
 
