@@ -176,6 +176,24 @@ TEST(PushbackHandOff, NeverCallsTheTugWithoutAPushbackAndHoldsTheKeystrokeByToke
     }
 }
 
+TEST(PushbackHandOff, RunsInFullAgainForTheNextDeparture) {
+    Crew crew;
+    crew.sim.set_var("pushbackreq", 1);
+    for (int departure = 1; departure <= 2; ++departure) {
+        crew.phase(1);
+        const auto base = crew.update();
+        const auto m = crew.mark();
+        crew.green();
+        crew.sim.tick(100);
+        Lines calls;
+        for (const std::string &l : crew.timeline(m, base))
+            if (l.find("key") != std::string::npos) calls.push_back(l);
+        EXPECT_THAT(calls, ElementsAre("91: key Shift+W")) << "departure " << departure;
+        EXPECT_EQ(crew.var("tugconnect"), 1) << "departure " << departure;
+        crew.sim.set_var("tugconnect", 0);  // the tug gauge has connected
+    }
+}
+
 TEST(PushbackHandOff, KeepsTestingWhileToken368HoldsAnotherValue) {
     Crew crew;
     crew.sim.set_var("pushbackreq", 0);

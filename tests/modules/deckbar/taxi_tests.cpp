@@ -109,6 +109,24 @@ TEST(CabinReportPrompt, AnEarlierReportIsForgottenWhenTheLeftSideIsCalledClear) 
     EXPECT_THAT(crew.sounds(m), ElementsAre("tx\\5a.wav"));
 }
 
+TEST(FlightControlCheck, RunsInFullAgainWithItsCabinPromptAtTheNextControlsCheck) {
+    Crew crew;
+    Lines first;
+    for (int check = 1; check <= 2; ++check) {
+        crew.phase(5);
+        const auto base = crew.update();
+        const auto m = crew.mark();
+        crew.green(4);
+        crew.sim.tick(450);
+        const Lines t = crew.timeline(m, base);
+        EXPECT_THAT(matching(t, "fachime"), ElementsAre("404: misc\\fachime.wav")) << "check " << check;
+        EXPECT_THAT(matching(t, "65694"), ElementsAre("352: event 65694 0")) << "check " << check;
+        if (check == 2) EXPECT_EQ(t, first);
+        first = t;
+        crew.sim.set_var("pursertalk", 0);
+    }
+}
+
 // ---- Taxi checklist --------------------------------------------------------------------------
 
 TEST(TaxiChecklist, RunsItsNineItemsWithTheReadbackCommandsForAPassengerAircraft) {
@@ -281,6 +299,25 @@ TEST(Lineup, ClicksAtThePointScaledToTheWindowsSize) {
         EXPECT_NEAR(r.x, 544, 1);
         EXPECT_NEAR(r.y, 286, 1);
         EXPECT_EQ(r.value, 1) << "wParam";
+    }
+}
+
+TEST(Lineup, RunsInFullAgainAtTheNextBeforeTakeoffChecklist) {
+    for (int32_t network : {0, 1}) {
+        Crew crew;
+        crew.sim.set_var("vatsim", network);
+        Lines first;
+        for (int lineup = 1; lineup <= 2; ++lineup) {
+            crew.phase(7);
+            const auto base = crew.update();
+            const auto m = crew.mark();
+            crew.green();
+            crew.sim.tick(200);
+            const Lines t = crew.timeline(m, base);
+            EXPECT_THAT(matching(t, "65560"), ElementsAre("81: event 65560 0")) << network << " " << lineup;
+            if (lineup == 2) EXPECT_EQ(t, first) << network;
+            first = t;
+        }
     }
 }
 
