@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "crew/platform_control.hpp"
 #include "crew/sim.hpp"
 #include "crew_test.hpp"
 #include "frame/gauge.h"
+#include "frame/platform.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -243,6 +245,27 @@ TEST(SoundBinding, KillTerminatesSoundsOfItsModule) {
     EXPECT_EQ(module, "probe");
 }
 
+TEST(SoundBinding, ALibraryUnloadedUnderTheModuleIsLoadedAndBoundAgainAtItsNextUpdate) {
+    {
+        crew::Sim sim(probe_options());
+        ASSERT_TRUE(crew::platform::library_loaded("GaugeSound"));
+        // Another holder's release takes the library's last reference, as another module's kill can.
+        ASSERT_EQ(plat_free_library(plat_get_module_handle("GaugeSound")), 1);
+        ASSERT_FALSE(crew::platform::library_loaded("GaugeSound"));
+
+        sim.tick(1);  // the update takes the handle afresh: none, so it loads the library again
+        EXPECT_TRUE(crew::platform::library_loaded("GaugeSound"));
+        const auto mark = sim.mark();
+        sim.click("probe", "GROUP", crew::Sim::kLeft);
+        const auto plays = sim.records(crew::Kind::GroupPlay, mark);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_THAT(plays[0].files,
+                    ElementsAre("sound\\jumpseat\\md11\\numca\\1.wav", "sound\\jumpseat\\md11\\numfo\\2.wav"));
+    }
+    // The reference that update took is the one the kill released.
+    EXPECT_FALSE(crew::platform::library_loaded("GaugeSound"));
+}
+
 TEST(SharedVariables, AnUnboundNameFallsBackToAPrivateIntegerAndIsReported) {
     crew::Sim sim(probe_options());
     const auto problems = sim.records(crew::Kind::Problem);
@@ -314,6 +337,33 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScaledClick, testing::Values(
     ScaledClickCase{"OddScreenMetrics",     true,  703,  250, {527, 296, 1920, 1080}, {0x201, 46, 159}, 1}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 // clang-format on
+
+TEST(ScaledClick, EveryClickFindsAndMeasuresTheWindowAfreshDockedBeforeFloating) {
+    crew::Sim sim(probe_options());
+    sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);  // floating, at its design size
+    PlatWindow floating = plat_find_window_ex(plat_find_window("FS98FLOAT", "Electrical Panel"), nullptr,
+                                              "FS98CHILD", "Electrical Panel");
+    ASSERT_NE(floating, nullptr);
+    auto click_point = [&] {
+        const auto mark = sim.mark();
+        sim.click("probe", "CLICK_ELECTRICAL", crew::Sim::kLeft);
+        const auto points = points_of(posted(sim, mark));
+        EXPECT_EQ(points.size(), 2u);
+        return points.empty() ? Point{} : points[0];
+    };
+    EXPECT_EQ(click_point(), (Point{0x201, 46, 159}));
+
+    crew::platform::set_window_rect(floating, PlatRect{100, 100, 100 + 1406, 100 + 500});  // the user resizes it
+    EXPECT_EQ(click_point(), (Point{0x201, 92, 318}));
+
+    // A docked panel of that title wins over the floating one while it exists.
+    PlatWindow docked = crew::platform::create_window("FS98CHILD", "Electrical Panel",
+                                                      plat_find_window("FS98MAIN", nullptr), PlatRect{0, 0, 351, 125});
+    EXPECT_EQ(click_point(), (Point{0x201, 22, 79}));
+
+    crew::platform::destroy_window(docked);
+    EXPECT_EQ(click_point(), (Point{0x201, 92, 318}));
+}
 
 TEST(ScaledClick, RightButtonUpIsPostedWithWParamOne) {
     auto options = probe_options();

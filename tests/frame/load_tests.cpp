@@ -45,6 +45,23 @@ TEST(ModuleFile, LoadsTwiceFromTwoPlacesWithSeparateState) {
     fs::remove_all(base);
 }
 
+TEST(ModuleFile, ItsRecordCarriesInitAndDeinitRoutinesThatAHostCanCall) {
+    const std::string path = (fs::path(PROBE_DIR) / "probe.so").string();
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto *linkage = static_cast<MODULE_LINKAGE *>(dlsym(h, "Linkage"));
+    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(dlsym(h, "ImportTable"));
+    ASSERT_TRUE(linkage && imports);
+    // A panel host may call both around the module's life; they must exist and change nothing.
+    EXPECT_NE(linkage->module_init, nullptr);
+    EXPECT_NE(linkage->module_deinit, nullptr);
+    if (linkage->module_init) linkage->module_init();
+    if (linkage->module_deinit) linkage->module_deinit();
+    EXPECT_EQ(imports->panels.table, nullptr);
+    EXPECT_EQ(linkage->gauge_table[0]->gauge_header_version, static_cast<uint32_t>(GAUGE_HEADER_VERSION));
+    dlclose(h);
+}
+
 TEST(ModuleFile, ComesBackWithZeroStateAfterUnloadAndReload) {
     const std::string path = (fs::path(PROBE_DIR) / "probe.so").string();
     void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -20,8 +20,13 @@ void background_generate(int32_t phase);
 void background_draw();
 void background_kill();
 
+// The module record's init and deinit routines. A panel host may call them around the module's
+// life, so they exist; the module has nothing to do there (its state starts zero at load).
+inline void module_init() {}
+inline void module_deinit() {}
+
 constexpr MODULE_LINKAGE linkage(GAUGEHDR *gauge, uint32_t link_version) {
-    return MODULE_LINKAGE{GAUGE_MODULE_ID, nullptr, nullptr, 0, 0, link_version, {gauge, nullptr}};
+    return MODULE_LINKAGE{GAUGE_MODULE_ID, &module_init, &module_deinit, 0, 0, link_version, {gauge, nullptr}};
 }
 
 constexpr GAUGEHDR panel_gauge(const char *name, ELEMENT_HEADER **elements, MOUSERECT *rects,
