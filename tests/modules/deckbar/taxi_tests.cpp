@@ -121,7 +121,9 @@ TEST(FlightControlCheck, RunsInFullAgainWithItsCabinPromptAtTheNextControlsCheck
         const Lines t = crew.timeline(m, base);
         EXPECT_THAT(matching(t, "fachime"), ElementsAre("404: misc\\fachime.wav")) << "check " << check;
         EXPECT_THAT(matching(t, "65694"), ElementsAre("352: event 65694 0")) << "check " << check;
-        if (check == 2) EXPECT_EQ(t, first);
+        if (check == 2) {
+            EXPECT_EQ(t, first);
+        }
         first = t;
         crew.sim.set_var("pursertalk", 0);
     }
@@ -315,7 +317,9 @@ TEST(Lineup, RunsInFullAgainAtTheNextBeforeTakeoffChecklist) {
             crew.sim.tick(200);
             const Lines t = crew.timeline(m, base);
             EXPECT_THAT(matching(t, "65560"), ElementsAre("81: event 65560 0")) << network << " " << lineup;
-            if (lineup == 2) EXPECT_EQ(t, first) << network;
+            if (lineup == 2) {
+                EXPECT_EQ(t, first) << network;
+            }
             first = t;
         }
     }
