@@ -153,7 +153,9 @@ TEST(Transcript, ShowsMinutesAndHundredths) {
         const char *clock;
     };
     for (const Step s : {Step{0, 18, "0:00.00"}, Step{1, 18, "0:00.06"}, Step{1080, 18, "1:00.00"},
-                         Step{1089, 18, "1:00.50"}, Step{66, 22, "0:03.00"}, Step{18 * 600 + 9, 18, "10:00.50"}}) {
+                         Step{1089, 18, "1:00.50"}, Step{66, 22, "0:03.00"}, Step{18 * 600 + 9, 18, "10:00.50"},
+                         // a time whose hundredths round up into the next minute
+                         Step{17999, 300, "1:00.00"}, Step{1199, 20, "0:59.95"}}) {
         r.update = s.update;
         const std::string line = crew::to_transcript_line(r, s.rate);
         const std::size_t width = std::strlen(s.clock);

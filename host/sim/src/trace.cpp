@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace crew {
@@ -95,9 +97,10 @@ std::string dump(const nlohmann::json &j) {
 }
 
 std::string clock(int64_t update, int rate) {
+    // Rounded to hundredths before splitting, so 59.996 s reads 1:00.00 and never 0:60.00.
     const double seconds = static_cast<double>(update) / static_cast<double>(rate > 0 ? rate : 18);
-    const auto minutes = static_cast<int64_t>(seconds / 60.0);
-    return fmt::format("{}:{:05.2f}", minutes, seconds - static_cast<double>(minutes) * 60.0);
+    const auto hundredths = static_cast<int64_t>(std::llround(seconds * 100.0));
+    return fmt::format("{}:{:02}.{:02}", hundredths / 6000, hundredths % 6000 / 100, hundredths % 100);
 }
 
 std::string what(const Record &r) {
