@@ -120,6 +120,23 @@ TEST(VspeedReadback, StillPlaysTheSpeedNamesWhenASpeedIsOutOfRange) {
                                         "tx/v1fo.wav", "tx/vrfo.wav", "tx/v2fo.wav", "tx/v3fo.wav")));
 }
 
+TEST(VspeedReadback, IsComposedOnceMoreAfterTheFirstDrawClearsItsCounters) {
+    auto o = options();
+    o.crew_vars["pfa"] = 20;
+    crew::Sim sim(o);
+    sim.tick(1);  // composes, then the first draw clears the counters
+    EXPECT_EQ(added(sim, kVspeed).size(), 33u);
+    EXPECT_EQ(deletes(sim, kVspeed), 0u);
+
+    std::size_t mark = sim.mark();
+    sim.tick(1);
+    EXPECT_EQ(added(sim, kVspeed, mark).size(), 33u);
+
+    mark = sim.mark();
+    sim.tick(3);  // later draws reset nothing
+    EXPECT_THAT(added(sim, kVspeed, mark), IsEmpty());
+}
+
 TEST(VspeedReset, DeletesBothGroupsAndClearsTheCommandInEveryUpdateOfTaxiBeforeItsFirstGreen) {
     auto sim = start();
     command(*sim, 20);
@@ -208,6 +225,19 @@ TEST(TransitionCrossCheck, SpeaksTheSettingAndTheFileOfTheTransitionLevel) {
         EXPECT_THAT(added(*sim, kPf, mark),
                     ElementsAreArray(join({ca("2992"), {file + ".wav"}, fo("2992"), {file + "fo.wav"}})));
     }
+}
+
+TEST(TransitionCrossCheck, AppendsNothingMoreWhileItsCommandStays) {
+    auto sim = start();
+    command(*sim, 11);
+    EXPECT_EQ(sim->var("pfa"), 11) << "composing leaves the command in place";
+
+    // The numbers move under the standing command: nothing is appended a second time.
+    const std::size_t later = sim->mark();
+    sim->set_var("translevel", 6000);
+    sim->set_var("alttran1", 1);
+    sim->tick(5);
+    EXPECT_THAT(added(*sim, kPf, later), IsEmpty());
 }
 
 TEST(TransitionCrossCheck, SpeaksTheBlankFileForBothVoicesAtALevelNotListed) {
