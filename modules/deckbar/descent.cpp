@@ -24,7 +24,10 @@ const Step kDescentChecklist[] = {
     {3, 2, nullptr, "ds", nullptr, [] {  // any other `brief`: the last item waits
         return brief == 2 ? "3.wav" : brief == 0 || brief == 1 ? "3a.wav" : nullptr; }, 0, [] {
         to_phase(12);
-        f.transition_level_pending = 1; }},
+        f.transition_level_pending = 1;
+        // A new exchange: one that the flaps 28 call cut short on an earlier approach left its
+        // stage behind, which would skip this descent's altimeter call.
+        f.tl_stage = 0; }},
 };
 // clang-format on
 

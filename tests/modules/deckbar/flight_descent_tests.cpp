@@ -334,4 +334,40 @@ TEST(TransitionLevel, ACrossCheckIsStillPlayedWhenTheExchangeClosesWithinItsEigh
     EXPECT_EQ(c.var("pfa"), 12);
 }
 
+TEST(TransitionLevel, AnExchangeLeftOpenOnFinalDoesNotCarryIntoTheNextDescent) {
+    for (const int stage_reached : {1, 2}) {  // altimeter called; cross-check composed
+        SCOPED_TRACE(stage_reached);
+        Crew c({{"translevel", 10000}, {"brief", 2}}, {{60, 0.0}, {74, 30000.0}, {331, 0.0}});
+        begin_descent(c);
+        c.green(2);
+        c.token(74, 9500.0);
+        c.tick();
+        if (stage_reached == 2) c.red();
+        c.tick(20);
+        c.token(74, 3000.0);
+        c.green(2);  // approach checklist
+        c.green(3);  // slats, flaps 15, flaps 28: the exchange is abandoned
+        ASSERT_FALSE(c.shows("TL"));
+        c.token(60, 1.0);  // landed
+        c.tick();
+
+        c.token(60, 0.0);  // the next flight
+        c.token(74, 30000.0);
+        begin_descent(c);
+        c.green(2);
+        c.set("pfa", 0);
+        const auto m = c.mark();
+        c.red();  // a stray RED in cruise
+        EXPECT_EQ(c.var("pfa"), 0) << "no cross-check before the altimeter call";
+        c.token(74, 9500.0);
+        c.tick();
+        EXPECT_THAT(c.sounds(m), ElementsAre(R"(to\altim.wav)"));
+        c.red();
+        EXPECT_EQ(c.var("pfa"), 11);
+        c.tick(20);
+        c.red();
+        EXPECT_FALSE(c.shows("TL"));
+    }
+}
+
 }  // namespace
