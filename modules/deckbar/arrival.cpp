@@ -86,7 +86,11 @@ const Step kParkingChecklist[] = {
         f.reverse_stage = 0;
         isthruflight = 1;
         state.climb_mode_choice = 0;
-        f.after_takeoff_done = 0; }},
+        f.after_takeoff_done = 0;
+        // A transition-altitude exchange left open (no recording and no region, or no last RED)
+        // would hold its stage into the next flight, which then never hears the altimeter call.
+        f.transition_armed = 0;
+        f.transition_stage = 0; }},
     {2, 1, nullptr, "pk", nullptr, [] { return park_test() != 0.0 ? "2.wav" : "2a.wav"; }, 2, nullptr},
     {3, 2, nullptr, "pk", "3.wav", nullptr, 0, [] { to_phase(18); resetpf = 1; }},
 };

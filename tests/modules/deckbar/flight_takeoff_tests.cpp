@@ -653,6 +653,31 @@ TEST(TransitionAltitude, TheHintShowsWhileTheExchangeIsPendingWithin20000FeetOfT
     EXPECT_FALSE(c.shows("TA"));
 }
 
+TEST(TransitionAltitude, AnExchangeThatStoppedWithoutASettingDoesNotSilenceTheNextFlights) {
+    Crew c({{"transalt", 8500}, {"region", 0}, {"fotakeoff", 0}}, {{60, 0.0}, {74, 1000.0}});
+    c.phase(10);
+    c.tick();
+    c.token(74, 9000.0);
+    c.tick();
+    c.red();  // no recording for 8500 and no region: the exchange stops here
+    c.token(60, 1.0);
+    c.phase(17);
+    c.tick();
+    c.green();  // parking checklist, first item
+
+    c.set("transalt", 5000);  // the next flight
+    c.token(60, 0.0);
+    c.token(74, 1000.0);
+    c.phase(10);
+    c.tick();
+    const auto m = c.mark();
+    c.token(74, 5100.0);
+    c.tick();
+    c.red();
+    c.red();
+    EXPECT_THAT(c.sounds(m), ElementsAre(R"(to\altim.wav)", R"(trans\1013ta50.wav)", R"(to\top2.wav)"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cruise announcements
 
