@@ -229,6 +229,25 @@ TEST(SoundBinding, WithoutTheLibraryEveryCallDoesNothingAndSequencesStillRun) {
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T11 V1 U0"));
 }
 
+TEST(SoundBinding, AnOperationTheLibraryLacksDoesNothingWhileTheOthersWork) {
+    auto options = probe_options();
+    options.gauges_dir = PROBE_PARTIALSOUND_DIR;  // its GaugeSound exports GaugePlaySound only
+    {
+        crew::Sim sim(options);
+        sim.click("probe", "START", crew::Sim::kLeft);
+        sim.click("probe", "GROUP", crew::Sim::kLeft);
+        sim.set_token(60, 1.0);
+        sim.tick(6);
+        EXPECT_THAT(sim.sounds_since(0),
+                    ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav", "sound\\jumpseat\\md11\\probe\\a.wav",
+                                "sound\\jumpseat\\md11\\probe\\b.wav", "sound\\jumpseat\\md11\\probe\\c.wav"));
+        EXPECT_THAT(sim.shown("probe"), ElementsAre("T6 V1 U0"));
+        sim.shutdown();  // its kill finds no TerminateSounds and still releases the library
+        EXPECT_THAT(sim.records(crew::Kind::SoundTerminate), IsEmpty());
+    }
+    EXPECT_FALSE(crew::platform::library_loaded("GaugeSound"));
+}
+
 TEST(SoundBinding, KillTerminatesSoundsOfItsModule) {
     std::size_t terminations = 0;
     std::string module;
