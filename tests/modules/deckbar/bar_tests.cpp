@@ -1,6 +1,7 @@
 // The crew bar itself through the replacement host: the phase display, the arrows, GREEN and RED,
 // the purser, engineer and gate-agent buttons, the first-officer orders, PA, PNL, the OPS call,
 // the lamps and the housekeeping that runs whatever the phase.
+#include <algorithm>
 #include <limits>
 
 #include "ground_support.hpp"
@@ -153,6 +154,23 @@ TEST(Arrows, RestartThePhaseFromItsFirstStep) {
     EXPECT_THAT(crew.sounds(m), ElementsAre("fcp\\1.wav"));
 }
 
+TEST(Arrows, ClearTheChecklistProgressWhicheverWayTheyMove) {
+    // Three items of the final cockpit preparation, then an arrow; back in phase 0 the first
+    // press is item one again.
+    const ArrowCase cases[] = {{"LEFT", 0, 0}, {"RIGHT", 17, 0}, {"RIGHT", 100, 100}};
+    for (const ArrowCase &c : cases) {
+        Crew crew;
+        crew.green(3);
+        crew.sim.set_var("checklist", c.from);
+        crew.click(c.arrow);
+        ASSERT_EQ(crew.var("checklist"), c.to);
+        crew.sim.set_var("checklist", 0);
+        const auto m = crew.mark();
+        crew.green();
+        EXPECT_THAT(crew.sounds(m), ElementsAre("fcp\\1.wav")) << c.arrow << " from " << c.from;
+    }
+}
+
 // ---- GREEN and RED ---------------------------------------------------------------------------
 
 TEST(Keys, CountLeftClicksAndShowPressedWhileHeld) {
@@ -200,6 +218,22 @@ TEST(Keys, GreenRightClickInTheClimbChangesTheModeCallSilently) {
     EXPECT_THAT(crew.sounds(m), IsEmpty());
     EXPECT_EQ(crew.var("checklist"), 9);
     EXPECT_EQ(crew.var("green"), 0);
+}
+
+TEST(Keys, GreenRightClickInTheClimbCyclesThroughTheThreeModeCalls) {
+    Crew crew;  // on the ground, so the third choice does not skip ahead
+    crew.sim.set_var("checklist", 9);
+    crew.sim.tick(1);
+    const auto shows = [&crew](const char *hint) {
+        const auto texts = crew.sim.shown("deckbar");
+        return std::find(texts.begin(), texts.end(), hint) != texts.end();
+    };
+    EXPECT_TRUE(shows("PN"));
+    for (const char *hint : {"HDG", "--", "PN", "HDG"}) {
+        crew.click("GREEN", Sim::kRight);
+        crew.sim.tick(1);
+        EXPECT_TRUE(shows(hint)) << hint;
+    }
 }
 
 // ---- Purser, engineer and gate agent ---------------------------------------------------------
@@ -292,7 +326,8 @@ TEST(OpsCall, WaitsForASinglePressAndAKnownIssue) {
 
 TEST(PurserLamp, IsActiveForCodesOneToNinetySevenAndKeepsItsImageForOthers) {
     Crew crew;
-    const std::pair<int32_t, int> steps[] = {{0, 0}, {1, 2}, {97, 2}, {98, 2}, {99, 0}, {-4, 0}, {55, 2}, {200, 2}};
+    const std::pair<int32_t, int> steps[] = {{0, 0},  {1, 2},  {97, 2}, {98, 2}, {99, 0},
+                                             {-4, 0}, {98, 0}, {55, 2}, {200, 2}};
     for (const auto &[code, image] : steps) {
         crew.sim.set_var("pursertalk", code);
         crew.sim.tick(1);

@@ -20,6 +20,13 @@ long count_of(const Lines &lines, std::string_view what) {
                          [&](const std::string &l) { return l.find(what) != std::string::npos; });
 }
 
+Lines matching(const Lines &lines, std::string_view what) {
+    Lines out;
+    for (const std::string &l : lines)
+        if (l.find(what) != std::string::npos) out.push_back(l);
+    return out;
+}
+
 TEST(EngineStart, OrdersEnginesThreeOneTwoWithTheNextOneInTheHint) {
     Crew crew;
     crew.phase(2);
@@ -125,6 +132,29 @@ TEST(StartCallouts, MakeNoEngineTwoCallsInPhaseThreeWithoutItsStartOrder) {
     EXPECT_THAT(crew.sounds(m), IsEmpty());
 }
 
+TEST(StartCallouts, CompareTheTruncatedReadingsStrictly) {
+    struct Case {
+        double progress, light_off;
+        Lines sounds;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0.5705, 16000.9, {}},                                            // 570 and 16000: not above
+        {0.5710, 16001.0, {"engine\\15percent.wav", "engine\\fuelon.wav"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        Crew crew;
+        crew.phase(2);
+        crew.green();  // start engine 3
+        crew.sim.set_token(680, c.progress);
+        crew.sim.set_token(200, c.light_off);
+        const auto m = crew.mark();
+        crew.sim.tick(5);
+        EXPECT_EQ(crew.sounds(m), c.sounds) << c.progress << " " << c.light_off;
+    }
+}
+
 struct FlowSetup {
     int32_t eai, wai, open_pa;
 };
@@ -207,6 +237,22 @@ TEST(AfterStartFlow, OrdersWingAntiIceOnlyOncePerLoad) {
     crew.sim.tick(300);
     EXPECT_EQ(crew.var("checklist"), 4) << "the second flow has run through";
     EXPECT_EQ(crew.var("focomm_w"), 0);
+}
+
+TEST(AfterStartFlow, ClearsTheEngineCallsSoTheNextFlightsEngineTwoIsCalledAgain) {
+    Crew crew;
+    crew.sim.set_token(661, 0.6);
+    crew.sim.set_token(165, 17000.0);
+    for (int flight = 1; flight <= 2; ++flight) {
+        crew.phase(2);
+        const auto m = crew.mark();
+        crew.green(3);  // the third order is engine 2's: its calls come at once in phase 3
+        crew.green();   // the after-start flow
+        crew.sim.tick(300);
+        ASSERT_EQ(crew.var("checklist"), 4);
+        EXPECT_THAT(matching(crew.sounds(m), "15percent"), ElementsAre("engine\\15percent.wav")) << flight;
+        EXPECT_THAT(matching(crew.sounds(m), "fuelon"), ElementsAre("engine\\fuelon.wav")) << flight;
+    }
 }
 
 TEST(AfterStartFlow, FreezesOutsideItsPhaseAndGoesOnWhenReentered) {
