@@ -405,7 +405,7 @@ TEST(FirstOfficersTakeoff, TheHandBackClearsHisCallsSoTheNextTakeoffMakesThemAga
     };
     const std::vector<std::string> kCalls = {
         R"(foto\gear_fo.wav)", "event 65694 -6000", R"(foto\ap_fo.wav)", R"(foto\profile_fo.wav)",
-        R"(foto\f0_fo.wav)",   R"(foto\s0_fo.wav)",  R"(foto\f0_ca.wav)", R"(foto\s0_ca.wav)",
+        R"(foto\f0_fo.wav)",   R"(foto\s0_fo.wav)", R"(foto\f0_ca.wav)", R"(foto\s0_ca.wav)",
     };
     EXPECT_EQ(fly_his_takeoff(), kCalls);
     c.green(9);  // the captain's calls to the hand-back
