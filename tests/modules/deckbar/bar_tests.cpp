@@ -78,6 +78,13 @@ TEST(PhaseDisplay, KeepsItsLastTextForAPhaseOrSubCaseNoRowCovers) {
     crew.sim.set_var("landingflap", 2);
     crew.sim.tick(1);
     EXPECT_EQ(crew.display(), "FINAL");
+
+    crew.sim.set_var("checklist", 8);
+    crew.sim.set_var("fotakeoff", 0);
+    crew.sim.tick(1);
+    crew.sim.set_var("fotakeoff", 2);
+    crew.sim.tick(1);
+    EXPECT_EQ(crew.display(), "TAKEOFF ROLL - CA");
 }
 
 // ---- Arrows ----------------------------------------------------------------------------------
@@ -367,6 +374,12 @@ TEST(GateAgentButton, DoesNothingWithoutACall) {
     crew.click("GA");
     crew.sim.tick(300);
     EXPECT_THAT(crew.effects(m), IsEmpty());
+
+    crew.sim.set_var("gateagent", 2);  // not a call the button knows
+    crew.click("GA");
+    crew.sim.tick(300);
+    EXPECT_THAT(crew.effects(m), IsEmpty());
+    EXPECT_EQ(crew.var("gateagent"), 2);
 }
 
 TEST(EngineerButton, PlaysTheReportThatIsWaiting) {
@@ -448,6 +461,9 @@ TEST(PaButton, TogglesTheAddressPanelFlagAndItsLamp) {
     crew.sim.tick(1);
     EXPECT_EQ(crew.var("open_pa"), 0);
     EXPECT_EQ(crew.element(crew.pa_lamp()).image, 0);
+    crew.sim.set_var("open_pa", 2);
+    crew.click("PA");
+    EXPECT_EQ(crew.var("open_pa"), 0) << "anything but 0 closes";
 }
 
 TEST(PnlButton, TogglesNightLightingOnTheNextTick) {
