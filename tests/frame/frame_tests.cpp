@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr int kLit = 1, kLamp = 4;  // element indexes in the probe's chain
+constexpr int kLit = 1, kLogic = 3, kLamp = 4;  // element indexes in the probe's chain
 
 // The probe in window 30000, its twin in window 40000.
 const char *kProbePanel = R"([Window00]
@@ -142,6 +142,16 @@ TEST(LitFace, FollowsLightswitchAndLampsKeepTheirImageForOtherValues) {
         EXPECT_EQ(lamp.image, c.lamp_image);
         EXPECT_EQ(lamp.bright, c.lamp_bright);
     }
+}
+
+TEST(LogicString, IsHiddenAndHoldsItsFirstSourceValueWithoutDecimals) {
+    crew::Sim sim(probe_options());
+    sim.tick(1);
+    const auto logic = sim.element("probe", kLogic);
+    EXPECT_EQ(logic.type, ELEMENT_TYPE_STRING);
+    EXPECT_TRUE(logic.hidden);
+    EXPECT_EQ(logic.text, "0");
+    EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0")) << "only the display string is shown";
 }
 
 TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
