@@ -213,6 +213,22 @@ TEST(TickSequence, StagesFireStrictlyAfterTheirThresholdAndWaitForTheirCondition
                                                     "sound\\jumpseat\\md11\\probe\\a.wav"));
 }
 
+TEST(TickSequence, AStageThatNeverHoldsDoesNotHoldUpTheStagesAfterIt) {
+    crew::Sim sim(probe_options());
+    for (int run = 0; run < 2; ++run) {
+        const auto mark = sim.mark();
+        sim.click("probe", "START_SKIPPING", crew::Sim::kLeft);
+        sim.tick(1);  // counter 1: not past 1
+        EXPECT_THAT(sim.sounds_since(mark), IsEmpty());
+        sim.tick(1);
+        EXPECT_THAT(sim.sounds_since(mark), ElementsAre("sound\\jumpseat\\md11\\probe\\d.wav"));
+        sim.tick(5);  // the last stage ends it on the next tick; nothing after
+        EXPECT_THAT(sim.sounds_since(mark),
+                    ElementsAre("sound\\jumpseat\\md11\\probe\\d.wav", "sound\\jumpseat\\md11\\probe\\e.wav"))
+            << "run " << run;
+    }
+}
+
 TEST(SoundBinding, GroupsPlayTheirFilesInTheOrderAdded) {
     crew::Sim sim(probe_options());
     sim.click("probe", "GROUP", crew::Sim::kLeft);

@@ -17,6 +17,7 @@ struct State {
     int32_t updates;
     int32_t setting = 1;  // a non-zero initial value, restored by the first-draw reset
     frame::TickSequence<3> seq;
+    frame::TickSequence<3> skipping;
 };
 State s;
 
@@ -37,6 +38,17 @@ const frame::Stage kSequence[] = {
 
 void sequence_tick() { frame::run_stages(s.seq, kSequence); }
 
+// A sequence whose first row never holds: the rows after it, and the last, go on without it.
+// clang-format off
+const frame::Stage kSkipping[] = {
+    {0, [] { return false; },                        [] { frame::play_file("probe", "never.wav"); }},
+    {1, nullptr,                                     [] { frame::play_file("probe", "d.wav"); }},
+    {2, nullptr,                                     [] { frame::play_file("probe", "e.wav"); }},
+};
+// clang-format on
+
+void skipping_tick() { frame::run_stages(s.skipping, kSkipping); }
+
 FLOAT64 show_counters(ELEMENT_STRING *e) {
     frame::set_text(e, "T%d V%d U%d", s.updates, s.setting, unbound.get());
     return 0.0;
@@ -47,6 +59,10 @@ FLOAT64 lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
 int32_t on_start(PIXPOINT *, uint32_t) {
     frame::play_file("misc", "click.wav");
     s.seq.start();
+    return 0;
+}
+int32_t on_start_skipping(PIXPOINT *, uint32_t) {
+    s.skipping.start();
     return 0;
 }
 int32_t on_select(PIXPOINT *, uint32_t flags) {
@@ -102,12 +118,14 @@ extern ELEMENT_SLIDER lit;
 extern ELEMENT_STRING counters;
 extern ELEMENT_STRING logic;
 extern ELEMENT_ICON lamp;
+extern ELEMENT_STRING skipping_logic;
 
 ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 100, frame::next<lit>);
 ELEMENT_SLIDER lit = frame::lit_face(&gauge, 101, frame::next<counters>);
 ELEMENT_STRING counters = frame::display_string(&gauge, 10, 10, {}, &show_counters, frame::next<logic>);
 ELEMENT_STRING logic = frame::logic_string(&gauge, &frame::logic<sequence_tick>, frame::next<lamp>);
-ELEMENT_ICON lamp = frame::icon(&gauge, 110, 50, 10, &lamp_image, nullptr);
+ELEMENT_ICON lamp = frame::icon(&gauge, 110, 50, 10, &lamp_image, frame::next<skipping_logic>);
+ELEMENT_STRING skipping_logic = frame::logic_string(&gauge, &frame::logic<skipping_tick>, nullptr);
 ELEMENT_HEADER *elements[] = {&face.header};
 
 // clang-format off
@@ -122,6 +140,7 @@ MOUSERECT mouse_rects[] = {
     frame::mouse_child(60,  0,  10, 10, MOUSE_LEFTSINGLE, &on_group),
     frame::mouse_child(70,  0,  10, 10, MOUSE_LEFTSINGLE, &on_unbound),
     frame::mouse_child(80,  0,  10, 10, MOUSE_LEFTSINGLE, &on_open_electrical),
+    frame::mouse_child(90,  0,  10, 10, MOUSE_LEFTSINGLE, &on_start_skipping),
     frame::mouse_end_parent(),
     frame::mouse_end(),
 };
@@ -133,4 +152,4 @@ GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects, &gauge_ca
 
 FRAME_PANEL_MODULE(gauge);
 FRAME_MOUSE_AREA_NAMES("CLOSE", "START", "SELECT", "CLICK_ELECTRICAL", "RIGHT_CLICK_ELECTRICAL", "KEYS", "GROUP",
-                       "UNBOUND", "OPEN_ELECTRICAL");
+                       "UNBOUND", "OPEN_ELECTRICAL", "START_SKIPPING");
