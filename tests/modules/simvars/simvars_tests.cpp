@@ -1,10 +1,15 @@
 // simvars publishes the simulator's weights, altitude and weather, and the open state of eleven
 // panel windows, as named integers every other gauge binds.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "crew/sim.hpp"
 #include "crew_test.hpp"
+#include "frame/gauge.h"
 
 namespace {
 
@@ -119,6 +124,60 @@ TEST(Simvars, WithdrawsItsNamesAtKillAndRegistersThemAgainOnReload) {
     sim.reload("simvars");
     EXPECT_THAT(crew_test::problems(sim), ::testing::IsEmpty()) << "reload must not register a name twice";
     EXPECT_TRUE(sim.var("precip").has_value());
+}
+
+// What the host's element-list services were handed, in call order.
+struct ListCall {
+    std::string service;
+    ELEMENT_HEADER *element;
+    int32_t argument;
+    bool operator==(const ListCall &) const = default;
+};
+std::vector<ListCall> list_calls;
+
+TEST(SimvarsModule, IsABackgroundGaugeWhoseRoutinesHandItsRootToTheElementListServices) {
+    const std::string file = (crew::default_gauges_dir() / "simvars.so").string();
+    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto *linkage = static_cast<MODULE_LINKAGE *>(dlsym(lib, "Linkage"));
+    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(dlsym(lib, "ImportTable"));
+    ASSERT_TRUE(linkage && imports);
+    EXPECT_EQ(linkage->module_version, static_cast<uint32_t>(GAUGE_LINK_VERSION_BACKGROUND));
+    GAUGEHDR *h = linkage->gauge_table[0];
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->gauge_name, "simvars");
+    ELEMENT_HEADER *root = h->elements_list[0];
+    EXPECT_EQ(root->next_element, nullptr) << "a background gauge's face has no children";
+
+    PANELS panels{};
+    panels.element_list_query = [](ELEMENT_HEADER *e) { list_calls.push_back({"query", e, 0}); };
+    panels.element_list_install = [](ELEMENT_HEADER *e, int32_t a) { list_calls.push_back({"install", e, a}); };
+    panels.element_list_initialize = [](ELEMENT_HEADER *e) { list_calls.push_back({"initialize", e, 0}); };
+    panels.element_list_update = [](ELEMENT_HEADER *e) { list_calls.push_back({"update", e, 0}); };
+    panels.element_list_generate = [](ELEMENT_HEADER *e, int32_t a) { list_calls.push_back({"generate", e, a}); };
+    panels.element_list_plot = [](ELEMENT_HEADER *e) { list_calls.push_back({"plot", e, 0}); };
+    panels.element_list_erase = [](ELEMENT_HEADER *e) { list_calls.push_back({"erase", e, 0}); };
+    panels.element_list_kill = [](ELEMENT_HEADER *e) { list_calls.push_back({"kill", e, 0}); };
+    imports->panels.table = &panels;
+    list_calls.clear();
+    const bool all_routines = h->query_routine && h->install_routine && h->initialize_routine && h->update_routine &&
+                              h->generate_routine && h->draw_routine && h->kill_routine;
+    EXPECT_TRUE(all_routines);
+    if (all_routines) {
+        h->query_routine();
+        h->install_routine(7);
+        h->initialize_routine();
+        h->update_routine();
+        h->generate_routine(3);
+        h->draw_routine();
+        h->kill_routine();
+    }
+    imports->panels.table = nullptr;
+    dlclose(lib);
+    EXPECT_THAT(list_calls, ::testing::ElementsAre(ListCall{"query", root, 0}, ListCall{"install", root, 7},
+                                                   ListCall{"initialize", root, 0}, ListCall{"update", root, 0},
+                                                   ListCall{"generate", root, 3}, ListCall{"plot", root, 0},
+                                                   ListCall{"kill", root, 0}));
 }
 
 }  // namespace
