@@ -1,5 +1,5 @@
 // What the flight phases share: the simulator readings by the crew's names for them, the integer
-// conversions their comparisons use, and the runner of their timed sequences. Every token
+// conversions their comparisons use, and the start and end of their timed sequences. Every token
 // reading is a FLOAT64 refreshed at this update.
 #pragma once
 
@@ -48,10 +48,5 @@ inline void key_shift(char key) { frame::send_keystroke(static_cast<uint8_t>(key
 
 inline void start(FlightTimer &t) { t.on = 1; }
 inline void end(FlightTimer &t) { t = FlightTimer{}; }
-
-template <std::size_t N>
-void run_timed(FlightTimer &t, const TimedRow (&rows)[N]) {
-    deckbar::run_timed(t.on, t.ticks, rows);
-}
 
 }  // namespace deckbar::flight

@@ -4,15 +4,13 @@
 
 #include <cstdint>
 
+#include "frame/tick_sequence.hpp"
+
 namespace deckbar {
 
 // A timed sequence of the flight phases: running flag, tick counter and the stage its rows step
-// through (the same shape as the bar's Timer; run by run_timed, flight_inputs.hpp).
-struct FlightTimer {
-    int32_t on;
-    int32_t ticks;
-    int32_t stage;
-};
+// through (the frame's staged sequence, as the bar's own; run by run_timed).
+using FlightTimer = frame::Timer;
 
 // The first officer's own work during his takeoff; cleared whole when he hands control back.
 struct FoTakeoff {

@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "frame/elements.hpp"
+#include "frame/numbers.hpp"
 #include "frame/sound.hpp"
+#include "frame/tick_sequence.hpp"
 #include "state.hpp"
 #include "vars.hpp"
 
@@ -36,20 +38,9 @@ void move_to() {
 inline bool passenger() { return freightyes == 0; }
 inline bool freighter() { return freightyes == 1; }
 
-// ---- Readings --------------------------------------------------------------------------------
-// Truncation toward zero into a 32-bit integer. A reading outside that range is held at its end and
-// one that is not a number gives 0, so no simulator value makes the conversion undefined.
-inline int32_t truncate(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-// One tick of a counter that never runs past the largest integer, however long it is left on.
-inline void count_tick(int32_t &ticks) {
-    if (ticks < std::numeric_limits<int32_t>::max()) ticks += 1;
-}
+// ---- Readings and counters (the frame's) -------------------------------------------------------
+using frame::count_tick;
+using frame::truncate;
 
 // ---- Checklists ------------------------------------------------------------------------------
 // One line of a GREEN-driven checklist. It fires on the tick on which `checklist` holds the phase,
@@ -85,44 +76,12 @@ void run_checklist(int32_t phase, const Step (&steps)[N]) {
     }
 }
 
-// ---- Timed sequences -------------------------------------------------------------------------
-inline constexpr int32_t kAny = std::numeric_limits<int32_t>::min();   // a row for any stage
-inline constexpr int32_t kOpen = std::numeric_limits<int32_t>::max();  // a row with no upper bound
-
-// One row: fires while the counter is strictly above `after` and strictly below `until`, the stage
-// variable (null: none) holds `stage` and `when` holds. A row with a stage steps it to
-// `stage_after` (kAny: unchanged) before its action, so it fires once; a row with a range and no
-// stage fires on every tick of the range.
-struct TimedRow {
-    int32_t after;
-    int32_t until;
-    int32_t *stage_var;
-    int32_t stage;
-    bool (*when)();
-    void (*action)();
-    int32_t stage_after;
-};
-
-// One tick: count while running, then test every row in order. A row whose action ends the
-// sequence (running flag cleared) stops the rows after it.
-template <std::size_t N>
-void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
-    if (on != 1) return;
-    if (ticks < kOpen) ticks += 1;
-    for (const TimedRow &r : rows) {
-        if (on != 1) return;
-        if (ticks <= r.after || ticks >= r.until) continue;
-        if (r.stage_var != nullptr && r.stage != kAny && *r.stage_var != r.stage) continue;
-        if (r.when != nullptr && !r.when()) continue;
-        if (r.stage_var != nullptr && r.stage_after != kAny) *r.stage_var = r.stage_after;
-        r.action();
-    }
-}
-inline void end_timer(Timer &t) { t = Timer{}; }
-template <std::size_t N>
-void run_timed(Timer &t, const TimedRow (&rows)[N]) {
-    run_timed(t.on, t.ticks, rows);
-}
+// ---- Timed sequences (the frame's staged sequences) -----------------------------------------
+inline constexpr int32_t kAny = frame::kAnyStage;  // a row for any stage
+using frame::end_timer;
+using frame::kOpen;
+using frame::run_timed;
+using frame::TimedRow;
 
 // ---- Hint slots ------------------------------------------------------------------------------
 // Hints in the GREEN and RED slots: white, the bar's face at height 15; "RTO" and "GA" pale yellow.

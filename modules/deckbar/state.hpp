@@ -6,15 +6,12 @@
 #include <cstdint>
 
 #include "flight_state.hpp"
+#include "frame/tick_sequence.hpp"
 
 namespace deckbar {
 
 // A timed sequence: running flag, tick counter and the stage its rows step through.
-struct Timer {
-    int32_t on;     // 1 while the sequence runs
-    int32_t ticks;  // ticks counted since it started (1 on the tick it starts, when counted there)
-    int32_t stage;  // progress through the rows
-};
+using Timer = frame::Timer;
 
 struct State {
     // The bar (display, keys, buttons, housekeeping).

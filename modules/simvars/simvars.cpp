@@ -5,7 +5,6 @@
 // Reads: the calculator expressions of kCalculator, is_panel_window_visible_ident for kWindows.
 // Writes: every published variable but `open_pa`, `flightnumber` (written by other gauges) and
 // `xbaro` (never written).
-#include <cmath>
 #include <cstdint>
 
 #include "frame/frame.hpp"
@@ -80,15 +79,6 @@ const WindowFlag kWindows[] = {
 
 constexpr FLOAT64 kFreighterEmptyWeight = 113850.0;
 
-// Truncation toward zero. A value outside 32 bits (or not a number) is clamped rather than left to
-// undefined behaviour; no aircraft weighs that much.
-int32_t truncated(FLOAT64 v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 void register_all() {
     for (const Registration &r : kRegistrations) frame::register_int(r.var, r.name);
 }
@@ -108,13 +98,13 @@ void evaluate() {
 }
 
 void publish() {
-    pub.pressalt = truncated(raw.pressure_altitude);
+    pub.pressalt = frame::truncate(raw.pressure_altitude);
     pub.visib = raw.visibility;
     pub.precip = raw.precip_mask;
-    pub.maxweight = truncated(raw.max_gross_weight);
-    pub.freightver = truncated(raw.empty_weight);
+    pub.maxweight = frame::truncate(raw.max_gross_weight);
+    pub.freightver = frame::truncate(raw.empty_weight);
     pub.surface = raw.surface_condition;
-    pub.totalweight = truncated(raw.total_weight);
+    pub.totalweight = frame::truncate(raw.total_weight);
 
     if (raw.empty_weight == kFreighterEmptyWeight && freighter_once == 0) {
         pub.freightver = 1;

@@ -6,6 +6,7 @@
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
 #include "frame/module.hpp"
+#include "frame/numbers.hpp"
 #include "frame/service.hpp"
 #include "frame/shared_vars.hpp"
 #include "frame/sound.hpp"

@@ -11,12 +11,14 @@
 //   };
 //   frame::run_stages(s.pushback, kPushback);
 //
-// Rows that need more than this (a done-flag stepped to 2, a row that tests another sequence) test
-// `due()` and the flags themselves, in the module, next to the table they belong to.
+// Sequences whose stages follow one another are written with a Timer instead: one stage variable
+// that each row tests and steps, rows that may also hold an upper bound or fire on every tick of a
+// range (`TimedRow`, `run_timed`, further below).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace frame {
 
@@ -75,5 +77,57 @@ void run_stages(TickSequence<N> &seq, const Stage (&rows)[N]) {
         seq.finish();
     }
 }
+
+// ---- Staged sequences ---------------------------------------------------------------------------
+
+// A sequence whose rows step through one stage variable.
+struct Timer {
+    int32_t on;     // 1 while the sequence runs
+    int32_t ticks;  // ticks counted since it started
+    int32_t stage;  // progress through the rows
+};
+
+inline constexpr int32_t kAnyStage = std::numeric_limits<int32_t>::min();  // a row for any stage
+inline constexpr int32_t kOpen = std::numeric_limits<int32_t>::max();      // a row with no upper bound
+
+// One row: fires while the counter is strictly above `after` and strictly below `until`, the stage
+// variable (null: none) holds `stage` and `when` holds. A row with a stage steps it to
+// `stage_after` (kAnyStage: unchanged) before its action, so it fires once; a row with a range and
+// no stage fires on every tick of the range.
+struct TimedRow {
+    int32_t after;
+    int32_t until;
+    int32_t *stage_var;
+    int32_t stage;
+    bool (*when)();
+    void (*action)();
+    int32_t stage_after;
+};
+
+// One tick of a counter that never runs past the largest integer, however long it is left on.
+inline void count_tick(int32_t &ticks) {
+    if (ticks < kOpen) ticks += 1;
+}
+
+// One tick: count while running, then test every row in order. A row whose action ends the
+// sequence (running flag cleared) stops the rows after it.
+template <std::size_t N>
+void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
+    if (on != 1) return;
+    count_tick(ticks);
+    for (const TimedRow &r : rows) {
+        if (on != 1) return;
+        if (ticks <= r.after || ticks >= r.until) continue;
+        if (r.stage_var != nullptr && r.stage != kAnyStage && *r.stage_var != r.stage) continue;
+        if (r.when != nullptr && !r.when()) continue;
+        if (r.stage_var != nullptr && r.stage_after != kAnyStage) *r.stage_var = r.stage_after;
+        r.action();
+    }
+}
+template <std::size_t N>
+void run_timed(Timer &t, const TimedRow (&rows)[N]) {
+    run_timed(t.on, t.ticks, rows);
+}
+inline void end_timer(Timer &t) { t = Timer{}; }
 
 }  // namespace frame
