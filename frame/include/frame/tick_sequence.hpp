@@ -63,7 +63,9 @@ struct Stage {
 template <std::size_t N>
 void run_stages(TickSequence<N> &seq, const Stage (&rows)[N]) {
     static_assert(N >= 1);
-    if (!seq.count()) return;
+    // Counting needs the enable flag; the rows are tested every tick, as the pattern has it (a
+    // stopped sequence has its counter at 0, so nothing is past its threshold).
+    seq.count();
     for (std::size_t i = 0; i + 1 < N; ++i) {
         if (seq.due(i, rows[i].after) && (rows[i].when == nullptr || rows[i].when())) {
             rows[i].action();
