@@ -88,6 +88,24 @@ inline std::string short_name(const std::string &path) {
     return out;
 }
 
+// A path with "sound\jumpseat\md11\" taken off the front and its backslashes kept
+// ("tx\2.wav"); any other path comes back unchanged.
+inline std::string short_path(const std::string &path) {
+    constexpr std::string_view kRoot = "sound\\jumpseat\\md11\\";
+    return path.rfind(kRoot, 0) == 0 ? path.substr(kRoot.size()) : path;
+}
+
+// A posted mouse message by the button it stands for: "down", "up", "rdown", "rup", or its number.
+inline std::string mouse_name(int64_t message) {
+    switch (message) {
+    case 0x201: return "down";
+    case 0x202: return "up";
+    case 0x204: return "rdown";
+    case 0x205: return "rup";
+    default: return std::to_string(message);
+    }
+}
+
 // The files the group's module appended to it since `since`, in order.
 inline Files added(const crew::Sim &sim, const Group &g, std::size_t since = 0) {
     Files out;

@@ -15,27 +15,15 @@
 #include <vector>
 
 #include "crew/sim.hpp"
+#include "crew_test.hpp"
 
 namespace flight_test {
 
 using crew::Kind;
 using crew::Sim;
 
-inline constexpr std::string_view kRoot = "sound\\jumpseat\\md11\\";
-
-inline std::string short_path(const std::string &path) {
-    return path.rfind(kRoot, 0) == 0 ? path.substr(kRoot.size()) : path;
-}
-
-inline std::string mouse_name(int64_t message) {
-    switch (message) {
-    case 0x201: return "down";
-    case 0x202: return "up";
-    case 0x204: return "rdown";
-    case 0x205: return "rup";
-    default: return std::to_string(message);
-    }
-}
+using crew_test::mouse_name;
+using crew_test::short_path;
 
 // Tokens a crew in flight reads; anything not set here reads 0.
 inline std::map<int, double> airborne_tokens() {
