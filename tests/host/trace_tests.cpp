@@ -73,7 +73,7 @@ std::vector<Case> cases() {
     click.x = 378;
     click.y = 29;
     add(click, {{"area", "GREEN"}, {"x", 378}, {"y", 29}, {"flags", 0x20000000}},
-        "0:01.50  deckbar       click GREEN at (378,29) flags 0x20000000");
+        "0:01.50  deckbar       left click GREEN at (378,29)");
     add(make(Kind::Problem, "probe", "lookup_var called before PRE_INITIALIZE"),
         {{"text", "lookup_var called before PRE_INITIALIZE"}},
         "0:01.50  probe         PROBLEM: lookup_var called before PRE_INITIALIZE");
@@ -105,6 +105,25 @@ TEST(JsonLines, CarryEachKindsFieldsUnderTheirNames) {
 
         json timed = json::parse(crew::to_json_line(c.record, 18));
         EXPECT_DOUBLE_EQ(timed.at("time").get<double>(), 1.5);
+    }
+}
+
+TEST(Transcript, NamesTheUsersThreeClickEventsAndShowsAnyOtherByItsFlags) {
+    struct ClickCase {
+        uint32_t flags;
+        const char *line;
+    };
+    const ClickCase clicks[] = {
+        {0x20000000u, "0:01.50  deckbar       left click GREEN at (378,29)"},
+        {0x80000000u, "0:01.50  deckbar       right click GREEN at (378,29)"},
+        {0x00020000u, "0:01.50  deckbar       left release GREEN at (378,29)"},
+        {0xA0000000u, "0:01.50  deckbar       click GREEN at (378,29) flags 0xa0000000"},
+    };
+    for (const ClickCase &c : clicks) {
+        Record r = make(Kind::Click, "deckbar", "GREEN", 0, c.flags);
+        r.x = 378;
+        r.y = 29;
+        EXPECT_EQ(crew::to_transcript_line(r, 18), c.line);
     }
 }
 

@@ -127,9 +127,17 @@ std::string what(const Record &r) {
     case Kind::TextChange:
         return r.text.empty() ? fmt::format("element {} shows nothing", r.id)
                               : fmt::format("element {} shows \"{}\"", r.id, r.text);
-    case Kind::Click:
-        return fmt::format("click {} at ({},{}) flags {:#010x}", r.text.empty() ? "?" : r.text, r.x, r.y,
-                           static_cast<uint32_t>(r.value));
+    case Kind::Click: {
+        // The three events a user makes by name; anything else by its flags.
+        const auto flags = static_cast<uint32_t>(r.value);
+        const std::string area = r.text.empty() ? "?" : r.text;
+        switch (flags) {
+        case 0x20000000u: return fmt::format("left click {} at ({},{})", area, r.x, r.y);
+        case 0x80000000u: return fmt::format("right click {} at ({},{})", area, r.x, r.y);
+        case 0x00020000u: return fmt::format("left release {} at ({},{})", area, r.x, r.y);
+        default: return fmt::format("click {} at ({},{}) flags {:#010x}", area, r.x, r.y, flags);
+        }
+    }
     case Kind::Problem: return fmt::format("PROBLEM: {}", r.text);
     }
     return "?";
