@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,9 @@ TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
         for (int i = 0; i < c.times; ++i) sim.click("probe", "SELECT", c.flags);
         sim.tick(1);
         ++updates;
-        const std::string expected = "T" + std::to_string(updates) + c.after_ticks;
-        EXPECT_THAT(sim.shown("probe"), ElementsAre(expected)) << "flags 0x" << std::hex << c.flags;
+        std::ostringstream expected;  // (a string sum here trips a false overlap warning in release)
+        expected << 'T' << updates << c.after_ticks;
+        EXPECT_THAT(sim.shown("probe"), ElementsAre(expected.str())) << "flags 0x" << std::hex << c.flags;
     }
 }
 
