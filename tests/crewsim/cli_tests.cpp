@@ -121,6 +121,37 @@ TEST_F(CrewsimBinary, ExitsZeroOneOrTwoAndSaysWhereAndWhy) {
     }
 }
 
+// A setting only the host can judge is still a bad scenario at the line that wrote it, named as the
+// scenario names it.
+TEST_F(CrewsimBinary, ReportsASettingTheHostRefusesAtItsLine) {
+    struct Case {
+        const char *scenario;
+        const char *err_part;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"[host]\nmodules = [\"simvars\"]\nopen = [12345]\n",
+         "s.toml:3: the host cannot load this panel: [host] open: window 12345 is not defined"},
+        {"[host]\nrate = 18\nmodules = [\"simvars\", \"simvars\"]\n",
+         "s.toml:3: the host cannot load this panel: [host] modules: 'simvars' is named twice"},
+        {"\n[host]\nmodules = [\"nosuchgauge\"]\n", "s.toml:3: the host cannot load this panel: "},
+        {"[host]\nmodules = [\"simvars\"]\ncrew = { nosuchname = 1 }\n",
+         "s.toml:3: the host cannot load this panel: [host] crew: 'nosuchname' is not a variable"},
+        {"[host]\nmodules = [\"simvars\"]\n[addon]\nwindows = { \"Nope Panel\" = {} }\n",
+         "s.toml:4: the host cannot load this panel: [addon] windows: \"Nope Panel\" is not a window"},
+        {"[host]\nmodules = [\"simvars\"]\npanel = \"garbage\"\n",
+         "s.toml:3: the host cannot load this panel: [host] panel, its line 1: "},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        write("s.toml", c.scenario);
+        const Outcome o = crewsim("run --quiet s.toml");
+        EXPECT_EQ(o.exit_code, 2);
+        EXPECT_THAT(o.err, HasSubstr(c.err_part));
+    }
+}
+
 TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     struct Case {
         const char *args;

@@ -323,6 +323,24 @@ TEST(ExpectShown, ComparesTheTextsNowShownExactlyOrInOrderWhenPartial) {
     EXPECT_EQ(m->seen, "[]");
 }
 
+// The crew bar keeps its empty hint slots as " ": a user sees nothing there, and neither kind lists it.
+TEST(ExpectTextsAndShown, CountNoStringOfSpacesAsAText) {
+    const std::vector<Record> trace = {text_change("deckbar", 2, "TAXI"), text_change("deckbar", 23, " "),
+                                       text_change("deckbar", 24, "   ")};
+    FakeWorld world;
+    world.texts = {{"deckbar", {"TAXI", " ", "   "}}};
+    Expect e;
+    e.texts = {{"deckbar", {"TAXI"}, {}}};
+    e.shown = {{"deckbar", {"TAXI"}, {}}};
+    EXPECT_FALSE(check(e, trace, world));
+    // A text with spaces around it is still a text, as it stands.
+    world.texts = {{"deckbar", {"TAXI", " 3 "}}};
+    const auto m = check(e, trace, world);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, "shown.deckbar");
+    EXPECT_EQ(m->seen, "['TAXI', ' 3 ']");
+}
+
 TEST(ExpectWindows, CompareTheOpenStateNow) {
     FakeWorld world;
     world.open = {30000};

@@ -76,6 +76,10 @@ std::optional<Mismatch> compare_strings(const std::string &kind, const std::vect
     return compare(kind, expected, seen, partial, std::equal_to<>{}, q, q);
 }
 
+// A string of spaces draws nothing: the crew bar keeps its empty hint slots as " ". Neither `texts`
+// nor `shown` counts one, so a scenario can list what a user sees.
+bool blank(const std::string &text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 std::vector<const Record *> of_kind(std::span<const Record> since, Kind kind) {
     std::vector<const Record *> out;
     for (const Record &r : since) {
@@ -158,10 +162,10 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
         if (auto m = compare("clicks", *e.clicks, seen, partial, match, mouse_text, fmt_seen)) return m;
     }
     for (const auto &t : e.texts) {
-        // Texts that appeared on the gauge; an element going blank or hidden is not a text.
+        // Texts that appeared on the gauge; an element going blank (empty or spaces) is not a text.
         std::vector<std::string> seen;
         for (const Record *r : of_kind(since, Kind::TextChange)) {
-            if (r->module == t.name && !r->text.empty()) seen.push_back(r->text);
+            if (r->module == t.name && !blank(r->text)) seen.push_back(r->text);
         }
         if (auto m = compare_strings("texts." + t.name, t.value, seen, partial)) return m;
     }
@@ -181,7 +185,9 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
         }
     }
     for (const auto &s : e.shown) {
-        if (auto m = compare_strings("shown." + s.name, s.value, world.shown(s.name), partial)) return m;
+        std::vector<std::string> seen = world.shown(s.name);
+        std::erase_if(seen, blank);
+        if (auto m = compare_strings("shown." + s.name, s.value, seen, partial)) return m;
     }
     for (const auto &[ident, open] : e.windows) {
         const bool now = world.window_open(ident);

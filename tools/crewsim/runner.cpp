@@ -31,6 +31,47 @@ struct BadStep {
     std::string message;
 };
 
+// A setting the host refuses, reported at the line that wrote it. The host names the setting by its
+// Options member ("Options::open: ..."); the message is given the scenario's name for it instead.
+std::string refused_setting(const Scenario &sc, const std::string &message) {
+    struct Setting {
+        std::string_view member, key, name;
+    };
+    static constexpr Setting kSettings[] = {
+        {"Options::modules", "host.modules", "[host] modules"},
+        {"Options::open", "host.open", "[host] open"},
+        {"Options::panel_config", "host.panel", "[host] panel"},
+        {"Options::crew_vars", "host.crew", "[host] crew"},
+        {"Options::window_answers", "host.window_answers", "[host] window_answers"},
+        {"Options::addon_windows", "addon.windows", "[addon] windows"},
+    };
+    auto where_of = [&](std::string_view key) -> const Where * {
+        auto it = sc.settings_where.find(std::string(key));
+        return it == sc.settings_where.end() ? nullptr : &it->second;
+    };
+    const Where *where = nullptr;
+    std::string what = message;
+    for (const Setting &s : kSettings) {
+        if (message.starts_with(s.member)) {
+            where = where_of(s.key);
+            std::string rest = message.substr(s.member.size());
+            // The panel text's own line: "Options::panel_config:3: ..." reads "[host] panel, its line 3: ...".
+            const std::size_t colon = rest.find(':', 1);
+            if (rest.size() > 1 && rest[0] == ':' && colon != std::string::npos &&
+                rest.find_first_not_of("0123456789", 1) == colon && colon > 1) {
+                rest = ", its line " + rest.substr(1);
+            }
+            what = std::string(s.name) + rest;
+            break;
+        }
+    }
+    // A gauge file the host cannot load comes from the modules list, or from the panel's own.
+    if (!where) where = where_of("host.modules");
+    if (!where) where = where_of("host");
+    const std::string at = where ? where->str() : (sc.files.empty() ? std::string("scenario") : sc.files.front());
+    return fmt::format("{}: the host cannot load this panel: {}", at, what);
+}
+
 std::string names_text(const std::vector<std::string> &names) {
     if (names.empty()) return "none";
     std::string out;
@@ -56,7 +97,7 @@ public:
         try {
             sim_.emplace(options);
         } catch (const std::exception &e) {
-            err_ << fmt::format("error: the host cannot load this panel: {}\n", e.what());
+            err_ << refused_setting(sc_, e.what()) << '\n';
             return kBadScenario;
         }
         const Step *current = nullptr;

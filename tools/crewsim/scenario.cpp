@@ -159,10 +159,18 @@ private:
     const Source &source_;
 };
 
-void parse_host(const Reader &r, const toml::node &node, Options &o) {
+// Notes where a table and each of its keys stand, under "table" and "table.key".
+void note_where(const Reader &r, const toml::table &t, const std::string &table,
+                std::map<std::string, Where> &where) {
+    where[table] = r.at(t);
+    for (auto &&[key, value] : t) where[table + "." + std::string(key.str())] = r.at(key.source());
+}
+
+void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<std::string, Where> &where) {
     const toml::table &t = r.table(node, "[host]");
     r.only_keys(t, "[host]",
                 {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel"});
+    note_where(r, t, "host", where);
     if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
     if (const toml::node *n = t.get("open")) {
         for (const toml::node &el : r.array(*n, "open")) o.open.push_back(r.uint32(el, "each window of open"));
@@ -198,9 +206,10 @@ void parse_host(const Reader &r, const toml::node &node, Options &o) {
     }
 }
 
-void parse_addon(const Reader &r, const toml::node &node, Options &o) {
+void parse_addon(const Reader &r, const toml::node &node, Options &o, std::map<std::string, Where> &where) {
     const toml::table &t = r.table(node, "[addon]");
     r.only_keys(t, "[addon]", {"settings", "windows"});
+    note_where(r, t, "addon", where);
     if (const toml::node *n = t.get("settings")) o.addon_settings = r.string(*n, "settings");
     if (const toml::node *n = t.get("windows")) {
         for (auto &&[title, value] : r.table(*n, "windows")) {
@@ -450,7 +459,7 @@ void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
             }
         }
     }
-    if (const toml::node *n = doc.get("host")) parse_host(r, *n, sc.options);
+    if (const toml::node *n = doc.get("host")) parse_host(r, *n, sc.options, sc.settings_where);
     if (const toml::node *n = doc.get("vars")) sc.vars = r.int32_map(*n, "[vars]");
     if (const toml::node *n = doc.get("tokens")) {
         for (const auto &[id, value] : parse_tokens(r, *n, "[tokens]")) sc.options.tokens[id] = value;
@@ -458,7 +467,7 @@ void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
     if (const toml::node *n = doc.get("sim")) {
         for (auto &[name, value] : parse_sim(r, *n, "[sim]")) sc.options.sim[name] = value;
     }
-    if (const toml::node *n = doc.get("addon")) parse_addon(r, *n, sc.options);
+    if (const toml::node *n = doc.get("addon")) parse_addon(r, *n, sc.options, sc.settings_where);
     if (const toml::node *n = doc.get("step")) {
         for (const toml::node &el : r.array(*n, "step (write [[step]])")) {
             const int number = static_cast<int>(sc.steps.size()) + 1;

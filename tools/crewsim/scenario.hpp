@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,9 @@ struct Step {
 
 struct Scenario {
     Options options;
+    // Where each settings table and key was written ("host", "host.open", "addon.windows", ...), so
+    // that a setting the host refuses is reported at its line.
+    std::map<std::string, Where> settings_where;
     std::vector<Named<int32_t>> vars;  // [vars]: written after initialise, before the first update
     std::vector<Step> steps;
     std::vector<std::string> files;  // the names of the files it was read from, in order
