@@ -162,6 +162,8 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     const Case cases[] = {
         {"",                          2, "subcommand"},
         {"run",                       2, "FILE"},
+        {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, check)"},
+        {"--version",                 2, "unknown option '--version'"},
         {"run --loud s.toml",         2, "--loud"},
         {"run missing.toml",          2, "missing.toml: cannot read the file"},
         {"--help",                    0, "fly"},
