@@ -121,9 +121,9 @@ TEST_F(CrewsimBinary, ExitsZeroOneOrTwoAndSaysWhereAndWhy) {
     }
 }
 
-// A setting only the host can judge is still a bad scenario at the line that wrote it, named as the
-// scenario names it.
-TEST_F(CrewsimBinary, ReportsASettingTheHostRefusesAtItsLine) {
+// A setting only the host (or the file system) can judge is still a bad scenario at the line that
+// wrote it, named as the scenario names it.
+TEST_F(CrewsimBinary, ReportsASettingTheRunCannotUseAtItsLine) {
     struct Case {
         const char *scenario;
         const char *err_part;
@@ -141,6 +141,7 @@ TEST_F(CrewsimBinary, ReportsASettingTheHostRefusesAtItsLine) {
          "s.toml:4: the host cannot load this panel: [addon] windows: \"Nope Panel\" is not a window"},
         {"[host]\nmodules = [\"simvars\"]\npanel = \"garbage\"\n",
          "s.toml:3: the host cannot load this panel: [host] panel, its line 1: "},
+        {"[host]\nmodules = [\"simvars\"]\nsound_root = \"nosuchfolder\"\n", "s.toml:3: [host] sound_root: no folder "},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -94,6 +95,15 @@ public:
         }
         Options options = sc_.options;
         if (!settings_.gauges_dir.empty()) options.gauges_dir = settings_.gauges_dir;
+        // A sound folder that is not there would make every sound one without a file, silently.
+        std::error_code ec;
+        if (!options.sound_root.empty() && !std::filesystem::is_directory(options.sound_root, ec)) {
+            auto it = sc_.settings_where.find("host.sound_root");
+            err_ << fmt::format("{}: [host] sound_root: no folder {}\n",
+                                it == sc_.settings_where.end() ? sc_.files.front() : it->second.str(),
+                                options.sound_root.string());
+            return kBadScenario;
+        }
         try {
             sim_.emplace(options);
         } catch (const std::exception &e) {
