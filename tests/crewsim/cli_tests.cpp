@@ -168,6 +168,7 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
         {"run --loud s.toml",         2, "--loud"},
         {"run missing.toml",          2, "missing.toml: cannot read the file"},
         {"--help",                    0, "fly"},
+        {"--help",                    0, "crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl]"},
         {"run --help",                0, "--trace"},
     };
     // clang-format on

@@ -64,7 +64,15 @@ static int crewsim_main(int argc, char **argv) {
         "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
         "crewsim"};
     app.require_subcommand(1);
-    app.footer("The scenario format, every key and the default flight: docs/scenarios.md");
+    // The one help page shows every command with its options, so `crewsim --help` is the whole tool.
+    app.footer(
+        "Commands and options:\n"
+        "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR]\n"
+        "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--list] [--print]\n"
+        "  crewsim check FILE.toml|FOLDER\n"
+        "  crewsim COMMAND --help   what each option does\n"
+        "\n"
+        "The scenario format, every key and the default flight: docs/scenarios.md");
 
     RunArgs run_args;
     std::string run_path;
