@@ -98,9 +98,10 @@ static int crewsim_main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // A mistyped command reads to the parser as no command at all; say which word it did not know.
         if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd) {
-            std::cerr << fmt::format("unknown {} '{}' (commands: run, fly, check)\n"
-                                     "Run with --help for more information.\n",
-                                     argv[1][0] == '-' ? "option" : "command", argv[1]);
+            std::cerr << fmt::format(
+                "unknown {} '{}' (commands: run, fly, check)\n"
+                "Run with --help for more information.\n",
+                argv[1][0] == '-' ? "option" : "command", argv[1]);
             return kBadScenario;
         }
         return app.exit(e) == 0 ? 0 : kBadScenario;

@@ -160,8 +160,7 @@ private:
 };
 
 // Notes where a table and each of its keys stand, under "table" and "table.key".
-void note_where(const Reader &r, const toml::table &t, const std::string &table,
-                std::map<std::string, Where> &where) {
+void note_where(const Reader &r, const toml::table &t, const std::string &table, std::map<std::string, Where> &where) {
     where[table] = r.at(t);
     for (auto &&[key, value] : t) where[table + "." + std::string(key.str())] = r.at(key.source());
 }
