@@ -88,6 +88,30 @@ inline std::string short_name(const std::string &path) {
     return out;
 }
 
+// A named mouse area and its box on the face, in gauge pixels.
+struct AreaBox {
+    const char *name;
+    int x, y, w, h;
+};
+
+// The gauge's areas are exactly these, in list order, and a click just inside either inner corner
+// of a box reaches that box's area. The click carries `flags`: an event no handler acts on keeps
+// the gauge's state as it was.
+template <std::size_t N>
+void expect_areas_cover(crew::Sim &sim, std::string_view gauge, const AreaBox (&boxes)[N], uint32_t flags) {
+    std::vector<std::string> names;
+    for (const AreaBox &b : boxes) names.emplace_back(b.name);
+    EXPECT_EQ(sim.area_names(gauge), names);
+    for (const AreaBox &b : boxes) {
+        for (const auto &[x, y] : {std::pair{b.x + 1, b.y + 1}, std::pair{b.x + b.w - 2, b.y + b.h - 2}}) {
+            SCOPED_TRACE(::testing::Message() << b.name << " at " << x << "," << y);
+            const std::size_t mark = sim.mark();
+            ASSERT_TRUE(sim.click(gauge, x, y, flags));
+            EXPECT_EQ(clicked_area(sim, mark), b.name);
+        }
+    }
+}
+
 // A path with "sound\jumpseat\md11\" taken off the front and its backslashes kept
 // ("tx\2.wav"); any other path comes back unchanged.
 inline std::string short_path(const std::string &path) {

@@ -484,30 +484,15 @@ TEST(CloseBox, ClosesThePopUpWindowOnEitherButton) {
 }
 
 TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
-    struct Box {
-        const char *name;
-        int x, y, w, h;
-    };
     // clang-format off
-    const Box boxes[] = {
+    const crew_test::AreaBox boxes[] = {
         {"STAR",       80,  25,  115, 26}, {"IAP",   81,  61, 111, 23}, {"RUNWAY", 81,  93,  111, 25},
         {"AUTOBRAKE",  259, 24,  115, 26}, {"FLAPS", 259, 58, 116, 27}, {"TRANSLEVEL", 115, 133, 68, 22},
         {"BRIEF",      259, 90,  115, 29}, {"CLOSE", 21,  0,  35,  25}, {"APTEV",  227, 133, 65,  25},
     };
     // clang-format on
     auto sim = start();
-    std::vector<std::string> names;
-    for (const Box &b : boxes) names.emplace_back(b.name);
-    EXPECT_EQ(sim->area_names("arrbrief"), names);
-
-    for (const Box &b : boxes) {
-        for (const auto &[x, y] : {std::pair{b.x + 1, b.y + 1}, std::pair{b.x + b.w - 2, b.y + b.h - 2}}) {
-            SCOPED_TRACE(::testing::Message() << b.name << " at " << x << "," << y);
-            const std::size_t mark = sim->mark();
-            ASSERT_TRUE(sim->click("arrbrief", x, y, kLeft | kStepHint));  // an event no handler acts on
-            EXPECT_EQ(crew_test::clicked_area(*sim, mark), b.name);
-        }
-    }
+    crew_test::expect_areas_cover(*sim, "arrbrief", boxes, kLeft | kStepHint);  // an event no handler acts on
 }
 
 }  // namespace

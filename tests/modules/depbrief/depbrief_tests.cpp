@@ -667,12 +667,8 @@ TEST(CloseBox, ClosesThePopUpWindowOnEitherButton) {
 }
 
 TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
-    struct Box {
-        const char *name;
-        int x, y, w, h;
-    };
     // clang-format off
-    const Box boxes[] = {
+    const crew_test::AreaBox boxes[] = {
         {"PILOT",     111, 45,  116, 26}, {"FLAPS",    110, 80,  116, 26}, {"THRUST", 111, 115, 115, 26},
         {"ANTI_ICE",  341, 80,  115, 27}, {"WEIGHT",   340, 116, 116, 25}, {"TRANSALT", 338, 229, 117, 28},
         {"BRIEF",     111, 168, 117, 30}, {"PUSHBACK", 340, 264, 115, 27}, {"FREIGHTER", 340, 302, 113, 26},
@@ -681,19 +677,7 @@ TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
     };
     // clang-format on
     auto sim = start();
-    std::vector<std::string> names;
-    for (const Box &b : boxes) names.emplace_back(b.name);
-    EXPECT_EQ(sim->area_names("depbrief"), names);
-
-    // A click at either inner corner of a box reaches that box's area.
-    for (const Box &b : boxes) {
-        for (const auto &[x, y] : {std::pair{b.x + 1, b.y + 1}, std::pair{b.x + b.w - 2, b.y + b.h - 2}}) {
-            SCOPED_TRACE(::testing::Message() << b.name << " at " << x << "," << y);
-            const std::size_t mark = sim->mark();
-            ASSERT_TRUE(sim->click("depbrief", x, y, kLeft | kStepHint));  // an event no handler acts on
-            EXPECT_EQ(crew_test::clicked_area(*sim, mark), b.name);
-        }
-    }
+    crew_test::expect_areas_cover(*sim, "depbrief", boxes, kLeft | kStepHint);  // an event no handler acts on
 }
 
 }  // namespace
