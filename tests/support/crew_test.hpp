@@ -112,6 +112,19 @@ void expect_areas_cover(crew::Sim &sim, std::string_view gauge, const AreaBox (&
     }
 }
 
+// The close box of a pop-up panel: an exact left or right click closes window 32000, each time.
+inline void expect_close_box_closes_popup(crew::Sim &sim, std::string_view gauge) {
+    for (const uint32_t flags : {crew::Sim::kLeft, crew::Sim::kRight}) {
+        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
+        sim.open_window(32000);
+        const std::size_t mark = sim.mark();
+        ASSERT_TRUE(sim.click(gauge, "CLOSE", flags));
+        const Of of{.module = gauge};
+        EXPECT_EQ(ids(records(sim, crew::Kind::WindowClose, of, mark)), std::vector<int64_t>{32000});
+        EXPECT_FALSE(sim.window_open(32000));
+    }
+}
+
 // A path with "sound\jumpseat\md11\" taken off the front and its backslashes kept
 // ("tx\2.wav"); any other path comes back unchanged.
 inline std::string short_path(const std::string &path) {

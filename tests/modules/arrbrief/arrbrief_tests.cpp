@@ -471,16 +471,7 @@ TEST(Texts, ShowTheLevelAndElevationAtFullBrightnessWhileTheLitFaceFollowsTheSwi
 
 TEST(CloseBox, ClosesThePopUpWindowOnEitherButton) {
     auto sim = start();
-    for (const uint32_t flags : {kLeft, kRight}) {
-        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
-        sim->open_window(32000);
-        const std::size_t mark = sim->mark();
-        click(*sim, "CLOSE", flags);
-        const std::vector<int64_t> closed =
-            crew_test::ids(crew_test::records(*sim, crew::Kind::WindowClose, {.module = "arrbrief"}, mark));
-        EXPECT_EQ(closed, std::vector<int64_t>{32000});
-        EXPECT_FALSE(sim->window_open(32000));
-    }
+    crew_test::expect_close_box_closes_popup(*sim, "arrbrief");
 }
 
 TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
