@@ -235,8 +235,8 @@ FLOAT64 number_text(ELEMENT_STRING *e) {
 // ---------------------------------------------------------------------------------------------
 // Mouse areas.
 
-bool left(uint32_t flags) { return flags == MOUSE_LEFTSINGLE; }
-bool right(uint32_t flags) { return flags == MOUSE_RIGHTSINGLE; }
+using frame::is_left_click;
+using frame::is_right_click;
 
 template <int32_t State::*Field, int32_t Max>
 int32_t index_selector(PIXPOINT *, uint32_t flags) {
@@ -246,7 +246,7 @@ int32_t index_selector(PIXPOINT *, uint32_t flags) {
 
 // Carries the selector flags but toggles, on either button.
 int32_t landing_flap_toggle(PIXPOINT *, uint32_t flags) {
-    if (left(flags) || right(flags)) landingflap = landingflap == 0 ? 1 : 0;
+    if (is_left_click(flags) || is_right_click(flags)) landingflap = landingflap == 0 ? 1 : 0;
     return 0;
 }
 
@@ -256,15 +256,15 @@ template <frame::SharedVar &Var, uint32_t Step, uint32_t DownWhileAbove, uint32_
 int32_t unsigned_stepper(PIXPOINT *, uint32_t flags) {
     static_assert(DownWhileAbove >= Step - 1, "stepping down must not wrap");
     const uint32_t value = Var.u();
-    if (left(flags) && value > DownWhileAbove) Var = static_cast<int32_t>(value - Step);
-    if (right(flags) && value <= UpWhileAtMost) Var = static_cast<int32_t>(value + Step);
+    if (is_left_click(flags) && value > DownWhileAbove) Var = static_cast<int32_t>(value - Step);
+    if (is_right_click(flags) && value <= UpWhileAtMost) Var = static_cast<int32_t>(value + Step);
     return 0;
 }
 
 int32_t brief_button(PIXPOINT *, uint32_t flags) {
-    if (left(flags)) s.abrief_requested = 1;
-    if (right(flags)) s.abrief_cancel = 1;
-    if (left(flags) || right(flags)) brief = 2;
+    if (is_left_click(flags)) s.abrief_requested = 1;
+    if (is_right_click(flags)) s.abrief_cancel = 1;
+    if (is_left_click(flags) || is_right_click(flags)) brief = 2;
     return 0;
 }
 
@@ -308,25 +308,24 @@ ELEMENT_STRING briefing   = frame::logic_string(&gauge, &frame::logic<briefing_t
 ELEMENT_STRING elevation  = frame::display_string(&gauge, 233, 137, kText, &number_text<aptev>,      nullptr);
 ELEMENT_HEADER *elements[] = {&face.header};
 
-MOUSERECT mouse_rects[] = {
-    frame::mouse_parent(),
-    frame::mouse_child(80,  25,  115, 26, MOUSE_SELECTOR, &index_selector<&State::star_index, last_index(kArrivals)>),
-    frame::mouse_child(81,  61,  111, 23, MOUSE_SELECTOR, &index_selector<&State::iap_index, last_index(kApproaches)>),
-    frame::mouse_child(81,  93,  111, 25, MOUSE_SELECTOR, &index_selector<&State::rwy_cond, last_index(kRunway)>),
-    frame::mouse_child(259, 24,  115, 26, MOUSE_SELECTOR, &index_selector<&State::autobrake_sel, last_index(kAutobrake)>),
-    frame::mouse_child(259, 58,  116, 27, MOUSE_SELECTOR, &landing_flap_toggle),
-    frame::mouse_child(115, 133, 68,  22, MOUSE_SELECTOR, &unsigned_stepper<translevel, 500, 3499, 17999>),
-    frame::mouse_child(259, 90,  115, 29, MOUSE_TWO_WAY,  &brief_button),
-    frame::mouse_child(21,  0,   35,  25, MOUSE_TWO_WAY,  &frame::close_popup_window),
-    frame::mouse_child(227, 133, 65,  25, MOUSE_SELECTOR, &unsigned_stepper<aptev, 100, 99, 98999>),
-    frame::mouse_end_parent(),
-    frame::mouse_end(),
+constexpr frame::MouseArea kAreas[] = {
+    // name        x    y    w    h   wants           handler
+    {"STAR",       80,  25,  115, 26, MOUSE_SELECTOR, &index_selector<&State::star_index, last_index(kArrivals)>},
+    {"IAP",        81,  61,  111, 23, MOUSE_SELECTOR, &index_selector<&State::iap_index, last_index(kApproaches)>},
+    {"RUNWAY",     81,  93,  111, 25, MOUSE_SELECTOR, &index_selector<&State::rwy_cond, last_index(kRunway)>},
+    {"AUTOBRAKE",  259, 24,  115, 26, MOUSE_SELECTOR, &index_selector<&State::autobrake_sel, last_index(kAutobrake)>},
+    {"FLAPS",      259, 58,  116, 27, MOUSE_SELECTOR, &landing_flap_toggle},
+    {"TRANSLEVEL", 115, 133, 68,  22, MOUSE_SELECTOR, &unsigned_stepper<translevel, 500, 3499, 17999>},
+    {"BRIEF",      259, 90,  115, 29, MOUSE_TWO_WAY,  &brief_button},
+    {"CLOSE",      21,  0,   35,  25, MOUSE_TWO_WAY,  &frame::close_popup_window},
+    {"APTEV",      227, 133, 65,  25, MOUSE_SELECTOR, &unsigned_stepper<aptev, 100, 99, 98999>},
 };
 // clang-format on
+FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge("arrbrief", elements, mouse_rects, &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("arrbrief", elements, mouse_rects.data(), &gauge_callback);
 
 }  // namespace
 
 FRAME_PANEL_MODULE(gauge);
-FRAME_MOUSE_AREA_NAMES("STAR", "IAP", "RUNWAY", "AUTOBRAKE", "FLAPS", "TRANSLEVEL", "BRIEF", "CLOSE", "APTEV");
+FRAME_EXPORT_MOUSE_AREA_NAMES(kAreas);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "frame/gauge.h"
+#include "frame/mouse_areas.hpp"
 #include "frame/shared_vars.hpp"
 
 namespace frame {
@@ -127,17 +128,5 @@ inline void step_selector(SharedVar &var, int32_t min, int32_t max, uint32_t eve
 // nothing else.
 int32_t close_popup_window(PIXPOINT *point, uint32_t event_flags);
 inline constexpr uint32_t kPopupWindow = 32000;
-
-// Mouse rectangle records.
-constexpr MOUSERECT mouse_parent() {
-    return MOUSERECT{MOUSE_RECT_PARENT, PIXBOX{0, 0, 0, 0}, CURSOR_NONE, 0, 0, 0, nullptr, nullptr};
-}
-constexpr MOUSERECT mouse_child(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags, MOUSE_FUNCTION handler) {
-    return MOUSERECT{MOUSE_RECT_CHILD, PIXBOX{x, y, w, h}, CURSOR_HAND, 0, flags, 0, handler, nullptr};
-}
-constexpr MOUSERECT mouse_end_parent() {
-    return MOUSERECT{MOUSE_RECT_END_PARENT, PIXBOX{0, 0, 0, 0}, 0, 0, 0, 0, nullptr, nullptr};
-}
-constexpr MOUSERECT mouse_end() { return MOUSERECT{MOUSE_RECT_EOL, PIXBOX{0, 0, 0, 0}, 0, 0, 0, 0, nullptr, nullptr}; }
 
 }  // namespace frame

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "frame/aircraft_panels.hpp"
+#include "frame/crew_phase.hpp"
 #include "frame/elements.hpp"
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
 #include "frame/module.hpp"
+#include "frame/mouse_areas.hpp"
 #include "frame/numbers.hpp"
 #include "frame/service.hpp"
 #include "frame/shared_vars.hpp"

@@ -19,6 +19,16 @@ extern "C" {
 #define GAUGE_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of every callback and service that crosses the module boundary: the
+ * simulator's 32-bit Windows interface is stdcall throughout (the callee pops its arguments).
+ * Every function a module hands to the host (gauge callback, element callbacks, mouse handlers,
+ * gauge routines) is declared with it. Elsewhere there is only one convention, so it is empty. */
+#if defined(_WIN32) && defined(__i386__)
+#define GAUGE_CALL __stdcall
+#else
+#define GAUGE_CALL
+#endif
+
 typedef double FLOAT64;
 
 enum {
