@@ -1,0 +1,201 @@
+// The service cycle: start and shutdown, the install, initialise and kill of every gauge, the
+// update with its element callbacks, the draw, and the clicks delivered between updates.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop
+
+void Sim::Impl::start() {
+    claim_platform();
+    set_initial_values();
+    create_main_windows();
+    read_panel_config();
+    register_outside_names();
+    load_gauges();
+    open_start_windows();
+
+    // All installs first, then all initialises: the published names exist before anyone binds.
+    for (auto &g : gauges_) install(*g);
+    for (auto &g : gauges_) initialize(*g);
+}
+
+void Sim::Impl::claim_platform() {
+    if (active) throw LoadError("another crew::Sim is alive in this process; the platform holds one at a time");
+    active = this;
+    started_ = true;
+    trace_.reserve(1 << 14);
+
+    gauges_dir_ = options_.gauges_dir.empty() ? default_gauges_dir() : options_.gauges_dir;
+
+    platform::reset();
+    platform::set_observer(this);
+    platform::set_library_dir(gauges_dir_.string());
+    platform::set_screen(
+        {options_.screen.width_mm, options_.screen.height_mm, options_.screen.width_px, options_.screen.height_px});
+    if (!options_.current_directory.empty()) platform::set_current_directory(options_.current_directory);
+    if (options_.addon_settings)
+        platform::set_file(platform::current_directory() + kSettingsFile, *options_.addon_settings);
+    platform::set_sound_settings({options_.sound_root.string(), options_.sound_ticks, options_.rate});
+    platform::set_update(0);
+}
+
+void Sim::Impl::shut_down() {
+    if (!started_) return;
+    for (auto it = gauges_.rbegin(); it != gauges_.rend(); ++it) {
+        kill(**it);
+        unload(**it);
+    }
+    gauges_.clear();
+    platform::set_observer(nullptr);
+    platform::set_current_module({});
+    platform::reset();
+    if (active == this) active = nullptr;
+    started_ = false;
+}
+
+void Sim::Impl::install(Gauge &g) {
+    Enter enter(*this, g);
+    g.phase = Phase::Installing;
+    g.header->gauge_callback(g.header, PRE_INSTALL, 0);
+    if (g.header->install_routine) g.header->install_routine(0);
+    after_callback();
+    g.phase = Phase::Installed;
+}
+
+void Sim::Impl::initialize(Gauge &g) {
+    Enter enter(*this, g);
+    g.phase = Phase::Initializing;
+    g.header->gauge_callback(g.header, PRE_INITIALIZE, 0);
+    if (g.header->initialize_routine) g.header->initialize_routine();
+    after_callback();
+    g.phase = Phase::Running;
+}
+
+void Sim::Impl::kill(Gauge &g) {
+    if (!g.header || g.phase == Phase::Loaded || g.phase == Phase::Killed) return;
+    Enter enter(*this, g);
+    g.phase = Phase::Killing;
+    g.header->gauge_callback(g.header, PRE_KILL, 0);
+    if (g.header->kill_routine) g.header->kill_routine();
+    after_callback();
+    g.phase = Phase::Killed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The update
+
+void Sim::Impl::tick_once() {
+    platform::set_update(updates_);
+    for (auto &g : gauges_)
+        if (g->phase == Phase::Running) update(*g);
+    for (auto &g : gauges_)
+        if (g->phase == Phase::Running && g->window >= 0 && windows_[static_cast<std::size_t>(g->window)].open)
+            draw(*g);
+    // The simulated windows have handled what was posted to them (it is in the trace).
+    platform::discard_all_messages();
+    ++updates_;
+    platform::set_update(updates_);
+}
+
+void Sim::Impl::update(Gauge &g) {
+    Enter enter(*this, g);
+    g.header->gauge_callback(g.header, PRE_UPDATE, 0);
+    if (g.header->update_routine) g.header->update_routine();
+    after_callback();
+    for (Element &e : g.elements) run_element(g, e);
+}
+
+void Sim::Impl::run_element(Gauge &, Element &e) {
+    switch (e.header->element_type) {
+    case ELEMENT_TYPE_SLIDER: {
+        auto *s = reinterpret_cast<ELEMENT_SLIDER *>(e.header);
+        if (s->update_x) {
+            e.x = s->update_x(s);
+            after_callback();
+        }
+        if (s->update_y) {
+            e.y = s->update_y(s);
+            after_callback();
+        }
+        break;
+    }
+    case ELEMENT_TYPE_STRING: {
+        auto *s = reinterpret_cast<ELEMENT_STRING *>(e.header);
+        if (!s->update) break;
+        char *buffer = reinterpret_cast<char *>(e.buffer.get());
+        s->update(s);
+        after_callback();
+        if (s->string != buffer) {
+            problem(fmt::format("string element {} replaced its host text buffer", e.index));
+            s->string = buffer;
+        }
+        const unsigned char *guard = e.buffer.get() + e.capacity + 1;
+        if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuard; })) {
+            problem(fmt::format("string element {} wrote past its {} characters", e.index, e.capacity));
+            std::memset(e.buffer.get() + e.capacity + 1, kGuard, kGuardBytes);
+            buffer[e.capacity] = '\0';
+        } else if (!std::memchr(buffer, 0, e.capacity + 1)) {
+            problem(fmt::format("string element {} left its text unterminated", e.index));
+            buffer[e.capacity] = '\0';
+        }
+        const std::string_view now =
+            (e.header->image_flags & IMAGE_HIDDEN) ? std::string_view() : std::string_view(buffer);
+        if (now != e.shown) {
+            e.shown.assign(now);
+            Record &r = record(Kind::TextChange);
+            r.text = e.shown;
+            r.id = e.index;
+        }
+        break;
+    }
+    case ELEMENT_TYPE_ICON: {
+        auto *i = reinterpret_cast<ELEMENT_ICON *>(e.header);
+        if (i->update) {
+            e.image = static_cast<int>(i->update(i));
+            after_callback();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void Sim::Impl::draw(Gauge &g) {
+    Enter enter(*this, g);
+    g.header->gauge_callback(g.header, PRE_DRAW, 0);
+    if (g.header->draw_routine) g.header->draw_routine();
+    after_callback();
+}
+
+void Sim::Impl::deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags) {
+    MOUSERECT *r = g.areas[area];
+    {
+        Record &rec = record(Kind::Click);
+        rec.module = g.name;
+        rec.text = area < g.area_names.size() ? g.area_names[area] : "";
+        rec.x = x;
+        rec.y = y;
+        rec.value = flags;
+    }
+    if (g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open) {
+        Record &p = record(Kind::Problem);
+        p.module = g.name;
+        p.text = fmt::format("click on {} while its panel window is closed", g.name);
+    }
+    if (!r->mouse_function || g.phase != Phase::Running) return;
+    Enter enter(*this, g);
+    PIXPOINT point{x, y};
+    r->mouse_function(&point, flags);
+    after_callback();
+}
+
+}  // namespace crew

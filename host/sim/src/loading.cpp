@@ -1,0 +1,243 @@
+// Loading: the panel configuration, which gauges to load, and every check a gauge file must pass
+// before the host runs it (linkage, header, import table, element chain, mouse areas), and the
+// unload with what the module leaves behind.
+#include <dlfcn.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+namespace {
+
+std::string read_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw LoadError(fmt::format("{}: cannot read the panel configuration", path.string()));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// The panel configuration and its windows.
+void Sim::Impl::read_panel_config() {
+    if (options_.panel_config.empty()) {
+        const auto file = gauges_dir_ / "panel.cfg";
+        config_ = parse_panel_config(read_file(file), file.string());
+    } else {
+        config_ = parse_panel_config(options_.panel_config, "Options::panel_config");
+    }
+    for (const PanelWindowDef &d : config_.windows) {
+        SystemWindow w;
+        w.ident = d.ident;
+        w.main = d.main;
+        w.title = d.title;
+        w.rect = PlatRect{d.x, d.y, d.x + d.width, d.y + d.height};
+        windows_.push_back(std::move(w));
+    }
+}
+
+void Sim::Impl::load_gauges() {
+    // Which gauges, in which order.
+    std::vector<std::pair<std::string, int>> wanted;  // name, window index
+    auto placed = [&](std::string_view module) {
+        for (std::size_t w = 0; w < config_.windows.size(); ++w)
+            for (const PanelGaugeLine &g : config_.windows[w].gauges)
+                if (g.module == module) return static_cast<int>(w);
+        return -1;
+    };
+    if (options_.modules.empty()) {
+        for (std::size_t w = 0; w < config_.windows.size(); ++w)
+            for (const PanelGaugeLine &g : config_.windows[w].gauges) {
+                if (std::filesystem::exists(gauges_dir_ / (g.module + ".so"))) {
+                    wanted.emplace_back(g.module, static_cast<int>(w));
+                } else {
+                    // Modules are still being written: a missing one is noted, the rest run.
+                    problem(fmt::format("gauge '{}' of the panel configuration (line {}) has no file {}", g.module,
+                                        g.line, (gauges_dir_ / (g.module + ".so")).string()));
+                }
+            }
+    } else {
+        for (const std::string &m : options_.modules) {
+            if (std::any_of(wanted.begin(), wanted.end(), [&](const auto &p) { return p.first == m; }))
+                throw LoadError(fmt::format("Options::modules: '{}' is named twice", m));
+            wanted.emplace_back(m, placed(m));
+        }
+    }
+
+    for (const auto &[name, window] : wanted) {
+        auto g = std::make_unique<Gauge>();
+        g->name = name;
+        g->file = gauges_dir_ / (name + ".so");
+        g->window = window;
+        gauges_.push_back(std::move(g));
+        load(*gauges_.back());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and unloading
+
+void Sim::Impl::load(Gauge &g) {
+    const std::string file = g.file.string();
+    if (!std::filesystem::exists(g.file)) throw LoadError(fmt::format("{}: no such gauge file", file));
+    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char *err = dlerror();
+        throw LoadError(fmt::format("{}: cannot be loaded: {}", file, err ? err : "unknown error"));
+    }
+    auto refuse = [&](std::string why) {
+        dlclose(lib);
+        throw LoadError(fmt::format("{}: {}", file, why));
+    };
+    auto *linkage = static_cast<MODULE_LINKAGE *>(dlsym(lib, "Linkage"));
+    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(dlsym(lib, "ImportTable"));
+    if (!linkage) refuse("exports no Linkage (not a gauge module)");
+    if (!imports) refuse("exports no ImportTable (not a gauge module)");
+    if (linkage->module_id != GAUGE_MODULE_ID)
+        refuse(fmt::format("module id {:#x} is not {:#x}", linkage->module_id, static_cast<int>(GAUGE_MODULE_ID)));
+    if (linkage->module_version != GAUGE_LINK_VERSION_PANEL && linkage->module_version != GAUGE_LINK_VERSION_BACKGROUND)
+        refuse(fmt::format("link version {:#x} is neither 0x800 nor 0x900", linkage->module_version));
+    GAUGEHDR *h = linkage->gauge_table[0];
+    if (!h) refuse("has no gauge header in its module record");
+    if (h->gauge_header_version != GAUGE_HEADER_VERSION)
+        refuse(fmt::format("gauge header version {} is not {}", h->gauge_header_version,
+                           static_cast<int>(GAUGE_HEADER_VERSION)));
+    if (!h->gauge_name || g.name != h->gauge_name)
+        refuse(fmt::format("gauge name '{}' differs from the file name '{}'", h->gauge_name ? h->gauge_name : "(null)",
+                           g.name));
+    if (imports->panels.id != GAUGE_IMPORT_PANELS || imports->panels.table != nullptr || imports->end.id != 0 ||
+        imports->end.table != nullptr)
+        refuse(fmt::format("import table is not {{0x0F, null}}, {{0, null}} (found {{{:#x}, {}}}, {{{:#x}, {}}})",
+                           imports->panels.id, imports->panels.table ? "set" : "null", imports->end.id,
+                           imports->end.table ? "set" : "null"));
+    if (!h->gauge_callback) refuse("gauge header has no gauge callback");
+    if (!h->elements_list || !h->elements_list[0]) refuse("gauge header has no element list");
+
+    // The element chain, depth first, with a host text buffer for every string.
+    std::vector<Element> elements;
+    std::vector<ELEMENT_HEADER *> pending{h->elements_list[0]};
+    while (!pending.empty()) {
+        ELEMENT_HEADER *e = pending.back();
+        pending.pop_back();
+        if (static_cast<int>(elements.size()) >= kMaxElements) refuse("element chain does not end");
+        Element el;
+        el.header = e;
+        el.index = static_cast<int>(elements.size());
+        if (e->element_type == ELEMENT_TYPE_STRING) {
+            auto *s = reinterpret_cast<ELEMENT_STRING *>(e);
+            el.capacity = s->max_string_length;
+            if (el.capacity > 65536)
+                refuse(fmt::format("string element {} asks for {} characters", el.index, el.capacity));
+            const std::size_t bytes = el.capacity + 1 + kGuardBytes;
+            el.buffer = std::make_unique<unsigned char[]>(bytes);
+            std::memset(el.buffer.get() + el.capacity + 1, kGuard, kGuardBytes);
+            el.shown.reserve(el.capacity + 1);
+            s->string = reinterpret_cast<char *>(el.buffer.get());
+        } else if (e->element_type != ELEMENT_TYPE_STATIC_IMAGE && e->element_type != ELEMENT_TYPE_SLIDER &&
+                   e->element_type != ELEMENT_TYPE_ICON) {
+            refuse(fmt::format("element {} has unknown type {}", el.index, e->element_type));
+        }
+        elements.push_back(std::move(el));
+        if (e->next_element) {
+            std::vector<ELEMENT_HEADER *> children;
+            for (ELEMENT_HEADER **c = e->next_element; *c; ++c) {
+                if (children.size() > static_cast<std::size_t>(kMaxElements)) refuse("element list does not end");
+                children.push_back(*c);
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+        }
+    }
+
+    // Mouse rectangles: the child areas in list order.
+    std::vector<MOUSERECT *> areas;
+    if (h->mouse_rect) {
+        int n = 0;
+        for (MOUSERECT *r = h->mouse_rect; r->rect_type != MOUSE_RECT_EOL; ++r) {
+            if (++n > kMaxElements) refuse("mouse rectangle list does not end");
+            if (r->rect_type == MOUSE_RECT_CHILD) areas.push_back(r);
+        }
+    }
+
+    g.library = lib;
+    g.linkage = linkage;
+    g.imports = imports;
+    g.header = h;
+    g.root = h->elements_list[0];
+    g.elements = std::move(elements);
+    g.areas = std::move(areas);
+    g.area_names.clear();
+    g.phase = Phase::Loaded;
+
+    Enter enter(*this, g);
+    for (const Element &el : g.elements)
+        if (el.header->gauge_header != h)
+            problem(fmt::format("element {} does not point back to its gauge header", el.index));
+    for (MOUSERECT *r : g.areas)
+        if (!r->mouse_function) problem(fmt::format("a mouse area at ({},{}) has no handler", r->box.x, r->box.y));
+    const auto *names = static_cast<const char *const *>(dlsym(lib, "MouseAreaNames"));
+    if (!names) {
+        problem("exports no MouseAreaNames");
+    } else {
+        std::vector<std::string> list;
+        for (const char *const *n = names; *n && list.size() <= static_cast<std::size_t>(kMaxElements); ++n)
+            list.emplace_back(*n);
+        std::set<std::string> unique(list.begin(), list.end());
+        if (list.size() != g.areas.size())
+            problem(fmt::format("{} mouse-area names for {} child rectangles", list.size(), g.areas.size()));
+        else if (unique.size() != list.size() || unique.count(""))
+            problem("mouse-area names are empty or repeated");
+        g.area_names = std::move(list);
+    }
+
+    imports->panels.table = panel_services();
+}
+
+void Sim::Impl::unload(Gauge &g) {
+    if (!g.library) return;
+    // Names it registered and never withdrew die with it.
+    for (auto it = vars_.begin(); it != vars_.end();) {
+        if (it->second.owner == g.name) {
+            Record &r = record(Kind::Problem);
+            r.module = g.name;
+            r.text = fmt::format("{} unloaded with '{}' still registered", g.name, it->first);
+            snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
+            it = vars_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    {
+        // What the module runs while it unloads (static destructors) is still its doing.
+        Enter enter(*this, g);
+        dlclose(g.library);
+    }
+    GAUGE_IMPORT_TABLE *imports = g.imports;
+    g.library = nullptr;
+    g.linkage = nullptr;
+    g.imports = nullptr;
+    g.header = nullptr;
+    g.root = nullptr;
+    g.elements.clear();
+    g.areas.clear();
+    const std::string file = g.file.string();
+    if (void *still = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(still);
+        Record &r = record(Kind::Problem);
+        r.module = g.name;
+        r.text = fmt::format("{} is still in the process after its unload", file);
+        // Still mapped, so its table can be handed back as shipped for a later load.
+        if (imports) imports->panels.table = nullptr;
+    }
+}
+
+}  // namespace crew

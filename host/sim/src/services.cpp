@@ -1,0 +1,109 @@
+// The panel services the modules call: the PANELS table handed to every module, whose entries
+// forward to the one live host, and the checks of who is calling.
+#include <fmt/format.h>
+
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+Sim::Impl *Sim::Impl::active = nullptr;
+
+namespace {
+
+using Impl = Sim::Impl;
+
+// The panel-services table. Every entry forwards to the one live host.
+void svc_trigger_key_event(uint32_t id, uint32_t value) {
+    if (Impl::active && Impl::active->caller("trigger_key_event", true))
+        Impl::active->key_event(id, static_cast<int32_t>(value));
+}
+int32_t svc_register_var_by_name(void *var, int32_t type, const char *name) {
+    return Impl::active ? Impl::active->register_var(var, type, name) : 0;
+}
+void svc_unregister_var_by_name(const char *name) {
+    if (Impl::active) Impl::active->unregister_var(name);
+}
+void svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
+    if (Impl::active) Impl::active->initialize_var(var, name);
+}
+void svc_lookup_var(MODULE_VAR *var) {
+    if (Impl::active) Impl::active->lookup_var(var);
+}
+int32_t svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+    return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;
+}
+int32_t svc_is_panel_window_visible_ident(uint32_t ident) {
+    return Impl::active ? Impl::active->window_visible(ident) : 0;
+}
+void svc_element_list_query(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_query", e);
+}
+void svc_element_list_install(ELEMENT_HEADER *e, int32_t) {
+    if (Impl::active) Impl::active->element_list("element_list_install", e);
+}
+void svc_element_list_initialize(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_initialize", e);
+}
+void svc_element_list_update(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_update", e);
+}
+void svc_element_list_generate(ELEMENT_HEADER *e, int32_t) {
+    if (Impl::active) Impl::active->element_list("element_list_generate", e);
+}
+void svc_element_list_plot(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_plot", e);
+}
+void svc_element_list_erase(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_erase", e);
+}
+void svc_element_list_kill(ELEMENT_HEADER *e) {
+    if (Impl::active) Impl::active->element_list("element_list_kill", e);
+}
+
+PANELS kPanels = {
+    1,
+    &svc_trigger_key_event,
+    &svc_register_var_by_name,
+    &svc_unregister_var_by_name,
+    &svc_initialize_var_by_name,
+    &svc_lookup_var,
+    &svc_execute_calculator_code,
+    &svc_is_panel_window_visible_ident,
+    &svc_element_list_query,
+    &svc_element_list_install,
+    &svc_element_list_initialize,
+    &svc_element_list_update,
+    &svc_element_list_generate,
+    &svc_element_list_plot,
+    &svc_element_list_erase,
+    &svc_element_list_kill,
+};
+
+}  // namespace
+
+PANELS *detail::panel_services() { return &kPanels; }
+
+Gauge *Sim::Impl::caller(const char *op, bool needs_initialize) {
+    if (!current_) {
+        problem(fmt::format("{} called outside any gauge callback", op));
+        return nullptr;
+    }
+    if (current_->phase == Phase::Killed) {
+        // A killed module is on its way out: what it asks for is not carried out.
+        problem(fmt::format("{} called after PRE_KILL", op));
+        return nullptr;
+    }
+    if (needs_initialize && current_->phase < Phase::Initializing)
+        problem(fmt::format("{} called before PRE_INITIALIZE", op));
+    return current_;
+}
+
+void Sim::Impl::element_list(const char *op, ELEMENT_HEADER *element) {
+    Gauge *g = caller(op, false);
+    if (g && element != g->root)
+        problem(fmt::format("{} called with an element that is not the root of {}", op, g->name));
+}
+
+}  // namespace crew

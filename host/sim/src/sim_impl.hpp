@@ -1,0 +1,201 @@
+// The host's inside, shared by its parts: loading and ABI checks (loading.cpp), the variable
+// registry and its change records (variables.cpp), windows (windows.cpp), the panel services the
+// modules call (services.cpp), the trace recorder (recorder.cpp) and the service cycle (cycle.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crew/platform_control.hpp"
+#include "crew/sim.hpp"
+#include "frame/aircraft_panels.hpp"
+#include "frame/gauge.h"
+#include "panel_config.hpp"
+
+namespace crew {
+
+namespace detail {
+
+namespace platform = crew::platform;
+
+constexpr uint32_t kEventOpenWindow = 66507;
+constexpr uint32_t kEventCloseWindow = 66508;
+constexpr const char *kSettingsFile = "\\PMDG\\MD11gauges.ini";
+constexpr std::size_t kGuardBytes = 8;
+constexpr unsigned char kGuard = 0xA5;
+constexpr int kMaxElements = 4096;  // a chain longer than this does not end
+
+// A floating window's frame around its panel: borders and a caption.
+constexpr int32_t kFloatBorder = 4, kFloatCaption = 20;
+
+// The aircraft add-on's panel windows that can be opened and closed by ident.
+extern const std::array<const frame::AircraftPanel *, 9> kAddonPanels;
+const frame::AircraftPanel *addon_panel(uint32_t ident);
+
+enum class Phase { Loaded, Installing, Installed, Initializing, Running, Killing, Killed };
+
+struct Element {
+    ELEMENT_HEADER *header = nullptr;
+    int index = 0;
+    std::unique_ptr<unsigned char[]> buffer;  // strings: capacity + 1 + guard bytes
+    uint32_t capacity = 0;                    // strings: max_string_length
+    std::string shown;                        // strings: text shown after the last callback
+    double x = 0, y = 0;                      // sliders
+    int image = -1;                           // icons
+};
+
+struct Gauge {
+    std::string name;
+    std::filesystem::path file;
+    void *library = nullptr;
+    MODULE_LINKAGE *linkage = nullptr;
+    GAUGE_IMPORT_TABLE *imports = nullptr;
+    GAUGEHDR *header = nullptr;
+    ELEMENT_HEADER *root = nullptr;
+    std::vector<Element> elements;
+    std::vector<MOUSERECT *> areas;
+    std::vector<std::string> area_names;  // one per area when the module names them
+    int window = -1;                      // index into the system windows; -1: placed in none
+    Phase phase = Phase::Loaded;
+};
+
+struct SystemWindow {
+    uint32_t ident = 0;
+    bool main = false;
+    std::string title;
+    PlatRect rect{};
+    bool open = false;
+    PlatWindow handle = nullptr;
+};
+
+struct AddonState {
+    PlatWindow floating = nullptr;  // FS98FLOAT frame, when floating
+    PlatWindow panel = nullptr;     // the window the clicks go to
+};
+
+struct VarSlot {
+    std::string name;
+    int32_t *ptr = nullptr;
+    int32_t last = 0;
+    std::string owner;                   // registering gauge; "" for the outside registrar
+    std::vector<const Gauge *> binders;  // gauges that bound it, which keep its address
+};
+
+struct SimValue {
+    double number = 0.0;
+    bool is_text = false;
+    const std::string *text = nullptr;  // stable: kept in Impl::texts_
+};
+
+// The panel-services table handed to every module; each entry forwards to the one live host.
+PANELS *panel_services();
+
+}  // namespace detail
+
+struct Sim::Impl final : platform::Observer {
+    using Phase = detail::Phase;
+    using Element = detail::Element;
+    using Gauge = detail::Gauge;
+    using VarSlot = detail::VarSlot;
+
+    explicit Impl(Options o) : options_(std::move(o)) {}
+    ~Impl() override { shut_down(); }
+
+    // The one live host, which the panel services forward to.
+    static Impl *active;
+
+    void start();
+    void shut_down();
+
+    // Start, step by step.
+    void claim_platform();
+    void set_initial_values();
+    void create_main_windows();
+    void read_panel_config();
+    void register_outside_names();
+    void load_gauges();
+    void open_start_windows();
+
+    // Services the modules call (through the PANELS table).
+    Gauge *caller(const char *op, bool needs_initialize);
+    void key_event(uint32_t id, int32_t value);
+    int32_t register_var(void *var, int32_t type, const char *name);
+    void unregister_var(const char *name);
+    void initialize_var(MODULE_VAR *var, const char *name);
+    void lookup_var(MODULE_VAR *var);
+    int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s);
+    int32_t window_visible(uint32_t ident);
+    void element_list(const char *op, ELEMENT_HEADER *element);
+
+    // Observer of the platform.
+    void posted(PlatWindow window, std::string_view title, const platform::PostedMessage &m) override;
+    void post_skipped(std::string_view title, uint32_t message) override;
+    void key(uint8_t vk, bool down) override;
+    void sound(const platform::SoundEvent &e) override;
+
+    // The service cycle.
+    void load(Gauge &g);
+    void unload(Gauge &g);
+    void install(Gauge &g);
+    void initialize(Gauge &g);
+    void kill(Gauge &g);
+    void tick_once();
+    void update(Gauge &g);
+    void run_element(Gauge &g, Element &e);
+    void draw(Gauge &g);
+    void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
+    void after_callback();
+
+    // Windows.
+    int window_index(uint32_t ident) const;
+    void set_window(int index, bool open, std::string_view module, bool recorded = true);
+    void open_addon(const frame::AircraftPanel &p);
+    void close_addon(const frame::AircraftPanel &p);
+
+    Record &record(Kind kind);
+    void problem(std::string text);
+    Gauge &gauge(std::string_view name);
+    VarSlot *slot(std::string_view name);
+    void set_sim_value(std::string_view name, double number, const std::string *text, bool is_text);
+
+    struct Enter {
+        Enter(Impl &impl, Gauge &g) : impl_(impl), previous_(impl.current_) {
+            impl_.current_ = &g;
+            platform::set_current_module(g.name);
+        }
+        ~Enter() {
+            impl_.current_ = previous_;
+            platform::set_current_module(previous_ ? std::string_view(previous_->name) : std::string_view());
+        }
+        Impl &impl_;
+        Gauge *previous_;
+    };
+
+    Options options_;
+    std::filesystem::path gauges_dir_;
+    PanelConfig config_;
+    std::vector<std::unique_ptr<Gauge>> gauges_;
+    std::vector<detail::SystemWindow> windows_;
+    PlatWindow main_ = nullptr;
+    PlatWindow main_view_ = nullptr;
+    std::map<uint32_t, detail::AddonState> addons_;
+    std::map<std::string, VarSlot, std::less<>> vars_;
+    std::vector<VarSlot *> snapshot_;  // registration order
+    std::array<int32_t, 55> registrar_{};
+    std::map<int, double> tokens_;
+    std::map<std::string, detail::SimValue, std::less<>> sim_;
+    std::deque<std::string> texts_;  // every text ever answered stays valid for the Sim's life
+    Trace trace_;
+    int64_t updates_ = 0;
+    Gauge *current_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace crew

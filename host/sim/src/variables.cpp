@@ -1,0 +1,178 @@
+// The variable registry: the shared variables the modules and the outside registrar register and
+// bind, the token and simulator values the host answers, and the change records taken after every
+// callback.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "crew/registrar.hpp"
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+namespace {
+
+int32_t truncate_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// "(A:EMPTY WEIGHT, kg)" -> "EMPTY WEIGHT"; empty when the code names no simulator variable.
+std::string_view calculator_variable(std::string_view code) {
+    const auto a = code.find("A:");
+    if (a == std::string_view::npos) return {};
+    std::string_view rest = code.substr(a + 2);
+    const auto end = rest.find_first_of(",)");
+    return trim(rest.substr(0, end));
+}
+
+}  // namespace
+
+void Sim::Impl::set_initial_values() {
+    for (const auto &[id, v] : options_.tokens) tokens_[id] = v;
+    for (const auto &[name, v] : options_.sim) {
+        if (const auto *d = std::get_if<double>(&v))
+            set_sim_value(name, *d, nullptr, false);
+        else
+            set_sim_value(name, 0.0, &texts_.emplace_back(std::get<std::string>(v)), true);
+    }
+}
+
+// The outside registrar's names exist before any module installs.
+void Sim::Impl::register_outside_names() {
+    const auto names = outside_registrar_names();
+    std::set<std::string, std::less<>> known(names.begin(), names.end());
+    for (const auto &[name, value] : options_.crew_vars)
+        if (!known.count(name))
+            throw LoadError(fmt::format("Options::crew_vars: '{}' is not a variable of the outside registrar", name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name(names[i]);
+        auto it = options_.crew_vars.find(name);
+        registrar_[i] = it != options_.crew_vars.end() ? it->second : 0;
+        VarSlot &s = vars_[name];
+        s = VarSlot{name, &registrar_[i], registrar_[i], ""};
+        snapshot_.push_back(&s);
+    }
+}
+
+// Every variable change since the last look, attributed to the module whose callback just ran.
+void Sim::Impl::after_callback() {
+    for (VarSlot *s : snapshot_) {
+        const int32_t now = *s->ptr;
+        if (now == s->last) continue;
+        Record &r = record(Kind::VarChange);
+        r.text = s->name;
+        r.id = s->last;
+        r.value = now;
+        s->last = now;
+    }
+}
+
+VarSlot *Sim::Impl::slot(std::string_view name) {
+    auto it = vars_.find(name);
+    return it != vars_.end() ? &it->second : nullptr;
+}
+
+int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
+    Gauge *g = caller("register_var_by_name", false);
+    if (!g) return 0;
+    if (!name || !*name || !var) {
+        problem("register_var_by_name without a name or a variable");
+        return 0;
+    }
+    if (type != GAUGE_VAR_TYPE_INT32) problem(fmt::format("'{}' registered with type {}, not 19", name, type));
+    if (const VarSlot *s = slot(name)) {
+        problem(fmt::format("'{}' registered twice (first by {})", name,
+                            s->owner.empty() ? "the outside registrar" : s->owner));
+        return 0;
+    }
+    VarSlot &s = vars_[name];
+    s = VarSlot{name, static_cast<int32_t *>(var), *static_cast<int32_t *>(var), g->name};
+    snapshot_.push_back(&s);
+    return 1;
+}
+
+void Sim::Impl::unregister_var(const char *name) {
+    Gauge *g = caller("unregister_var_by_name", false);
+    if (!g) return;
+    auto it = name ? vars_.find(std::string_view(name)) : vars_.end();
+    if (it == vars_.end()) {
+        problem(fmt::format("unregister_var_by_name: '{}' is not registered", name ? name : "(null)"));
+        return;
+    }
+    if (it->second.owner != g->name) {
+        problem(fmt::format("unregister_var_by_name: '{}' belongs to {}", name,
+                            it->second.owner.empty() ? "the outside registrar" : it->second.owner));
+        return;
+    }
+    // A binder that still runs keeps the withdrawn integer's address and will write through it.
+    for (const Gauge *b : it->second.binders)
+        if (b != g && b->phase != Phase::Killing && b->phase != Phase::Killed)
+            problem(fmt::format("'{}' withdrawn while {} still binds it", it->first, b->name));
+    snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
+    vars_.erase(it);
+}
+
+void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
+    if (!caller("initialize_var_by_name", true) || !var) return;
+    VarSlot *s = name ? slot(name) : nullptr;
+    if (!s) {
+        problem(fmt::format("initialize_var_by_name: '{}' is registered by nobody", name ? name : "(null)"));
+        var->var_ptr = nullptr;
+        return;
+    }
+    var->var_ptr = s->ptr;
+    var->var_type = GAUGE_VAR_TYPE_INT32;
+    if (std::find(s->binders.begin(), s->binders.end(), current_) == s->binders.end()) s->binders.push_back(current_);
+    var->var_value = *s->ptr;
+}
+
+void Sim::Impl::lookup_var(MODULE_VAR *var) {
+    if (!caller("lookup_var", true) || !var) return;
+    var->var_old = var->var_value;
+    auto it = tokens_.find(var->id);
+    var->var_value = it != tokens_.end() ? it->second : 0.0;
+}
+
+int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+    if (!caller("execute_calculator_code", true)) return 0;
+    const std::string_view name = calculator_variable(code ? code : "");
+    auto it = sim_.find(name);
+    const SimValue *v = it != sim_.end() ? &it->second : nullptr;
+    if (f) *f = v ? v->number : 0.0;
+    if (i) *i = v ? truncate_to_int(v->number) : 0;
+    // The simulator returns no text for a variable it does not know.
+    if (s) *s = v && v->text ? v->text->c_str() : nullptr;
+    return v ? 1 : 0;
+}
+
+void Sim::Impl::set_sim_value(std::string_view name, double number, const std::string *text, bool is_text) {
+    SimValue v;
+    v.is_text = is_text;
+    if (is_text) {
+        v.text = text;
+        // A text asked for as a number reads as the number it spells, else 0.
+        char *end = nullptr;
+        const double d = std::strtod(text->c_str(), &end);
+        v.number = end != text->c_str() ? d : 0.0;
+    } else {
+        v.number = number;
+        v.text = &texts_.emplace_back(fmt::format("{}", number));
+    }
+    sim_.insert_or_assign(std::string(name), v);
+}
+
+}  // namespace crew

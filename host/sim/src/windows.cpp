@@ -1,0 +1,156 @@
+// Windows: the simulator's main window and the add-on's main view, the system panel windows of the
+// panel configuration, the add-on's own panel windows, and the key events that open and close them.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+namespace detail {
+
+// The aircraft add-on's panel windows that can be opened and closed by ident.
+const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
+    &frame::panel::electrical, &frame::panel::air,       &frame::panel::lights,
+    &frame::panel::inertial,   &frame::panel::fuel_used, &frame::panel::anti_ice,
+    &frame::panel::apu,        &frame::panel::gpws,      &frame::panel::communications,
+};
+
+const frame::AircraftPanel *addon_panel(uint32_t ident) {
+    for (const auto *p : kAddonPanels)
+        if (p->ident == ident) return p;
+    return nullptr;
+}
+
+}  // namespace detail
+
+void Sim::Impl::create_main_windows() {
+    for (const auto &[title, w] : options_.addon_windows) {
+        const bool known =
+            title == frame::panel::main_view.title ||
+            std::any_of(kAddonPanels.begin(), kAddonPanels.end(), [&](const auto *p) { return title == p->title; });
+        if (!known)
+            throw LoadError(
+                fmt::format("Options::addon_windows: \"{}\" is not a window of the aircraft add-on", title));
+        if (w.width < 0 || w.height < 0)
+            throw LoadError(fmt::format("Options::addon_windows: \"{}\" has a negative size", title));
+    }
+
+    // The simulator's main window, and the add-on's main view docked in it.
+    main_ = platform::create_window(platform::kMainClass, "Flight Simulator", nullptr,
+                                    PlatRect{0, 0, options_.screen.width_px, options_.screen.height_px});
+    {
+        int w = static_cast<int>(frame::panel::main_view.width), h = static_cast<int>(frame::panel::main_view.height);
+        if (auto it = options_.addon_windows.find(frame::panel::main_view.title); it != options_.addon_windows.end()) {
+            if (it->second.width > 0) w = it->second.width;
+            if (it->second.height > 0) h = it->second.height;
+        }
+        main_view_ =
+            platform::create_window(platform::kChildClass, frame::panel::main_view.title, main_, PlatRect{0, 0, w, h});
+    }
+}
+
+// Windows open at start: the main one, those the configuration shows, and Options::open.
+void Sim::Impl::open_start_windows() {
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (config_.windows[i].visible) set_window(static_cast<int>(i), true, "", false);
+    for (uint32_t ident : options_.open) {
+        if (const auto *p = addon_panel(ident)) {
+            open_addon(*p);
+            continue;
+        }
+        const int i = window_index(ident);
+        if (i < 0)
+            throw LoadError(fmt::format("Options::open: window {} is not defined by the panel configuration", ident));
+        set_window(i, true, "", false);  // the starting state, not an effect
+    }
+}
+
+int Sim::Impl::window_index(uint32_t ident) const {
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (!windows_[i].main && windows_[i].ident == ident) return static_cast<int>(i);
+    return -1;
+}
+
+void Sim::Impl::set_window(int index, bool open, std::string_view module, bool recorded) {
+    SystemWindow &w = windows_[static_cast<std::size_t>(index)];
+    if (w.main) open = true;  // the main panel window never closes
+    if (open && !w.open) w.handle = platform::create_window(platform::kChildClass, w.title, main_, w.rect);
+    if (!open && w.open) {
+        platform::destroy_window(w.handle);
+        w.handle = nullptr;
+    }
+    w.open = open;
+    if (w.main || !recorded) return;
+    Record &r = record(open ? Kind::WindowOpen : Kind::WindowClose);
+    r.module = std::string(module);
+    r.id = w.ident;
+}
+
+void Sim::Impl::open_addon(const frame::AircraftPanel &p) {
+    AddonState &a = addons_[p.ident];
+    if (platform::window_exists(a.panel)) return;
+    AddonWindow cfg;
+    if (auto it = options_.addon_windows.find(p.title); it != options_.addon_windows.end()) cfg = it->second;
+    const int32_t w = cfg.width > 0 ? cfg.width : static_cast<int32_t>(p.width);
+    const int32_t h = cfg.height > 0 ? cfg.height : static_cast<int32_t>(p.height);
+    const int32_t left = 100, top = 100;
+    if (cfg.docked) {
+        a.floating = nullptr;
+        a.panel =
+            platform::create_window(platform::kChildClass, p.title, main_, PlatRect{left, top, left + w, top + h});
+    } else {
+        a.floating = platform::create_window(
+            platform::kFloatClass, p.title, nullptr,
+            PlatRect{left - kFloatBorder, top - kFloatCaption, left + w + kFloatBorder, top + h + kFloatBorder});
+        a.panel =
+            platform::create_window(platform::kChildClass, p.title, a.floating, PlatRect{left, top, left + w, top + h});
+    }
+}
+
+void Sim::Impl::close_addon(const frame::AircraftPanel &p) {
+    auto it = addons_.find(p.ident);
+    if (it == addons_.end()) return;
+    platform::destroy_window(it->second.floating ? it->second.floating : it->second.panel);
+    addons_.erase(it);
+}
+
+void Sim::Impl::key_event(uint32_t id, int32_t value) {
+    if (id == kEventOpenWindow || id == kEventCloseWindow) {
+        const auto ident = static_cast<uint32_t>(value);
+        const bool open = id == kEventOpenWindow;
+        if (const auto *p = addon_panel(ident)) {
+            Record &r = record(Kind::KeyEvent);
+            r.id = id;
+            r.value = value;
+            if (open)
+                open_addon(*p);
+            else
+                close_addon(*p);
+            return;
+        }
+        if (const int i = window_index(ident); i >= 0) {
+            set_window(i, open, current_ ? std::string_view(current_->name) : std::string_view());
+            return;
+        }
+    }
+    Record &r = record(Kind::KeyEvent);
+    r.id = id;
+    r.value = value;
+}
+
+int32_t Sim::Impl::window_visible(uint32_t ident) {
+    if (!caller("is_panel_window_visible_ident", true)) return 0;
+    if (auto it = options_.window_answers.find(ident); it != options_.window_answers.end()) return it->second;
+    if (addon_panel(ident)) {
+        auto a = addons_.find(ident);
+        return a != addons_.end() && platform::window_exists(a->second.panel) ? 1 : 0;
+    }
+    const int i = window_index(ident);
+    return i >= 0 && windows_[static_cast<std::size_t>(i)].open ? 1 : 0;
+}
+
+}  // namespace crew
