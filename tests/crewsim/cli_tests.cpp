@@ -286,7 +286,6 @@ sounds = []
 problems = []
 )";
 
-#ifdef CREWSIM_PROBE_DIR
 TEST_F(CrewsimBinary, DrivesEveryActionAndExpectationKindThroughTheHost) {
     write("probe.toml", kProbeScenario);
     const Outcome o = crewsim("run --quiet --gauges '" CREWSIM_PROBE_DIR "' probe.toml");
@@ -302,6 +301,5 @@ TEST_F(CrewsimBinary, DrivesEveryActionAndExpectationKindThroughTheHost) {
     EXPECT_THAT(failed.err, HasSubstr("seen:     [[66507, 1003], [66508, 32000]]"));
     EXPECT_THAT(failed.err, HasSubstr("key event 66508 = 32000"));  // the context lines
 }
-#endif
 
 }  // namespace

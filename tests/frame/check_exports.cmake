@@ -1,7 +1,8 @@
-# Every gauge in the folder exports exactly Linkage, ImportTable and MouseAreaNames, and carries no
-# unique symbol (which would keep it loaded after its last unload).
+# Every gauge in the folder exports exactly Linkage, ImportTable and MouseAreaNames, the sound
+# library exactly its eight operations, and none carries a unique symbol (which would keep it
+# loaded after its last unload).
 file(GLOB gauges "${DIR}/*.so")
-list(FILTER gauges EXCLUDE REGEX "/(GaugeSound|libcrewplatform)\\.so$")
+list(FILTER gauges EXCLUDE REGEX "/libcrewplatform\\.so$")
 if(NOT gauges)
   message(FATAL_ERROR "no gauges in ${DIR}")
 endif()
@@ -17,7 +18,11 @@ foreach(g IN LISTS gauges)
     list(APPEND names ${name})
   endforeach()
   list(SORT names)
-  if(NOT names STREQUAL "ImportTable;Linkage;MouseAreaNames")
+  set(expected "ImportTable;Linkage;MouseAreaNames")
+  if(g MATCHES "/GaugeSound\\.so$")
+    set(expected "AddSoundToGroup;DeleteSoundGroup;GaugePlaySound;GaugeStopSound;PlaySoundGroup;Playing_Sound_Status;Set_sound_status_zero;TerminateSounds")
+  endif()
+  if(NOT names STREQUAL expected)
     message(FATAL_ERROR "${g} exports: ${names}")
   endif()
   execute_process(COMMAND ${READELF} -sW ${g} OUTPUT_VARIABLE syms)

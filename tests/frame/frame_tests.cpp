@@ -85,18 +85,21 @@ TEST(Reload, StartsFromZeroStateAndResetsAgainAtItsFirstDraw) {
     auto options = probe_options();
     options.open = {30000};
     crew::Sim sim(options);
+    const auto at_load = crew_test::problems(sim);  // the probe binds one name nobody registers
     sim.tick(4);
     sim.click("probe", "SELECT", crew::Sim::kRight);
     sim.click("probe", "UNBOUND", crew::Sim::kLeft);
     sim.tick(1);
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T4 V2 U1"));
 
+    const auto mark = sim.mark();
     sim.reload("probe");
     sim.tick(1);  // updated once from load state, then drawn: reset
     sim.tick(1);
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T1 V1 U0"));
-    for (const auto &p : sim.records(crew::Kind::Problem))
-        EXPECT_EQ(p.text.find("resident"), std::string::npos) << p.text;
+    // The reload notes what the first load noted and nothing more: a library still mapped after
+    // its unload would be a further problem record.
+    EXPECT_EQ(crew_test::problems(sim, mark), at_load);
 }
 
 TEST(TwoModules, BuiltFromOneSourceKeepTheirOwnState) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "crew/platform_control.hpp"
 #include "host_test_support.hpp"
@@ -67,6 +68,29 @@ TEST(Loading, WithNoModulesNamedLoadsThePanelsGaugesInOrderAndNotesTheMissingOne
 TEST(Loading, NotesMouseAreaNamesThatDoNotMatchTheChildRectangles) {
     crew::Sim sim(fixtures({"fx_early"}));
     EXPECT_THAT(problems(sim), Contains("fx_early: 2 mouse-area names for 3 child rectangles"));
+}
+
+TEST(Loading, NotesEachWayALoadedGaugeMisbehaves) {
+    struct Case {
+        const char *module;
+        std::vector<std::string> problems;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"mis_none",          {}},
+        {"mis_element_back",  {"mis_element_back: element 1 does not point back to its gauge header"}},
+        {"mis_no_handler",    {"mis_no_handler: a mouse area at (10,0) has no handler"}},
+        {"mis_empty_name",    {"mis_empty_name: mouse-area names are empty or repeated"}},
+        {"mis_repeated_name", {"mis_repeated_name: mouse-area names are empty or repeated"}},
+        {"mis_wrong_type",    {"mis_wrong_type: 'mis_wrong_type_var' registered with type 1, not 19"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        crew::Sim sim(fixtures({c.module}));
+        sim.tick(1);
+        sim.shutdown();
+        EXPECT_EQ(problems(sim), c.problems) << c.module;
+    }
 }
 
 TEST(Loading, NotesAModuleThatStaysInTheProcessAfterItsUnload) {

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <set>
 
 #include "crew/registrar.hpp"
+#include "frame/gauge.h"
 #include "host_test_support.hpp"
 
 using namespace host_test;
@@ -71,6 +74,23 @@ TEST(ServiceOrder, NotesAServiceCalledAfterKill) {
     sim.reload("fx_late");  // its kill, then its unload runs a static destructor that calls the host
     EXPECT_THAT(problems(sim, mark), Contains("fx_late: trigger_key_event called after PRE_KILL"));
     EXPECT_THAT(of_kind(sim, crew::Kind::KeyEvent, mark), IsEmpty()) << "the late event is not carried out";
+}
+
+TEST(ServiceOrder, NotesAServiceCalledOutsideAnyGaugeCallbackAndDoesNotCarryItOut) {
+    crew::Sim sim(fixtures({"fx_a"}));
+    // Whoever holds the module's filled import table (a thread or timer of its own, say) calls
+    // the host while no callback of any gauge runs.
+    const std::string file = std::string(HOST_FIXTURES_DIR) + "/fx_a.so";
+    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(dlsym(lib, "ImportTable"));
+    ASSERT_NE(imports, nullptr);
+    ASSERT_NE(imports->panels.table, nullptr);
+    const auto mark = sim.mark();
+    static_cast<PANELS *>(imports->panels.table)->trigger_key_event(66080, 0);
+    dlclose(lib);
+    EXPECT_THAT(problems(sim, mark), ElementsAre(": trigger_key_event called outside any gauge callback"));
+    EXPECT_THAT(of_kind(sim, crew::Kind::KeyEvent, mark), IsEmpty());
 }
 
 TEST(ElementLists, NoteACallWithAnElementThatIsNotTheGaugesRoot) {
