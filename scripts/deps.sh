@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libtomlplusplus-dev libcli11-dev libfmt-dev nlohmann-json3-dev)
+          libtomlplusplus-dev libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev
+          espeak-ng sox)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,13 +2,12 @@
 // long each sound lasts and reports every operation to the platform, which hands it to the host's
 // trace attributed to the module whose callback is running.
 //
-// A file lasts its real length when it exists under the configured sound folder (the WAV header's
-// data size over its byte rate, in updates at the host's rate, rounded up), otherwise the
-// configured default number of updates. Playing_Sound_Status is 1 from the update a sound starts
+// A file lasts its real length when it is a readable sound under the configured sound folder (its
+// frames over its sample rate, in updates at the host's rate, rounded up), otherwise the configured
+// default number of updates; a file that is there but cannot be read is reported once. Playing_Sound_Status is 1 from the update a sound starts
 // through its last update. All state lives in this library, so unloading it forgets the groups.
 #include <cstdint>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 #include "crew/platform_control.hpp"
 #include "frame/sound_library.h"
+#include "sound_files.hpp"
 
 namespace {
 
@@ -24,53 +24,31 @@ namespace platform = crew::platform;
 std::map<std::string, std::vector<std::string>, std::less<>> groups;
 int64_t busy_through = -1;  // last update on which a sound still plays
 
-uint32_t le32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+// Each file is looked at once while its folder stays the same, so a broken one costs one look and
+// is reported once.
+crew::sound::Catalogue &catalogue() {
+    static crew::sound::Catalogue files;
+    const std::string &root = platform::sound_settings().sound_root;
+    if (files.root() != std::filesystem::path(root)) files = crew::sound::Catalogue(root);
+    return files;
 }
 
-// Length of a RIFF WAVE file in seconds as data bytes and byte rate; false when the file does not
-// exist or is not a WAV file with a format and a data chunk.
-bool wav_length(const std::string &file, uint64_t &data_bytes, uint32_t &byte_rate) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char *>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return false;
-    byte_rate = 0;
-    for (;;) {
-        unsigned char chunk[8];
-        if (!in.read(reinterpret_cast<char *>(chunk), 8)) return false;
-        const uint32_t size = le32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            unsigned char fmt[16];
-            if (size < 16 || !in.read(reinterpret_cast<char *>(fmt), 16)) return false;
-            byte_rate = le32(fmt + 8);
-            in.seekg(static_cast<std::streamoff>(size) - 16 + static_cast<std::streamoff>(size & 1), std::ios::cur);
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            data_bytes = size;
-            return byte_rate != 0;
-        } else {
-            in.seekg(static_cast<std::streamoff>(size) + static_cast<std::streamoff>(size & 1), std::ios::cur);
-        }
-        if (!in) return false;
-    }
+void report(platform::SoundOp op, std::string_view path, std::string_view group,
+            const std::vector<std::string> *files = nullptr, std::string_view detail = {}) {
+    platform::report_sound(platform::SoundEvent{op, path, group, files, detail});
 }
 
-// Updates a file plays for.
+// Updates a file plays for: its real length when it is a readable sound under the sound folder,
+// otherwise the configured default.
 int64_t length_in_updates(std::string_view path) {
     const platform::SoundSettings &settings = platform::sound_settings();
     if (!settings.sound_root.empty()) {
-        std::string file = settings.sound_root;
-        if (file.back() != '/') file.push_back('/');
-        for (char c : path) file.push_back(c == '\\' ? '/' : c);
-        uint64_t data_bytes = 0;
-        uint32_t byte_rate = 0;
-        if (wav_length(file, data_bytes, byte_rate)) {
-            const auto rate = static_cast<uint64_t>(settings.rate > 0 ? settings.rate : 18);
-            return static_cast<int64_t>((data_bytes * rate + byte_rate - 1) / byte_rate);
-        }
+        crew::sound::Catalogue &files = catalogue();
+        const bool first_look = !files.known(path);
+        const crew::sound::FileInfo &info = files.info(path);
+        if (info.state == crew::sound::FileInfo::State::Ok) return info.updates(settings.rate);
+        if (first_look && info.state == crew::sound::FileInfo::State::Broken)
+            report(platform::SoundOp::BrokenFile, path, {}, nullptr, info.error);
     }
     return settings.default_ticks > 0 ? settings.default_ticks : 0;
 }
@@ -81,10 +59,6 @@ void start(int64_t updates) {
     if (through > busy_through) busy_through = through;
 }
 
-void report(platform::SoundOp op, std::string_view path, std::string_view group,
-            const std::vector<std::string> *files = nullptr) {
-    platform::report_sound(platform::SoundEvent{op, path, group, files});
-}
 
 const char *safe(const char *s) { return s ? s : ""; }
 

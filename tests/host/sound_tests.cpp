@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
 #include "crew/platform_control.hpp"
 #include "host_test_support.hpp"
 
@@ -99,6 +104,69 @@ TEST(GaugeSound, KeepsTheLibraryBusyForTheRealLengthOfAnExistingFile) {
         crew::Sim sim(options);
         EXPECT_EQ(busy_updates_after_play(sim), 17);
     }
+    std::filesystem::remove_all(root);
+}
+
+// Any sound file libsndfile reads gives its true length, whatever its encoding; one that is there
+// but is no sound is reported once (a problem naming it) and counts as having no file, and a header
+// followed by nothing but zeros is refused at once, not walked chunk by chunk.
+TEST(GaugeSound, TakesTheTrueLengthOfAnyReadableFileAndReportsABrokenOneOnce) {
+    const auto root = host_test::scratch_dir("crew_sound_kinds");
+    std::filesystem::remove_all(root);
+    const auto file = root / "sound/jumpseat/md11/fx/one.wav";
+    std::filesystem::create_directories(file.parent_path());
+    auto write_with = [&](int format, int rate, int channels, int64_t frames) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE *f = sf_open(file.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        std::vector<float> zeros(static_cast<std::size_t>(frames * channels), 0.25f);
+        sf_writef_float(f, zeros.data(), frames);
+        sf_close(f);
+    };
+    auto options = fixtures({"fx_a"});
+    options.sound_root = root;
+    options.sound_ticks = 36;
+    auto sound_problems = [](const crew::Sim &sim) {
+        std::vector<std::string> out;
+        for (const auto &p : problems(sim))
+            if (p.find("fx\\one.wav") != std::string::npos) out.push_back(p);
+        return out;
+    };
+    struct Case {
+        const char *what;
+        int format, rate, channels;
+        int64_t frames;
+        int busy_after;  // a second is 18 updates: the update it starts in and 17 more
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"16-bit stereo at 44.1 kHz, one second",      SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, 17},
+        {"32-bit float mono at 22.05 kHz, two seconds", SF_FORMAT_WAV | SF_FORMAT_FLOAT,  22050, 1, 44100, 35},
+        {"24-bit mono at 8 kHz, a quarter second",      SF_FORMAT_WAV | SF_FORMAT_PCM_24, 8000,  1, 2000,  4},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        write_with(c.format, c.rate, c.channels, c.frames);
+        crew::Sim sim(options);
+        EXPECT_EQ(busy_updates_after_play(sim), c.busy_after) << c.what;
+        EXPECT_THAT(sound_problems(sim), IsEmpty()) << c.what;
+    }
+
+    {  // a RIFF header that promises chunks, then zeros
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write("RIFF\x24\x10\x00\x00WAVE", 12);
+        const std::string zeros(4096, '\0');
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    crew::Sim sim(options);
+    EXPECT_EQ(busy_updates_after_play(sim), 35);  // the default length, as for no file
+    EXPECT_EQ(busy_updates_after_play(sim), 35);
+    const auto reported = sound_problems(sim);
+    ASSERT_EQ(reported.size(), 1u) << "reported once, however often it plays";
+    EXPECT_THAT(reported[0], ::testing::HasSubstr("fx\\one.wav"));
     std::filesystem::remove_all(root);
 }
 

@@ -21,6 +21,10 @@ struct RunArgs {
     bool quiet = false;
     std::string trace;
     std::string gauges;
+    std::string sound_root;
+    std::string audio;
+    bool overlaps = false;
+    std::string played;
 };
 
 void add_run_options(CLI::App *cmd, RunArgs &args) {
@@ -28,6 +32,16 @@ void add_run_options(CLI::App *cmd, RunArgs &args) {
     cmd->add_option("--trace", args.trace, "Write every trace record to this JSON Lines file")->type_name("FILE.jsonl");
     cmd->add_option("--gauges", args.gauges, "Load the gauges from this folder instead of the build's")
         ->type_name("DIR");
+    cmd->add_option("--sound-root", args.sound_root,
+                    "Take the crew's recordings from this folder (it holds sound\\jumpseat\\md11\\...); files "
+                    "played that are not there are listed at the end")
+        ->type_name("DIR");
+    cmd->add_option("--audio", args.audio, "Mix the run's voices into this WAV file, at the time each was played")
+        ->type_name("FILE.wav");
+    cmd->add_flag("--overlaps", args.overlaps,
+                  "List at the end the voices that played over one another and files started again within 3 s");
+    cmd->add_option("--played", args.played, "Write every recording played, one path a line, in first-play order")
+        ->type_name("FILE.txt");
 }
 
 int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
@@ -42,6 +56,10 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     settings.quiet = args.quiet;
     if (!args.trace.empty()) settings.trace = args.trace;
     settings.gauges_dir = args.gauges;
+    settings.sound_root = args.sound_root;
+    if (!args.audio.empty()) settings.audio = args.audio;
+    settings.overlaps = args.overlaps;
+    if (!args.played.empty()) settings.played = args.played;
     return run(scenario, settings, std::cout, std::cerr);
 }
 
@@ -67,8 +85,10 @@ static int crewsim_main(int argc, char **argv) {
     // The one help page shows every command with its options, so `crewsim --help` is the whole tool.
     app.footer(
         "Commands and options:\n"
-        "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR]\n"
-        "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--list] [--print]\n"
+        "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--sound-root DIR]\n"
+        "                               [--audio FILE.wav] [--overlaps] [--played FILE.txt]\n"
+        "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--sound-root DIR] [--audio FILE.wav]\n"
+        "              [--overlaps] [--played FILE.txt] [--list] [--print]\n"
         "  crewsim check FILE.toml|FOLDER\n"
         "  crewsim COMMAND --help   what each option does\n"
         "\n"

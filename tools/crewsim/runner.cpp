@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "expect.hpp"
+#include "voices.hpp"
 
 namespace crew::scenario {
 
@@ -95,8 +96,13 @@ public:
         }
         Options options = sc_.options;
         if (!settings_.gauges_dir.empty()) options.gauges_dir = settings_.gauges_dir;
+        if (!settings_.sound_root.empty()) options.sound_root = settings_.sound_root;
         // A sound folder that is not there would make every sound one without a file, silently.
         std::error_code ec;
+        if (!settings_.sound_root.empty() && !std::filesystem::is_directory(settings_.sound_root, ec)) {
+            err_ << fmt::format("error: --sound-root: no folder {}\n", settings_.sound_root.string());
+            return kBadScenario;
+        }
         if (!options.sound_root.empty() && !std::filesystem::is_directory(options.sound_root, ec)) {
             auto it = sc_.settings_where.find("host.sound_root");
             err_ << fmt::format("{}: [host] sound_root: no folder {}\n",
@@ -110,6 +116,70 @@ public:
             err_ << refused_setting(sc_, e.what()) << '\n';
             return kBadScenario;
         }
+        // The voices are followed when anything asks about them; a sound folder always does, for
+        // its report of the files it lacks.
+        if (!options.sound_root.empty() || settings_.audio || settings_.overlaps || settings_.played ||
+            asks_for_overlaps()) {
+            voices_.emplace(VoiceSettings{options.sound_root, options.rate, options.sound_ticks});
+        }
+        const int rc = steps();
+        return report_voices(rc);
+    }
+
+private:
+    bool asks_for_overlaps() const {
+        return std::any_of(sc_.steps.begin(), sc_.steps.end(), [](const Step &s) {
+            const Expect *e = std::get_if<Expect>(&s.action);
+            return e && e->overlaps;
+        });
+    }
+
+    // What the voices tell at the end of the run, whatever its outcome: the files the sound folder
+    // lacks, the overlaps when asked for, and the audio.
+    int report_voices(int rc) {
+        if (!voices_) return rc;
+        const std::vector<MissingFile> missing = voices_->missing();
+        if (!missing.empty()) {
+            out_ << fmt::format("# sound folder {}: {} file{} played {} not there or not a sound:\n",
+                                sim_->options().sound_root.string(), missing.size(), missing.size() == 1 ? "" : "s",
+                                missing.size() == 1 ? "is" : "are");
+            for (const MissingFile &m : missing) {
+                out_ << fmt::format("#   {} {}, first at update {} by {}{}\n", m.broken ? "broken " : "missing",
+                                    quote(m.path), m.first_update, m.module.empty() ? "the host" : m.module,
+                                    m.times > 1 ? fmt::format(" ({} times)", m.times) : "");
+            }
+        }
+        if (settings_.overlaps) {
+            const auto &overlaps = voices_->overlaps();
+            out_ << fmt::format("# overlaps: {}\n", overlaps.size());
+            for (const Overlap &o : overlaps) {
+                out_ << fmt::format("#   update {} {}: {}{}\n", o.update, o.module.empty() ? "the host" : o.module,
+                                    o.describe(),
+                                    o.playing_module.empty() ? "" : fmt::format(" (of {})", o.playing_module));
+            }
+        }
+        if (settings_.played) {
+            std::ofstream list(*settings_.played, std::ios::binary | std::ios::trunc);
+            for (const std::string &path : voices_->played()) list << path << '\n';
+            if (!list) {
+                err_ << fmt::format("error: cannot write {}\n", settings_.played->string());
+                return rc == kPassed ? kBadScenario : rc;
+            }
+        }
+        if (settings_.audio) {
+            std::string error;
+            if (!voices_->write_audio(*settings_.audio, sim_->updates(), kAudioRate, error)) {
+                err_ << fmt::format("error: cannot write the audio file {}: {}\n", settings_.audio->string(), error);
+                return rc == kPassed ? kBadScenario : rc;
+            }
+        }
+        out_.flush();
+        return rc;
+    }
+
+    static constexpr int32_t kAudioRate = 22050;
+
+    int steps() {
         const Step *current = nullptr;
         const Step *previous = nullptr;
         try {
@@ -155,7 +225,6 @@ public:
         return kPassed;
     }
 
-private:
     // Prints and writes the records the trace gained since the last call.
     void stream() {
         const Trace &trace = sim_->trace();
@@ -163,6 +232,7 @@ private:
             const Record &r = trace[streamed_];
             if (!settings_.quiet) out_ << to_transcript_line(r, sim_->options().rate) << '\n';
             if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
+            if (voices_) voices_->add(r, streamed_);
         }
         out_.flush();
         if (trace_file_.is_open()) trace_file_.flush();
@@ -315,9 +385,24 @@ private:
         const Trace &trace = sim_->trace();
         const std::span<const Record> since(trace.data() + expect_mark_, trace.size() - expect_mark_);
         const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
+        const std::size_t from = expect_mark_;
         expect_mark_ = trace.size();
-        if (!m) return kPassed;
-        return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail, &*m);
+        if (m) return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail, &*m);
+        if (e.overlaps) {
+            std::vector<std::string> seen;
+            for (const Overlap &o : voices_->overlaps())
+                if (o.record >= from) seen.push_back(o.describe());
+            if (seen != *e.overlaps) {
+                auto list = [](const std::vector<std::string> &items) {
+                    std::string out = "[";
+                    for (const auto &i : items) out += (out.size() > 1 ? ", " : "") + i;
+                    return out + "]";
+                };
+                Mismatch lists{"overlaps", list(*e.overlaps), list(seen), "", *e.overlaps, seen, true};
+                return fail(step, "expect overlaps", lists.expected, lists.seen, "", &lists);
+            }
+        }
+        return kPassed;
     }
 
     const Scenario &sc_;
@@ -326,6 +411,7 @@ private:
     std::ostream &err_;
     std::ofstream trace_file_;
     std::optional<Sim> sim_;
+    std::optional<VoiceLog> voices_;
     std::size_t streamed_ = 0;
     std::size_t expect_mark_ = 0;  // the trace position of the previous expect
 };

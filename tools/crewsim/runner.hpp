@@ -22,6 +22,10 @@ struct RunSettings {
     std::optional<std::filesystem::path> trace;  // JSON Lines file of every record
     std::filesystem::path gauges_dir;            // empty: as the scenario's options say
     int context_lines = 8;                       // trace lines shown before a failure
+    std::filesystem::path sound_root;            // empty: as the scenario's options say
+    std::optional<std::filesystem::path> audio;  // the run's audio, mixed into this WAV file
+    bool overlaps = false;                       // list the voices that played over one another
+    std::optional<std::filesystem::path> played; // every recording played, one path a line
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

@@ -2,6 +2,8 @@
 // message names the file and line of the node it is about.
 #include "scenario.hpp"
 
+#include "expect.hpp"
+
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
@@ -334,7 +336,7 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "expect");
     r.only_keys(t, "expect",
                 {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows",
-                 "problems", "partial"});
+                 "problems", "partial", "overlaps"});
     Expect e;
     if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
     if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");
@@ -372,6 +374,23 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
             if (const toml::node *f = c.get("x")) m.x = r.integer(*f, "x", -65536, 65535);
             if (const toml::node *f = c.get("y")) m.y = r.integer(*f, "y", -65536, 1 << 20);
             e.clicks->push_back(m);
+        }
+    }
+    if (const toml::node *n = t.get("overlaps")) {
+        e.overlaps.emplace();
+        for (const toml::node &el : r.array(*n, "overlaps")) {
+            const toml::table &o = r.table(el, "each entry of overlaps");
+            r.only_keys(o, "an overlap", {"start", "over", "repeat"});
+            const toml::node *start = o.get("start");
+            const toml::node *over = o.get("over");
+            const toml::node *repeat = o.get("repeat");
+            if (repeat && !start && !over) {
+                e.overlaps->push_back(quote(r.string(*repeat, "repeat")) + " again");
+            } else if (start && over && !repeat) {
+                e.overlaps->push_back(quote(r.string(*start, "start")) + " over " + quote(r.string(*over, "over")));
+            } else {
+                r.fail(el, "each overlap is { start = \"file\", over = \"file\" } or { repeat = \"file\" }");
+            }
         }
     }
     if (const toml::node *n = t.get("vars")) e.vars = r.int32_map(*n, "vars");

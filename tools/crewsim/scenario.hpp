@@ -112,6 +112,9 @@ struct Expect {
     std::vector<Named<std::vector<std::string>>> texts;  // gauge -> texts that appeared, in order
     std::vector<Named<std::vector<std::string>>> added;  // group -> files appended, in order
     std::vector<std::pair<uint32_t, bool>> windows;      // system window ident -> open now
+    // Voices that started over another one, or a file again too soon, since the previous expect,
+    // each as the run describes it ("'a.wav' over 'b.wav'", "'a.wav' again").
+    std::optional<std::vector<std::string>> overlaps;
 };
 
 using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Reload, Expect>;

@@ -78,6 +78,9 @@ void Sim::Impl::sound(const platform::SoundEvent &e) {
     }
     case platform::SoundOp::GroupDelete: record(Kind::GroupDelete).group = std::string(e.group); break;
     case platform::SoundOp::Terminate: record(Kind::SoundTerminate); break;
+    case platform::SoundOp::BrokenFile:
+        problem(fmt::format("sound file '{}' is there but is not a sound: {}", e.path, e.detail));
+        break;
     }
 }
 

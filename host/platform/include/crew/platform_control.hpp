@@ -27,7 +27,9 @@ struct PostedMessage {
     intptr_t lparam = 0;
 };
 
-enum class SoundOp { Play, GroupAdd, GroupPlay, GroupDelete, Terminate };
+// BrokenFile: a file under the sound folder that is there but is no readable sound (`detail` says
+// why); reported once, the first time it is played.
+enum class SoundOp { Play, GroupAdd, GroupPlay, GroupDelete, Terminate, BrokenFile };
 
 // One operation of the sound library, as it happened. `files` is set for GroupPlay only.
 struct SoundEvent {
@@ -35,6 +37,7 @@ struct SoundEvent {
     std::string_view path;
     std::string_view group;
     const std::vector<std::string> *files = nullptr;
+    std::string_view detail;
 };
 
 // Receives every effect as it happens; calls come from inside module callbacks.

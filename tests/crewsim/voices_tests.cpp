@@ -1,0 +1,130 @@
+// The demo voice pack and what a run tells of its voices: the pack holds every recording the
+// default flight plays, the flight's audio is as long as the flight and sounds where the trace says
+// a recording was played, and a recording taken out of the folder is named at the end of the run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int shell(const std::string &cmd) {
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class VoicePack : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("crew_voices_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        made_ = shell("CREWSIM='" CREWSIM_BINARY "' bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" +
+                      (dir_ / "pack").string() + "' >'" + (dir_ / "make.txt").string() + "' 2>&1");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static int fly(const std::string &args) {
+        return shell("'" CREWSIM_BINARY "' fly --quiet --sound-root '" + (dir_ / "pack").string() + "' " + args +
+                     " >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'");
+    }
+
+    static inline fs::path dir_;
+    static inline int made_ = -1;
+};
+
+TEST_F(VoicePack, HoldsEveryRecordingTheDefaultFlightPlays) {
+    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    ASSERT_EQ(fly(""), 0) << slurp(dir_ / "err.txt");
+    EXPECT_THAT(slurp(dir_ / "out.txt"), Not(HasSubstr("not there"))) << "the pack lacks a recording";
+    // Each one is a real spoken file, not an empty placeholder.
+    SF_INFO info{};
+    SNDFILE *f = sf_open((dir_ / "pack/sound/jumpseat/md11/numca/5.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(info.frames, info.samplerate / 10);
+    sf_close(f);
+}
+
+TEST_F(VoicePack, FlightAudioLastsTheFlightAndSoundsWhereTheTraceSaysAFileWasPlayed) {
+    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    const fs::path wav = dir_ / "flight.wav", trace = dir_ / "flight.jsonl";
+    ASSERT_EQ(fly("--audio '" + wav.string() + "' --trace '" + trace.string() + "'"), 0) << slurp(dir_ / "err.txt");
+
+    std::vector<int64_t> starts;  // updates at which a voice began
+    int64_t last_update = 0;
+    std::istringstream lines(slurp(trace));
+    for (std::string line; std::getline(lines, line);) {
+        const auto j = nlohmann::json::parse(line);
+        last_update = std::max<int64_t>(last_update, j.at("update").get<int64_t>());
+        const std::string kind = j.at("kind");
+        if (kind == "sound.play" || (kind == "group.play" && !j.at("files").empty()))
+            starts.push_back(j.at("update").get<int64_t>());
+    }
+    ASSERT_FALSE(starts.empty());
+
+    SF_INFO info{};
+    SNDFILE *f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_float(f, samples.data(), info.frames);
+    sf_close(f);
+    EXPECT_EQ(info.channels, 1);
+    // As long as the flight: every update the run made, at 18 a second.
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, static_cast<double>(last_update) / 18.0,
+                1.0 / 18.0);
+
+    auto loudness = [&](double from_s, double to_s) {
+        const auto a = static_cast<std::size_t>(from_s * info.samplerate);
+        const auto b = std::min(samples.size(), static_cast<std::size_t>(to_s * info.samplerate));
+        double sum = 0;
+        for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+    };
+    for (int64_t u : starts) {
+        const double t = static_cast<double>(u) / 18.0;
+        EXPECT_GT(loudness(t, t + 0.5), 0.01) << "silence where a recording starts at update " << u;
+    }
+    // Before the first voice there is nothing to hear.
+    const double first = static_cast<double>(starts.front()) / 18.0;
+    if (first > 0.1) {
+        EXPECT_LT(loudness(0.0, first - 0.05), 1e-4);
+    }
+}
+
+TEST_F(VoicePack, NamesARecordingTakenOutOfTheFolderWithTheUpdateAndTheModuleThatPlayedIt) {
+    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    const fs::path removed = dir_ / "pack/sound/jumpseat/md11/tx/2.wav";
+    ASSERT_TRUE(fs::exists(removed));
+    const fs::path kept = dir_ / "kept.wav";
+    fs::rename(removed, kept);
+    const int rc = fly("");
+    fs::rename(kept, removed);
+    ASSERT_EQ(rc, 0) << slurp(dir_ / "err.txt");
+    const std::string out = slurp(dir_ / "out.txt");
+    EXPECT_THAT(out, HasSubstr("1 file played is not there"));
+    EXPECT_THAT(out, HasSubstr("missing 'sound\\jumpseat\\md11\\tx\\2.wav', first at update "));
+    EXPECT_THAT(out, HasSubstr(" by deckbar"));
+}
+
+}  // namespace

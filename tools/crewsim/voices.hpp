@@ -1,0 +1,102 @@
+// What the crew said and when, worked out from the trace as it grows: every voice (a file played
+// alone, or a group's files one after another) with the updates it lasts, the voices that play over
+// one another, the same file started again soon after itself, the files the sound folder does not
+// hold, and the run's audio mixed into one file.
+//
+// A voice lasts as the sound library times it: a readable file under the sound folder its real
+// length, any other file the default number of updates; TerminateSounds cuts every voice short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crew/trace.hpp"
+#include "sound_files.hpp"
+
+namespace crew::scenario {
+
+struct VoiceSettings {
+    std::filesystem::path sound_root;  // empty: no files, every file lasts default_ticks
+    int rate = 18;                     // updates per second
+    int default_ticks = 36;            // length of a file that is not there; 0: it takes no time
+    // A file started again within this many seconds of its last start, by another play, is a
+    // repeat. (Three seconds: longer than any crew call takes to be heard, shorter than any
+    // checklist pause.)
+    int repeat_seconds = 3;
+};
+
+// One voice that started while others still played, or a file started again too soon.
+struct Overlap {
+    enum class What { Over, Repeat };
+    What what = What::Over;
+    int64_t update = 0;     // when the later one started
+    std::size_t record = 0; // trace position of the record that started it
+    std::string module;     // who started it
+    std::string started;    // the file that started
+    std::string playing;    // Over: the file of another voice still playing then; Repeat: empty
+    std::string playing_module;
+    std::string describe() const;  // as the scenario writes it ("'a.wav' over 'b.wav'", "'a.wav' again")
+};
+
+// A file played that the sound folder has not got (or that is there but no readable sound).
+struct MissingFile {
+    std::string path;
+    bool broken = false;  // there, but not a sound
+    int64_t first_update = 0;
+    std::string module;  // who played it first
+    int times = 0;
+};
+
+class VoiceLog {
+public:
+    explicit VoiceLog(VoiceSettings settings);
+
+    // Every record of the trace, in order; `index` is its position in the trace.
+    void add(const Record &r, std::size_t index);
+
+    const std::vector<Overlap> &overlaps() const { return overlaps_; }
+    // Only when a sound folder is set: every file played that it does not hold, in first-play order.
+    std::vector<MissingFile> missing() const;
+    // Every file played, alone or in a group, once each in first-play order.
+    const std::vector<std::string> &played() const { return played_; }
+
+    // The run's audio, `updates` long, mono at `sample_rate`; false with `error` when it cannot be written.
+    bool write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate,
+                     std::string &error) const;
+
+private:
+    struct Segment {
+        std::string path;
+        int64_t start = 0;  // update it starts in
+        int64_t length = 0; // updates
+    };
+    struct Voice {
+        std::string module;
+        std::vector<Segment> segments;  // one after another
+        int64_t start = 0;
+        int64_t end = 0;  // first update it no longer plays in
+    };
+
+    int64_t length_of(const std::string &path);
+    void start_voice(const Record &r, std::size_t index, const std::vector<std::string> &files);
+    void note_played(const std::string &path, int64_t update, const std::string &module);
+
+    VoiceSettings settings_;
+    sound::Catalogue files_;
+    std::vector<Voice> voices_;
+    std::vector<std::size_t> playing_;  // voices that may still play
+    std::vector<Overlap> overlaps_;
+    struct LastStart {
+        std::string path;
+        int64_t update;
+        std::size_t voice;
+    };
+    std::vector<LastStart> last_starts_;
+    std::vector<MissingFile> played_missing_;
+    std::vector<std::string> played_;
+};
+
+}  // namespace crew::scenario
