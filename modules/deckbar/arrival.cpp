@@ -30,7 +30,7 @@ void end_after_landing() {
     play("al", "complete.wav");
     f.after_landing_running = 0;
     f.after_landing_ticks = 0;
-    to_phase(17);
+    to_phase(phase::parking);
     f.gs_alive_called = 0;
     f.loc_alive_called = 0;
     f.shutdown_latched = 0;
@@ -41,21 +41,21 @@ int32_t *const kFlowStep = &state.flow_step;
 
 // clang-format off
 const TimedRow kAfterLandingFlow[] = {
-    { 40, kOpen, kFlowStep,  1, nullptr, [] { frame::trigger_key_event(65560, 0); },                       2},
-    { 60, kOpen, kFlowStep,  2, nullptr, [] { frame::trigger_key_event(65751, 0); },                       3},
+    { 40, kOpen, kFlowStep,  1, nullptr, [] { frame::trigger_key_event(key::strobe_lights, 0); },                       2},
+    { 60, kOpen, kFlowStep,  2, nullptr, [] { frame::trigger_key_event(key::landing_lights, 0); },                       3},
     { 80, kOpen, kFlowStep,  3, clean_up_test_clear,
                                   [] { if (clean_up_test() == 1.0) key_shift('K'); }, 4},
     {100, kOpen, kFlowStep,  4, nullptr, [] { key_shift_ctrl('R'); key_shift_ctrl('R'); },                   5},
-    {120, kOpen, kFlowStep,  5, nullptr, [] { frame::trigger_key_event(65595, 0); },                       6},
-    {140, kOpen, kFlowStep,  6, nullptr, [] { for (int i = 0; i < 5; ++i) frame::trigger_key_event(66299, 0);
-                                       frame::trigger_key_event(66298, 0); },                       7},
+    {120, kOpen, kFlowStep,  5, nullptr, [] { frame::trigger_key_event(key::spoilers_arm, 0); },                       6},
+    {140, kOpen, kFlowStep,  6, nullptr, [] { for (int i = 0; i < 5; ++i) frame::trigger_key_event(key::autobrake_down, 0);
+                                       frame::trigger_key_event(key::autobrake_up, 0); },                       7},
     {170, kOpen, kFlowStep,  7, nullptr, [] { open(electrical); key_shift('U'); }, 8},
     {190, kOpen, kFlowStep,  8, nullptr, [] { frame::left_click(electrical, 405, 147);
                                        key_shift('I'); },                  9},
     {210, kOpen, kFlowStep,  9, nullptr, [] { close(electrical); open(communications); },                  10},
     {230, kOpen, kFlowStep, 10, nullptr, [] { frame::left_click(communications, 272, 573);
                                        frame::left_click(communications, 272, 573); },              11},
-    {250, kOpen, kFlowStep, 11, nullptr, [] { close(communications); frame::trigger_key_event(66067, 0); }, 12},
+    {250, kOpen, kFlowStep, 11, nullptr, [] { close(communications); frame::trigger_key_event(key::taxi_lights, 0); }, 12},
     {400, kOpen, kFlowStep, kAny, nullptr, [] { end_after_landing(); },                               0},
 };
 const TimedRow kTaxiToGate[] = {
@@ -72,7 +72,7 @@ const Step kAfterLanding[] = {
 // clang-format on
 
 void after_landing() {
-    run_checklist(16, kAfterLanding);
+    run_checklist(phase::after_landing, kAfterLanding);
     deckbar::run_timed(f.after_landing_running, f.after_landing_ticks, kAfterLandingFlow);
     deckbar::run_timed(f.taxi_gate_pending, f.taxi_gate_ticks, kTaxiToGate);
 }
@@ -92,7 +92,7 @@ const Step kParkingChecklist[] = {
         f.transition_armed = 0;
         f.transition_stage = 0; }},
     {2, 1, nullptr, "pk", nullptr, [] { return park_test() != 0.0 ? "2.wav" : "2a.wav"; }, 2, nullptr},
-    {3, 2, nullptr, "pk", "3.wav", nullptr, 0, [] { to_phase(18); resetpf = 1; }},
+    {3, 2, nullptr, "pk", "3.wav", nullptr, 0, [] { to_phase(phase::leaving); resetpf = 1; }},
 };
 // clang-format on
 
@@ -114,7 +114,7 @@ const TimedRow kShutdownFlow[] = {
     {120, kOpen, kShutdownStage,  5, nullptr, [] { close(lights); open(electrical); },                       6},
     {140, kOpen, kShutdownStage,  6, nullptr, [] { frame::left_click(electrical, 44, 157); },                7},
     {200, kOpen, kShutdownStage,  7, nullptr, [] { close(electrical); open(inertial);
-                                            frame::trigger_key_event(66695, 0); },                    8},
+                                            frame::trigger_key_event(key::door, 0); },                    8},
     {220, kOpen, kShutdownStage,  8, nullptr, [] { frame::left_click(inertial, 45, 72); },                   9},
     {240, kOpen, kShutdownStage,  9, nullptr, [] { frame::left_click(inertial, 131, 72); },                  10},
     {260, kOpen, kShutdownStage, 10, nullptr, [] { frame::left_click(inertial, 224, 72); },                  11},
@@ -141,15 +141,15 @@ const TimedRow kPostShutdown[] = {
 // clang-format on
 
 void parking() {
-    run_checklist(17, kParkingChecklist);
+    run_checklist(phase::parking, kParkingChecklist);
 
-    if (park_test() != 0.0 && checklist == 17 && f.park_air_latched == 0 && f.rollout_80_called == 1) {
+    if (park_test() != 0.0 && checklist == phase::parking && f.park_air_latched == 0 && f.rollout_80_called == 1) {
         start(f.park_air);
         f.park_air_latched = 1;
     }
     run_timed(f.park_air, kParkAir);
 
-    if (engines_shut_down() && checklist == 17 && f.shutdown_latched == 0) {
+    if (engines_shut_down() && checklist == phase::parking && f.shutdown_latched == 0) {
         start(f.shutdown);
         f.shutdown_latched = 1;
         key_shift('W');
@@ -184,12 +184,12 @@ const TimedRow kLeavingFlow[] = {
 // clang-format off
 const Step kLeaving[] = {
     {1, 0, nullptr, "lv", "1.wav", nullptr, 1, [] { start(f.leaving); }},
-    {2, 1, nullptr, "lv", "2.wav", nullptr, 0, [] { to_phase(0); }},
+    {2, 1, nullptr, "lv", "2.wav", nullptr, 0, [] { to_phase(phase::final_cockpit_prep); }},
 };
 // clang-format on
 
 void leaving() {
-    run_checklist(18, kLeaving);
+    run_checklist(phase::leaving, kLeaving);
     run_timed(f.leaving, kLeavingFlow);
 }
 

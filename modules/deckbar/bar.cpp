@@ -21,9 +21,9 @@ namespace {
 
 State &s = state;
 
-bool left_click(uint32_t flags) { return flags == MOUSE_LEFTSINGLE; }
-bool right_click(uint32_t flags) { return flags == MOUSE_RIGHTSINGLE; }
-bool left_release(uint32_t flags) { return flags == MOUSE_LEFTRELEASE; }
+using frame::is_left_click;
+using frame::is_left_release;
+using frame::is_right_click;
 
 // ---- Phase display ---------------------------------------------------------------------------
 // The text for the phase and its sub-case; null where no row covers it, so the display keeps the
@@ -31,33 +31,33 @@ bool left_release(uint32_t flags) { return flags == MOUSE_LEFTRELEASE; }
 const char *phase_text() {
     const uint32_t g = green.u();
     switch (checklist.get()) {
-    case 0: return "FINAL COCKPIT PREP";
-    case 1: return g == 0 ? "BEFORE START FLOW" : "BEFORE START";
-    case 2: return "ENGINE START";
-    case 3: return s.after_start_ticks == 0 ? "AFTER START FLOW" : "WAIT";
-    case 4: return "AFTER START";
-    case 5: return g == 0 ? "CLEAR LEFT" : "CONTROLS CHECK";
-    case 6: return "TAXI";
-    case 7: return "BEFORE TAKEOFF";
-    case 8:
+    case phase::final_cockpit_prep: return "FINAL COCKPIT PREP";
+    case phase::before_start: return g == 0 ? "BEFORE START FLOW" : "BEFORE START";
+    case phase::engine_start: return "ENGINE START";
+    case phase::after_start_flow: return s.after_start_ticks == 0 ? "AFTER START FLOW" : "WAIT";
+    case phase::after_start: return "AFTER START";
+    case phase::controls_check: return g == 0 ? "CLEAR LEFT" : "CONTROLS CHECK";
+    case phase::taxi: return "TAXI";
+    case phase::before_takeoff: return "BEFORE TAKEOFF";
+    case phase::takeoff:
         if (fotakeoff == 0) return "TAKEOFF ROLL - CA";
         if (fotakeoff == 1) return "TAKEOFF - FO";
         return nullptr;
-    case 9: return "CLIMB AND CLEAN UP";
-    case 10: return g == 0 ? "AFTER TAKEOFF" : "TRANS ALT";
-    case 11: return "DESCENT";
-    case 12: return "APPROACH";
-    case 13:
+    case phase::climb: return "CLIMB AND CLEAN UP";
+    case phase::after_takeoff: return g == 0 ? "AFTER TAKEOFF" : "TRANS ALT";
+    case phase::descent: return "DESCENT";
+    case phase::approach: return "APPROACH";
+    case phase::final_approach:
         if (landingflap == 0) return g < 5 ? "SLATS-FLAPS" : "FINAL";
         if (landingflap == 1) return g <= 5 ? "SLATS-FLAPS" : "FINAL";
         return nullptr;
-    case 14: return "DECISION";
-    case 15: return "ROLL OUT";
-    case 16: return "AFTER LANDING";
-    case 17: return "PARKING";
-    case 18: return "LEAVING";
-    case 100: return "GO AROUND";
-    case 110: return "REJECT TO";
+    case phase::decision: return "DECISION";
+    case phase::rollout: return "ROLL OUT";
+    case phase::after_landing: return "AFTER LANDING";
+    case phase::parking: return "PARKING";
+    case phase::leaving: return "LEAVING";
+    case phase::go_around: return "GO AROUND";
+    case phase::rejected_takeoff: return "REJECT TO";
     default: return nullptr;
     }
 }
@@ -87,7 +87,7 @@ void derive_freighter_once() {
 }
 
 void atc_pa_reminder() {
-    if (open_pas == 1 && s.atc_pa_played == 0 && checklist != 0) {
+    if (open_pas == 1 && s.atc_pa_played == 0 && checklist != phase::final_cockpit_prep) {
         frame::play_file("misc", "atcpa.wav");
         s.atc_pa_played = 1;
     }
@@ -139,7 +139,7 @@ void night_lighting_toggle() {
 
 bool taxiing_phase() {
     const int32_t p = checklist.get();
-    return p == 5 || p == 6 || p == 7 || p == 17;
+    return p == phase::controls_check || p == phase::taxi || p == phase::before_takeoff || p == phase::parking;
 }
 
 void taxi_speed_warning() {
@@ -155,16 +155,17 @@ void taxi_speed_warning() {
 // Remembers the phase a go-around or rejected takeoff came from, for the LEFT arrow.
 void note_phase() {
     const int32_t p = checklist.get();
-    if (p != 100 && p != 110) s.phase_before_excursion = p;
+    if (p != phase::go_around && p != phase::rejected_takeoff) s.phase_before_excursion = p;
 }
 
 // Where the LEFT arrow steps back to from "GO AROUND" and "REJECT TO": the phase the crew came
-// from (13 or 14 for a go-around, 8 for a rejected takeoff), rather than 99 or 109, which no phase
-// handles. A go-around whose origin is unknown (phase set from outside) steps back to 13.
+// from (final approach or decision for a go-around, takeoff for a rejected takeoff), rather than
+// the number below, which no phase handles. A go-around whose origin is unknown (phase set from
+// outside) steps back to final approach.
 int32_t phase_before(int32_t p) {
-    if (p == 110) return 8;
+    if (p == phase::rejected_takeoff) return phase::takeoff;
     const int32_t from = s.phase_before_excursion;
-    return (from == 13 || from == 14) ? from : 13;
+    return (from == phase::final_approach || from == phase::decision) ? from : phase::final_approach;
 }
 
 }  // namespace
@@ -220,15 +221,15 @@ FLOAT64 ga_lamp(ELEMENT_ICON *e) { return frame::lamp(e, gateagent); }
 
 // ---- Mouse handlers --------------------------------------------------------------------------
 int32_t left_arrow(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     green = 0;
     red = 0;
     const int32_t p = checklist.get();
-    if (p == 100 || p == 110) {
+    if (p == phase::go_around || p == phase::rejected_takeoff) {
         checklist = phase_before(p);
         // Back in the takeoff phase the rejected takeoff is abandoned, so RED can reject again.
-        if (p == 110) s.flight.rto_active = 0;
-    } else if (p != 0) {
+        if (p == phase::rejected_takeoff) s.flight.rto_active = 0;
+    } else if (p != phase::final_cockpit_prep) {
         --checklist;  // wraps rather than overflows for a value another gauge wrote
     }
     s.flow_step = 0;
@@ -236,23 +237,23 @@ int32_t left_arrow(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t right_arrow(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     green = 0;
     red = 0;
-    if (checklist.u() <= 17) ++checklist;
-    if (checklist == 18) checklist = 0;
+    if (checklist.u() <= phase::parking) ++checklist;
+    if (checklist == phase::leaving) checklist = phase::final_cockpit_prep;
     s.flow_step = 0;
     return 0;
 }
 
 int32_t green_key(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) {
+    if (is_left_click(flags)) {
         ++green;
         s.green_held = 1;
-    } else if (left_release(flags)) {
+    } else if (is_left_release(flags)) {
         s.green_held = 0;
-    } else if (right_click(flags)) {
-        if (checklist == 9) {
+    } else if (is_right_click(flags)) {
+        if (checklist == phase::climb) {
             s.climb_mode_choice += 1;
             if (s.climb_mode_choice >= 3) s.climb_mode_choice = 0;
         } else {
@@ -266,17 +267,17 @@ int32_t green_key(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t red_key(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) {
+    if (is_left_click(flags)) {
         ++red;
         s.red_held = 1;
-    } else if (left_release(flags)) {
+    } else if (is_left_release(flags)) {
         s.red_held = 0;
     }
     return 0;
 }
 
 int32_t pnl_button(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) {
+    if (is_left_click(flags)) {
         frame::play_file("misc", "click.wav");
         s.light_toggle_request = 1;
     }
@@ -284,7 +285,7 @@ int32_t pnl_button(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t psr_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     switch (pursertalk.get()) {
     case 1: close_purser_and_clear("emerg2.wav"); break;
     case 2: close_purser_and_clear("emergready.wav"); break;
@@ -320,7 +321,7 @@ int32_t psr_button(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t eng_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     switch (engtalk.get()) {
     case 0: frame::play_file("eng", "hyd.wav"); break;
     case 1:
@@ -337,14 +338,14 @@ int32_t eng_button(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t eai_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     frame::play_file("foc", token::eai_switch.value() == 1.0 ? "eai_off.wav" : "eai_on.wav");
     focomm_e = 1;
     return 0;
 }
 
 int32_t wai_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     const bool was_on = wai == 1;
     frame::play_file("foc", was_on ? "wing_off.wav" : "wing_on.wav");
     focomm_w = 1;
@@ -364,31 +365,31 @@ void alternate_phrase(int32_t &called_on, const char *on_file, const char *off_f
 }
 
 int32_t sb_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     alternate_phrase(s.seatbelt_called_on, "turbon.wav", "turboff.wav");
     focomm_t = 1;
     return 0;
 }
 
 int32_t wp_button(PIXPOINT *, uint32_t flags) {
-    if (!left_click(flags)) return 0;
+    if (!is_left_click(flags)) return 0;
     alternate_phrase(s.wipers_called_on, "wipers_on.wav", "wipers_off.wav");
     focomm_wp = 1;
     return 0;
 }
 
 int32_t pa_button(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) open_pa = open_pa == 0 ? 1 : 0;
+    if (is_left_click(flags)) open_pa = open_pa == 0 ? 1 : 0;
     return 0;
 }
 
 int32_t call_eng_button(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) frame::play_file("eng", "hyd.wav");
+    if (is_left_click(flags)) frame::play_file("eng", "hyd.wav");
     return 0;
 }
 
 int32_t ga_button(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags) && gateagent == 1) {
+    if (is_left_click(flags) && gateagent == 1) {
         frame::play_file("ramp", "ramp1.wav");
         gateagent = 0;
         s.ramp_key_pending = 1;
@@ -397,9 +398,9 @@ int32_t ga_button(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t display_area(PIXPOINT *, uint32_t flags) {
-    if (left_click(flags)) {
+    if (is_left_click(flags)) {
         frame::close_panel_window(kBarWindow);
-    } else if (right_click(flags) && checklist == 13) {
+    } else if (is_right_click(flags) && checklist == phase::final_approach) {
         // Skips the slats and flaps 15 calls of the final approach.
         s.flow_step = 2;
         green = 2;

@@ -22,7 +22,7 @@ const char *takeoff_flap_setting() {
     return flap_file;
 }
 
-void fcp1() { frame::trigger_key_event(66299, 0); }
+void fcp1() { frame::trigger_key_event(key::autobrake_down, 0); }
 void fcp2() {
     pfa = 3;
     frame::send_keystroke('Q', true, false);
@@ -44,7 +44,7 @@ const Step kFinalCockpitPrep[] = {
     {9,     8,    nullptr,    "fcp", "9.wav",    nullptr,               10,   nullptr},  // 10, not 9
     {10,    10,   nullptr,    "fcp", nullptr,    &takeoff_flap_setting, 11,   nullptr},
     {11,    11,   nullptr,    "fcp", "10.wav",   nullptr,               12,   nullptr},
-    {12,    12,   nullptr,    "fcp", "11.wav",   nullptr,               0,    &move_to<1>},
+    {12,    12,   nullptr,    "fcp", "11.wav",   nullptr,               0,    &move_to<phase::before_start>},
 };
 // clang-format on
 
@@ -62,8 +62,8 @@ const Step kBeforeStart[] = {
     {1,     0,    &no_pushback,     "bs",  "prepa.wav",  nullptr, 2,    &start_pushback_hand_off},
     {2,     2,    nullptr,          "bs",  "1.wav",      nullptr, 3,    nullptr},
     {3,     3,    nullptr,          "bs",  "2.wav",      nullptr, 4,    nullptr},
-    {4,     4,    &t323_set,        "bs",  "3.wav",      nullptr, 0,    &move_to<2>},
-    {4,     4,    &t323_clear,      "bs",  "3a.wav",     nullptr, 0,    &move_to<2>},
+    {4,     4,    &t323_set,        "bs",  "3.wav",      nullptr, 0,    &move_to<phase::engine_start>},
+    {4,     4,    &t323_clear,      "bs",  "3a.wav",     nullptr, 0,    &move_to<phase::engine_start>},
 };
 // clang-format on
 
@@ -88,10 +88,10 @@ const TimedRow kPushbackHandOff[] = {
 
 }  // namespace
 
-void final_cockpit_prep_tick() { run_checklist(0, kFinalCockpitPrep); }
+void final_cockpit_prep_tick() { run_checklist(phase::final_cockpit_prep, kFinalCockpitPrep); }
 
 void before_start_tick() {
-    run_checklist(1, kBeforeStart);
+    run_checklist(phase::before_start, kBeforeStart);
     run_timed(state.pushback, kPushbackHandOff);
 }
 

@@ -123,27 +123,26 @@ ELEMENT_HEADER *elements[] = {&face.header};
 constexpr uint32_t kClickAndRelease = MOUSE_LEFTSINGLE | MOUSE_LEFTRELEASE;                      // 0x20020000
 constexpr uint32_t kTwoWayAndRelease = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_LEFTRELEASE;  // 0xA0020000
 
-MOUSERECT mouse_rects[] = {
-    frame::mouse_parent(),
-    frame::mouse_child(6,   10, 45,  33, MOUSE_LEFTSINGLE,  &left_arrow),
-    frame::mouse_child(294, 10, 47,  35, MOUSE_LEFTSINGLE,  &right_arrow),
-    frame::mouse_child(362, 13, 32,  32, kTwoWayAndRelease, &green_key),
-    frame::mouse_child(404, 17, 36,  28, kClickAndRelease,  &red_key),
-    frame::mouse_child(905, 24, 33,  20, kClickAndRelease,  &pnl_button),
-    frame::mouse_child(464, 22, 33,  21, MOUSE_LEFTSINGLE,  &psr_button),
-    frame::mouse_child(509, 22, 35,  23, MOUSE_LEFTSINGLE,  &eng_button),
-    frame::mouse_child(664, 23, 36,  22, MOUSE_LEFTSINGLE,  &eai_button),
-    frame::mouse_child(715, 22, 28,  22, MOUSE_LEFTSINGLE,  &wai_button),
-    frame::mouse_child(760, 23, 29,  20, MOUSE_LEFTSINGLE,  &sb_button),
-    frame::mouse_child(804, 22, 33,  23, MOUSE_LEFTSINGLE,  &wp_button),
-    frame::mouse_child(859, 22, 32,  25, MOUSE_LEFTSINGLE,  &pa_button),
-    frame::mouse_child(612, 19, 33,  29, MOUSE_LEFTSINGLE,  &call_eng_button),
-    frame::mouse_child(554, 21, 33,  26, MOUSE_LEFTSINGLE,  &ga_button),
-    frame::mouse_child(57,  14, 230, 27, MOUSE_TWO_WAY,     &display_area),
-    frame::mouse_end_parent(),
-    frame::mouse_end(),
+constexpr frame::MouseArea kAreas[] = {
+    // name      x    y   w    h   wants              handler
+    {"LEFT",     6,   10, 45,  33, MOUSE_LEFTSINGLE,  &left_arrow},
+    {"RIGHT",    294, 10, 47,  35, MOUSE_LEFTSINGLE,  &right_arrow},
+    {"GREEN",    362, 13, 32,  32, kTwoWayAndRelease, &green_key},
+    {"RED",      404, 17, 36,  28, kClickAndRelease,  &red_key},
+    {"PNL",      905, 24, 33,  20, kClickAndRelease,  &pnl_button},
+    {"PSR",      464, 22, 33,  21, MOUSE_LEFTSINGLE,  &psr_button},
+    {"ENG",      509, 22, 35,  23, MOUSE_LEFTSINGLE,  &eng_button},
+    {"EAI",      664, 23, 36,  22, MOUSE_LEFTSINGLE,  &eai_button},
+    {"WAI",      715, 22, 28,  22, MOUSE_LEFTSINGLE,  &wai_button},
+    {"SB",       760, 23, 29,  20, MOUSE_LEFTSINGLE,  &sb_button},
+    {"WP",       804, 22, 33,  23, MOUSE_LEFTSINGLE,  &wp_button},
+    {"PA",       859, 22, 32,  25, MOUSE_LEFTSINGLE,  &pa_button},
+    {"CALL_ENG", 612, 19, 33,  29, MOUSE_LEFTSINGLE,  &call_eng_button},
+    {"GA",       554, 21, 33,  26, MOUSE_LEFTSINGLE,  &ga_button},
+    {"DISPLAY",  57,  14, 230, 27, MOUSE_TWO_WAY,     &display_area},
 };
 // clang-format on
+FRAME_MOUSE_AREAS(kAreas);
 
 void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
@@ -161,11 +160,10 @@ void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     }
 }
 
-GAUGEHDR gauge = frame::panel_gauge("deckbar", elements, mouse_rects, &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("deckbar", elements, mouse_rects.data(), &gauge_callback);
 
 }  // namespace
 }  // namespace deckbar
 
 FRAME_PANEL_MODULE(deckbar::gauge);
-FRAME_MOUSE_AREA_NAMES("LEFT", "RIGHT", "GREEN", "RED", "PNL", "PSR", "ENG", "EAI", "WAI", "SB", "WP", "PA", "CALL_ENG",
-                       "GA", "DISPLAY");
+FRAME_EXPORT_MOUSE_AREA_NAMES(deckbar::kAreas);

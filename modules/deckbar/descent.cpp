@@ -23,7 +23,7 @@ const Step kDescentChecklist[] = {
     {2, 1, nullptr, "ds", "2.wav", nullptr, 2, nullptr},
     {3, 2, nullptr, "ds", nullptr, [] {  // any other `brief`: the last item waits
         return brief == 2 ? "3.wav" : brief == 0 || brief == 1 ? "3a.wav" : nullptr; }, 0, [] {
-        to_phase(12);
+        to_phase(phase::approach);
         f.transition_level_pending = 1;
         // A new exchange: one that the flaps 28 call cut short on an earlier approach left its
         // stage behind, which would skip this descent's altimeter call.
@@ -66,7 +66,7 @@ const TimedRow kCabinReady[] = {
 bool descending_passenger_flight() { return freightyes == 0 && f.descent_begun == 1; }
 
 void cabin_preparation() {
-    if ((checklist == 12 || checklist == 13) && f.prep_landing_played == 0 && altitude() > 9500 &&
+    if ((checklist == phase::approach || checklist == phase::final_approach) && f.prep_landing_played == 0 && altitude() > 9500 &&
         altitude() < sum32(aptev, 10000) && descending_passenger_flight()) {
         play("misc", "preparelanding.wav");
         f.prep_landing_played = 1;
@@ -77,7 +77,7 @@ void cabin_preparation() {
     run_timed(f.landing_lights, kLandingLights);
     deckbar::run_timed(f.arrival_pending, f.arrival_ticks, kArrivalAnnouncement);
 
-    if ((checklist == 11 || checklist == 12 || checklist == 13) && f.landing_chime_armed == 0 && altitude() > 6500 &&
+    if ((checklist == phase::descent || checklist == phase::approach || checklist == phase::final_approach) && f.landing_chime_armed == 0 && altitude() > 6500 &&
         altitude() < sum32(aptev, 7000) && descending_passenger_flight()) {
         start(f.landing_chime);
         f.landing_chime_armed = 1;
@@ -140,7 +140,7 @@ const Step kApproachChecklist[] = {
         if (freightyes == 1) return "2f.wav";
         if (freightyes != 0) return static_cast<const char *>(nullptr);
         return state.cabin_ready_landing == 1 ? "2.wav" : state.cabin_ready_landing == 0 ? "2a.wav" : nullptr; },
-        0, [] { to_phase(13); }},
+        0, [] { to_phase(phase::final_approach); }},
 };
 // clang-format on
 
@@ -148,7 +148,7 @@ const Step kApproachChecklist[] = {
 bool alive(double deviation, double limit) { return deviation > -limit && deviation < limit && deviation != 0.0; }
 
 void localiser_and_glideslope() {
-    if (checklist != 12 && checklist != 13) return;
+    if (checklist != phase::approach && checklist != phase::final_approach) return;
     if (f.gs_alive_called == 0 && alive(glideslope(), 110)) {
         play("fi", "gsalive.wav");
         f.gs_alive_called = 1;
@@ -162,13 +162,13 @@ void localiser_and_glideslope() {
 }  // namespace
 
 void descent_tick() {
-    run_checklist(11, kDescentChecklist);
+    run_checklist(phase::descent, kDescentChecklist);
     cabin_preparation();
     transition_level();
 }
 
 void approach_tick() {
-    run_checklist(12, kApproachChecklist);
+    run_checklist(phase::approach, kApproachChecklist);
     localiser_and_glideslope();
 }
 

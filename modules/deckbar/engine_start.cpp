@@ -21,7 +21,7 @@ State &s = state;
 
 // ---- Engine start: the captain orders 3, 1, 2 --------------------------------------------------
 void order_engine_2() {
-    to_phase(3);
+    to_phase(phase::after_start_flow);
     s.eng2_armed = 1;
 }
 
@@ -39,7 +39,8 @@ bool green_pressed() { return green != 0; }
 bool engine_2_ordered() { return s.eng2_armed == 1; }
 bool always() { return true; }
 
-// Engines 1 and 3 are called in phase 2 once the captain has ordered a start; engine 2 in phase 3.
+// Engines 1 and 3 are called in ENGINE START once the captain has ordered a start; engine 2 in the
+// after-start flow.
 struct Engine {
     int32_t *stage;  // 1 after the 15 % call, 2 after the 45 % call
     int32_t *fuel_called;
@@ -52,9 +53,9 @@ struct Engine {
 
 // clang-format off
 const Engine kEngines[] = {
-    {&s.eng1_stage, &s.eng1_fuel_called, &token::eng1_start_progress, &token::eng1_light_off, 2, &green_pressed,    &green_pressed},
-    {&s.eng2_stage, &s.eng2_fuel_called, &token::eng2_start_progress, &token::eng2_light_off, 3, &engine_2_ordered, &engine_2_ordered},
-    {&s.eng3_stage, &s.eng3_fuel_called, &token::eng3_start_progress, &token::eng3_light_off, 2, &green_pressed,    &always},
+    {&s.eng1_stage, &s.eng1_fuel_called, &token::eng1_start_progress, &token::eng1_light_off, phase::engine_start,     &green_pressed,    &green_pressed},
+    {&s.eng2_stage, &s.eng2_fuel_called, &token::eng2_start_progress, &token::eng2_light_off, phase::after_start_flow, &engine_2_ordered, &engine_2_ordered},
+    {&s.eng3_stage, &s.eng3_fuel_called, &token::eng3_start_progress, &token::eng3_light_off, phase::engine_start,     &green_pressed,    &always},
 };
 // clang-format on
 
@@ -123,21 +124,21 @@ void open_air() { frame::open_panel_window(kAir.ident); }
 void click_air() { frame::left_click(kAir, 409.0f, 162.0f); }
 void close_air() { frame::close_panel_window(kAir.ident); }
 void air_keystroke() { frame::send_keystroke('5', true, true); }
-void event_65595() { frame::trigger_key_event(65595, 0); }
-void event_65595_taxi_announcement() {
-    frame::trigger_key_event(65595, 0);
+void arm_spoilers() { frame::trigger_key_event(key::spoilers_arm, 0); }
+void arm_spoilers_taxi_announcement() {
+    frame::trigger_key_event(key::spoilers_arm, 0);
     frame::play_file("facabin", "taxi.wav");
 }
 void end_after_start_flow() {
-    frame::trigger_key_event(65758, 0);
-    frame::trigger_key_event(65758, 0);
+    frame::trigger_key_event(key::flaps_extend, 0);
+    frame::trigger_key_event(key::flaps_extend, 0);
     s.after_start_ticks = 0;
     s.after_start_running = 0;
     s.anti_ice_stage = 0;
     s.air_stage = 0;
     s.eng1_stage = s.eng2_stage = s.eng3_stage = 0;
     s.eng1_fuel_called = s.eng2_fuel_called = s.eng3_fuel_called = 0;
-    to_phase(4);
+    to_phase(phase::after_start);
     s.eng2_armed = 1;
 }
 
@@ -155,8 +156,8 @@ const TimedRow kAfterStartRows[] = {
     {220, kOpen, &s.air_stage,           1,    nullptr,                   &click_air,                     2},
     {240, kOpen, &s.air_stage,           2,    nullptr,                   &close_air,                     2},  // every tick until the next row
     {270, kOpen, &s.air_stage,           2,    nullptr,                   &air_keystroke,                 3},
-    {310, kOpen, &s.air_stage,           3,    &pa_closed,                &event_65595,                   4},
-    {310, kOpen, &s.air_stage,           3,    &pa_open,                  &event_65595_taxi_announcement, 4},
+    {310, kOpen, &s.air_stage,           3,    &pa_closed,                &arm_spoilers,                  4},
+    {310, kOpen, &s.air_stage,           3,    &pa_open,                  &arm_spoilers_taxi_announcement, 4},
     {330, kOpen, &s.air_stage,           4,    nullptr,                   &end_after_start_flow,          kAny},
 };
 // clang-format on
@@ -197,21 +198,21 @@ const Step kAfterStartChecklist[] = {
     {4,     3,    &passenger,      "as",  "3.wav",   nullptr,       4,    nullptr},
     {4,     3,    &freighter,      "as",  "3f.wav",  nullptr,       5,    &skip_item_five},
     {5,     4,    nullptr,         "as",  "4.wav",   nullptr,       5,    nullptr},
-    {6,     5,    nullptr,         "as",  "5.wav",   nullptr,       0,    &move_to<5>},
+    {6,     5,    nullptr,         "as",  "5.wav",   nullptr,       0,    &move_to<phase::controls_check>},
 };
 // clang-format on
 
 }  // namespace
 
 void engine_start_tick() {
-    run_checklist(2, kEngineStart);
+    run_checklist(phase::engine_start, kEngineStart);
     start_callouts();
-    run_checklist(3, kAfterStartFlow);
+    run_checklist(phase::after_start_flow, kAfterStartFlow);
     // Leaving phase 3 early freezes the flow where it is; it goes on when the phase is entered again.
-    if (checklist == 3) run_timed(s.after_start_running, s.after_start_ticks, kAfterStartRows);
+    if (checklist == phase::after_start_flow) run_timed(s.after_start_running, s.after_start_ticks, kAfterStartRows);
 }
 
-void after_start_checklist_tick() { run_checklist(4, kAfterStartChecklist); }
+void after_start_checklist_tick() { run_checklist(phase::after_start, kAfterStartChecklist); }
 
 // Its source is token 783; refreshed here so the reading is this tick's whatever the host does
 // with element sources.
@@ -226,7 +227,7 @@ FLOAT64 stab_trim_reading(ELEMENT_STRING *e) {
 
 FLOAT64 engine_start_hint(ELEMENT_STRING *e) {
     const char *text = " ";
-    if (checklist == 2) {
+    if (checklist == phase::engine_start) {
         switch (green.get()) {
         case 0: text = "3"; break;
         case 1: text = "1"; break;

@@ -26,7 +26,7 @@ bool flaps_50() { return landingflap == 1; }
 
 // clang-format off
 const Step kFlapAndGearCalls[] = {
-    {1, 0, nullptr,     "fi", "slats.wav",    nullptr, 1, [] { frame::trigger_key_event(65595, 0); flap_lever_timer_on();
+    {1, 0, nullptr,     "fi", "slats.wav",    nullptr, 1, [] { frame::trigger_key_event(key::spoilers_arm, 0); flap_lever_timer_on();
                                                                state.final_flap_stage = 1; }},
     {2, 1, nullptr,     "fi", "flap15.wav",   nullptr, 2, [] { flap_lever_timer_on(); state.final_flap_stage = 2; red = 0; }},
     {3, 2, nullptr,     "fi", "flap28.wav",   nullptr, 3, [] { flap_lever_timer_on(); f.transition_level_pending = 0;
@@ -39,8 +39,8 @@ const Step kFlapAndGearCalls[] = {
 };
 
 void landing_lights_on() {
-    frame::trigger_key_event(66067, 0);
-    frame::trigger_key_event(65853, 0);
+    frame::trigger_key_event(key::taxi_lights, 0);
+    frame::trigger_key_event(key::runway_lights, 0);
 }
 
 const Step kLandingChecklist[] = {
@@ -53,7 +53,7 @@ const Step kLandingChecklist[] = {
     {11,  9, [] { return landingbrake == 1; },  "fi", "6min.wav", nullptr, 10, nullptr},
     {11,  9, [] { return landingbrake == 2; },  "fi", "6med.wav", nullptr, 10, nullptr},
     {11,  9, [] { return landingbrake == 3; },  "fi", "6max.wav", nullptr, 10, nullptr},
-    {12, 10, nullptr,                           "fi", "7.wav",    nullptr,  0, [] { to_phase(14); }},
+    {12, 10, nullptr,                           "fi", "7.wav",    nullptr,  0, [] { to_phase(phase::decision); }},
 };
 
 const Step kDecision[] = {
@@ -73,27 +73,27 @@ void resume_after_reentry() {
 
 // clang-format off
 const TimedRow kFlapLever[] = {
-    {30, kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(65758, 0);
+    {30, kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(key::flaps_extend, 0);
                                            f.flap_lever_timer_on = 0; f.flap_lever_ticks = 0; }, 0},
 };
 const TimedRow kGearDown[] = {
-    {30, kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(66080, 0);
+    {30, kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(key::gear_down, 0);
                                            f.gear_down_timer_on = 0; f.gear_down_ticks = 0; red = 0; }, 0},
 };
 // clang-format on
 
 void final_approach() {
-    if (checklist == 13) {
+    if (checklist == phase::final_approach) {
         resume_after_reentry();
-        run_checklist(13, kFlapAndGearCalls);
-        run_checklist(13, kLandingChecklist);
+        run_checklist(phase::final_approach, kFlapAndGearCalls);
+        run_checklist(phase::final_approach, kLandingChecklist);
     }
     deckbar::run_timed(f.flap_lever_timer_on, f.flap_lever_ticks, kFlapLever);
     deckbar::run_timed(f.gear_down_timer_on, f.gear_down_ticks, kGearDown);
 }
 
 void touchdown() {
-    if ((checklist == 13 || checklist == 14) && airspeed() > 100 && on_ground()) to_phase_clearing_red(15);
+    if ((checklist == phase::final_approach || checklist == phase::decision) && airspeed() > 100 && on_ground()) to_phase_clearing_red(phase::rollout);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,7 +103,7 @@ void touchdown() {
 const TimedRow kGoAround[] = {
     {20, kOpen, &f.go_around_flap_done, 0, [] { return landingflap == 0 || landingflap == 1; },
                                     [] { start(f.flap_key);
-                                         if (landingflap == 1) frame::trigger_key_event(65759, 0); }, 1},
+                                         if (landingflap == 1) frame::trigger_key_event(key::flaps_retract, 0); }, 1},
     {80, kOpen, &f.go_around_flap_done, 1, nullptr,
                                     [] { start(f.gear_key);
                                          f.go_around_timer_on = 0; f.go_around_ticks = 0; f.go_around_flap_done = 0; }, 0},
@@ -112,14 +112,14 @@ const TimedRow kGoAround[] = {
 
 // clang-format off
 const Step kGoAroundFlaps[] = {
-    {1, 0, nullptr, "gor", "flap15.wav", nullptr, 0, [] { start(f.flap_key); to_phase(9); }},
+    {1, 0, nullptr, "gor", "flap15.wav", nullptr, 0, [] { start(f.flap_key); to_phase(phase::climb); }},
 };
 // clang-format on
 
 void go_around() {
-    if ((checklist == 13 || checklist == 14) && red != 0 && f.go_around_armed == 1) {
+    if ((checklist == phase::final_approach || checklist == phase::decision) && red != 0 && f.go_around_armed == 1) {
         play("gor", "flap28gor.wav");
-        to_phase_clearing_red(100);
+        to_phase_clearing_red(phase::go_around);
         f.go_around_timer_on = 1;
         f.gs_alive_called = 0;
         f.loc_alive_called = 0;
@@ -127,7 +127,7 @@ void go_around() {
         state.final_flap_stage = 0;
     }
     deckbar::run_timed(f.go_around_timer_on, f.go_around_ticks, kGoAround);
-    run_checklist(100, kGoAroundFlaps);
+    run_checklist(phase::go_around, kGoAroundFlaps);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,22 +135,22 @@ void go_around() {
 
 void rollout() {
     const float reverser_reading = static_cast<float>(reverser());
-    if (checklist == 15 && reverser_reading > 0.04 && f.reverse_stage == 0) {
+    if (checklist == phase::rollout && reverser_reading > 0.04 && f.reverse_stage == 0) {
         play("al", "readyreverse.wav");
         f.reverse_stage = 1;
     }
-    if ((checklist == 15 || checklist == 16) && reverser_reading < 0.03 && f.reverse_stage == 1) {
+    if ((checklist == phase::rollout || checklist == phase::after_landing) && reverser_reading < 0.03 && f.reverse_stage == 1) {
         play("al", "reverseout.wav");
         f.reverse_stage = 2;
     }
-    if (checklist == 15 && airspeed() > 70 && airspeed() < 80 && state.flow_step == 0) {
+    if (checklist == phase::rollout && airspeed() > 70 && airspeed() < 80 && state.flow_step == 0) {
         play("al", "80.wav");
         state.flow_step = 1;
         f.rollout_80_called = 1;
     }
-    if (checklist == 15 && airspeed() > 50 && airspeed() < 60 && state.flow_step == 1) {
+    if (checklist == phase::rollout && airspeed() > 50 && airspeed() < 60 && state.flow_step == 1) {
         play("al", "60.wav");
-        to_phase(16);
+        to_phase(phase::after_landing);
         brief = 0;
     }
 }
@@ -159,7 +159,7 @@ void rollout() {
 
 void final_approach_tick() {
     final_approach();
-    run_checklist(14, kDecision);
+    run_checklist(phase::decision, kDecision);
     touchdown();
     if (on_ground()) state.final_flap_stage = 0;
 }

@@ -26,12 +26,12 @@ const char *const kClimbModeHints[] = {"PN", "HDG", "--"};  // by `climb_mode_ch
 // clang-format on
 
 const char *takeoff_green_hint() {
-    if (checklist == 8 && fotakeoff == 0) return green == 0 ? "AT" : " ";
-    if (checklist == 8 && fotakeoff == 1) {
+    if (checklist == phase::takeoff && fotakeoff == 0) return green == 0 ? "AT" : " ";
+    if (checklist == phase::takeoff && fotakeoff == 1) {
         const uint32_t n = green.u();
         return n < std::size(kFoTakeoffHints) ? kFoTakeoffHints[n] : " ";
     }
-    if (checklist == 9) {
+    if (checklist == phase::climb) {
         if (green == 0) {
             const uint32_t mode = static_cast<uint32_t>(state.climb_mode_choice);
             return mode < std::size(kClimbModeHints) ? kClimbModeHints[mode] : " ";
@@ -45,12 +45,12 @@ const char *takeoff_green_hint() {
 // The "TA" reference is the field of the latest takeoff: the first officer's control call records
 // it too, so after his takeoff the hint does not measure 20000 feet from an older field.
 bool transition_altitude_pending() {
-    return checklist >= 8 && checklist <= 11 && f.transition_armed == 1 && altitude() > as_unsigned(transalt) &&
+    return checklist >= phase::takeoff && checklist <= phase::descent && f.transition_armed == 1 && altitude() > as_unsigned(transalt) &&
            altitude() < sum32(f.ca_field_altitude, 20000) && f.transition_level_pending != 1;
 }
 
 const char *final_green_hint() {
-    if (checklist != 13) return " ";
+    if (checklist != phase::final_approach) return " ";
     const int32_t stage = state.final_flap_stage;
     const char *hint = stage == 0 ? "S" : " ";
     if (stage == 1) hint = "15";
@@ -66,10 +66,10 @@ const char *final_green_hint() {
 
 FLOAT64 hint_takeoff_green(ELEMENT_STRING *e) { return print(e, takeoff_green_hint()); }
 
-FLOAT64 hint_rto(ELEMENT_STRING *e) { return print(e, checklist == 8 && on_ground() ? "RTO" : " "); }
+FLOAT64 hint_rto(ELEMENT_STRING *e) { return print(e, checklist == phase::takeoff && on_ground() ? "RTO" : " "); }
 
 FLOAT64 hint_autoflight(ELEMENT_STRING *e) {
-    const bool offer = (checklist == 9 || checklist == 10) && f.autoflight_done == 0 &&
+    const bool offer = (checklist == phase::climb || checklist == phase::after_takeoff) && f.autoflight_done == 0 &&
                        as_unsigned(sum32(transalt, -500)) > altitude() && fotakeoff != 1;
     if (offer) f.transition_armed = 1;
     return print(e, offer ? "AF" : " ");
@@ -81,14 +81,14 @@ FLOAT64 hint_transition_level(ELEMENT_STRING *e) { return print(e, f.transition_
 
 FLOAT64 hint_final_green(ELEMENT_STRING *e) { return print(e, final_green_hint()); }
 
-FLOAT64 hint_land(ELEMENT_STRING *e) { return print(e, checklist == 14 && green == 0 ? "L" : " "); }
+FLOAT64 hint_land(ELEMENT_STRING *e) { return print(e, checklist == phase::decision && green == 0 ? "L" : " "); }
 
 FLOAT64 hint_go_around(ELEMENT_STRING *e) {
-    const bool armed = (checklist == 13 || checklist == 14) && flap_handle() > 12288 && gear_position() != 0.0;
+    const bool armed = (checklist == phase::final_approach || checklist == phase::decision) && flap_handle() > 12288 && gear_position() != 0.0;
     f.go_around_armed = armed ? 1 : 0;
     return print(e, armed ? "GA" : " ");
 }
 
-FLOAT64 hint_go_around_flaps(ELEMENT_STRING *e) { return print(e, checklist == 100 && green == 0 ? "15" : " "); }
+FLOAT64 hint_go_around_flaps(ELEMENT_STRING *e) { return print(e, checklist == phase::go_around && green == 0 ? "15" : " "); }
 
 }  // namespace deckbar

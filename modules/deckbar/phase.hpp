@@ -8,24 +8,28 @@
 #include <cstdint>
 #include <limits>
 
+#include "frame/crew_phase.hpp"
 #include "frame/elements.hpp"
 #include "frame/numbers.hpp"
 #include "frame/sound.hpp"
 #include "frame/tick_sequence.hpp"
+#include "key_events.hpp"
 #include "state.hpp"
 #include "vars.hpp"
 
 namespace deckbar {
 
+namespace phase = frame::phase;
+
 // ---- Phase moves ---------------------------------------------------------------------------
 // Every move of the crew cycle clears `green` and `flow_step`; a few also clear `red`.
-inline void to_phase(int32_t phase) {
+inline void to_phase(int32_t next) {
     green = 0;
-    checklist = phase;
+    checklist = next;
     state.flow_step = 0;
 }
-inline void to_phase_clearing_red(int32_t phase) {
-    to_phase(phase);
+inline void to_phase_clearing_red(int32_t next) {
+    to_phase(next);
     red = 0;
 }
 template <int32_t Phase>
@@ -61,9 +65,9 @@ struct Step {
 // Every line is tested in order and re-reads the variables, as the crew's checklist is read; a
 // line's own changes keep the later lines of the same press from firing.
 template <std::size_t N>
-void run_checklist(int32_t phase, const Step (&steps)[N]) {
+void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
     for (const Step &s : steps) {
-        if (checklist.get() != phase || green.get() != s.green_count || state.flow_step != s.flow) continue;
+        if (checklist.get() != in_phase || green.get() != s.green_count || state.flow_step != s.flow) continue;
         if (s.when != nullptr && !s.when()) continue;
         const char *file = s.file;
         if (s.pick != nullptr) {

@@ -22,16 +22,16 @@ const TimedRow kAutothrustKey[] = {
     {25,  kOpen, nullptr, kAny, nullptr, [] { key_shift_ctrl('1'); end(f.autothrust_key); }, kAny},
 };
 const TimedRow kGearKey[] = {
-    {30,  kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(66079, 0); end(f.gear_key); }, kAny},
+    {30,  kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(key::gear_up, 0); end(f.gear_key); }, kAny},
 };
 const TimedRow kCleanUp[] = {
-    {60,  kOpen, &f.clean_up.stage, 0, nullptr, [] { frame::trigger_key_event(65751, 0); }, 1},
+    {60,  kOpen, &f.clean_up.stage, 0, nullptr, [] { frame::trigger_key_event(key::landing_lights, 0); }, 1},
     {80,  kOpen, &f.clean_up.stage, 1, nullptr, [] { key_shift_ctrl('R'); key_shift_ctrl('R'); }, 2},
     {100, kOpen, &f.clean_up.stage, 2, clean_up_test_clear,  // other readings: the timer waits
                                      [] { if (clean_up_test() == 1.0) key_shift('K'); end(f.clean_up); }, kAny},
 };
 const TimedRow kFlapKey[] = {
-    {25,  kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(65759, 0); end(f.flap_key); }, kAny},
+    {25,  kOpen, nullptr, kAny, nullptr, [] { frame::trigger_key_event(key::flaps_retract, 0); end(f.flap_key); }, kAny},
 };
 const TimedRow kProfileKeys[] = {
     {30,  kOpen, &f.profile_keys.stage, 0, nullptr, [] { key_shift_ctrl('2'); }, 1},
@@ -41,10 +41,10 @@ const TimedRow kHeadingKey[] = {
     {30,  kOpen, nullptr, kAny, nullptr, [] { key_shift_ctrl('9'); end(f.heading_key); }, kAny},
 };
 const TimedRow kAfterSlats[] = {
-    {250, kOpen, &f.after_slats.stage, 0, nullptr, [] { frame::trigger_key_event(66299, 0);
-                                                        frame::trigger_key_event(66299, 0);
-                                                        frame::trigger_key_event(66298, 0); }, 1},
-    {270, kOpen, &f.after_slats.stage, 1, nullptr, [] { frame::trigger_key_event(66067, 0); }, 2},
+    {250, kOpen, &f.after_slats.stage, 0, nullptr, [] { frame::trigger_key_event(key::autobrake_down, 0);
+                                                        frame::trigger_key_event(key::autobrake_down, 0);
+                                                        frame::trigger_key_event(key::autobrake_up, 0); }, 1},
+    {270, kOpen, &f.after_slats.stage, 1, nullptr, [] { frame::trigger_key_event(key::taxi_lights, 0); }, 2},
     {290, kOpen, &f.after_slats.stage, 2, nullptr, [] { key_shift('I'); end(f.after_slats); }, kAny},
 };
 // clang-format on
@@ -87,8 +87,8 @@ const SpeedCall kSpeedCalls[] = {
 // clang-format on
 
 void captains_takeoff_tick() {
-    run_checklist(8, kCaptainsTakeoff);
-    if (checklist != 8 || !captains_takeoff()) return;
+    run_checklist(phase::takeoff, kCaptainsTakeoff);
+    if (checklist != phase::takeoff || !captains_takeoff()) return;
     for (const SpeedCall &call : kSpeedCalls) {
         if (state.flow_step == call.flow_step && airspeed() > call.above()) {
             play("to", call.file);
@@ -97,7 +97,7 @@ void captains_takeoff_tick() {
     }
     if (climb_rate_test() > 10 && climb_rate_test() < 25) {
         play("to", "posclimb.wav");
-        to_phase(9);
+        to_phase(phase::climb);
         start(f.gear_key);
         start(f.clean_up);
     }
@@ -106,13 +106,13 @@ void captains_takeoff_tick() {
 // Rejected takeoff, both variants: any RED press on the ground in phase 8 (the move changes
 // nothing but the phase); back to the before-takeoff checklist below 30 knots.
 void rejected_takeoff() {
-    if (checklist == 8 && red != 0 && f.rto_active == 0 && on_ground()) {
+    if (checklist == phase::takeoff && red != 0 && f.rto_active == 0 && on_ground()) {
         play("to", "reject.wav");
         f.rto_active = 1;
-        checklist = 110;
+        checklist = phase::rejected_takeoff;
     }
-    if (checklist == 110 && f.rto_active == 1 && airspeed() < 30) {
-        to_phase_clearing_red(7);
+    if (checklist == phase::rejected_takeoff && f.rto_active == 1 && airspeed() < 30) {
+        to_phase_clearing_red(phase::before_takeoff);
         f.rto_active = 0;
         // A rejected first officer's takeoff would leave his thrust timer and flags where they
         // stopped, and the next takeoff roll would resume them before the captain hands over;
@@ -137,13 +137,13 @@ const Step kClimbAndCleanUp[] = {
     {2, 1, nullptr,            "to", "flap0.wav",         nullptr, 2, [] { start(f.flap_key); }},
     {3, 2, nullptr,            "to", "slats.wav",         nullptr, 0, [] {
         start(f.flap_key);
-        to_phase(10);
+        to_phase(phase::after_takeoff);
         start(f.after_slats); }},
 };
 
 const Step kAfterTakeoff[] = {
     {1, 0, nullptr, "to", nullptr, [] { return f.transition_done == 0 ? "afterto.wav" : "aftertoa.wav"; }, 0, [] {
-        to_phase(11);
+        to_phase(phase::descent);
         f.after_takeoff_done = 1; }},
 };
 // clang-format on
@@ -154,7 +154,7 @@ bool below_autoflight_limit() { return altitude() < as_unsigned(sum32(transalt, 
 
 // Autoflight on: RED in phases 9 and 10 of the captain's takeoff.
 void autoflight_on() {
-    if ((checklist == 9 || checklist == 10) && red == 1 && f.autoflight_done == 0 && fotakeoff != 1 &&
+    if ((checklist == phase::climb || checklist == phase::after_takeoff) && red == 1 && f.autoflight_done == 0 && fotakeoff != 1 &&
         below_autoflight_limit()) {
         play("to", "autoflighton.wav");
         f.autoflight_done = 1;
@@ -222,7 +222,7 @@ void transition_altitude() {
 // Cruise announcements and the resets on the ground.
 
 void cruise_announcements() {
-    if (checklist != 11 || open_pa != 1) return;
+    if (checklist != phase::descent || open_pa != 1) return;
     if (f.ife_played == 0 && altitude() > 21000 && altitude() < 23000) {
         play("facabin", "ife.wav");
         f.ife_played = 1;
@@ -247,7 +247,7 @@ void ground_resets() {
 bool fo_takeoff() { return fotakeoff == 1; }
 
 void hand_back_control() {
-    to_phase(10);
+    to_phase(phase::after_takeoff);
     f.fo = {};
     f.fo_field_altitude = 0;
 }
@@ -283,8 +283,8 @@ const PitchStep kPitchSteps[6] = {
 void fo_thrust() {
     if (f.fo.thrust_timer_on == 1) f.fo.thrust_ticks += 1;
     if (f.fo.thrust_ticks > 70 && thrust_reading() < 10000) {
-        frame::trigger_key_event(65600, 0);
-        frame::trigger_key_event(65600, 0);
+        frame::trigger_key_event(key::thrust_up, 0);
+        frame::trigger_key_event(key::thrust_up, 0);
     }
     if (f.fo.thrust_ticks > 230) {
         f.fo.thrust_timer_on = 0;
@@ -320,7 +320,7 @@ void fo_pitch() {
     const int32_t pitch = truncate(pitch_reading());
     for (int i = 0; i < 6; ++i) {
         if (f.fo.pitch_step[i] == 0 && pitch < kPitchSteps[i].below) {
-            frame::trigger_key_event(65694, kPitchSteps[i].value);
+            frame::trigger_key_event(key::elevator, kPitchSteps[i].value);
             f.fo.pitch_step[i] = 1;
         }
     }
@@ -357,16 +357,16 @@ void fo_rotation() {
     }
 }
 
-bool in_fo_takeoff() { return checklist == 8 && fo_takeoff(); }
+bool in_fo_takeoff() { return checklist == phase::takeoff && fo_takeoff(); }
 
 }  // namespace
 
 void takeoff_climb_tick() {
     captains_takeoff_tick();
     rejected_takeoff();
-    run_checklist(9, kClimbAndCleanUp);
+    run_checklist(phase::climb, kClimbAndCleanUp);
     autoflight_on();
-    run_checklist(10, kAfterTakeoff);
+    run_checklist(phase::after_takeoff, kAfterTakeoff);
     transition_altitude();
     cruise_announcements();
     ground_resets();
@@ -375,7 +375,7 @@ void takeoff_climb_tick() {
 
 // The captain's calls may hand control back (phase 10), after which the phase-8 actions stop.
 void fo_takeoff_tick() {
-    run_checklist(8, kCaptainsCalls);
+    run_checklist(phase::takeoff, kCaptainsCalls);
     if (in_fo_takeoff()) {
         fo_thrust();
         fo_gear_and_autoflight();

@@ -23,7 +23,7 @@ void key_event(uint32_t id) { frame::trigger_key_event(id, 0); }
 void left_side_clear() { s.cabin_ready_takeoff = 0; }
 void start_controls_check() { s.controls.on = 1; }
 void controls_done_prompt_cabin() {
-    to_phase(6);
+    to_phase(phase::taxi);
     s.takeoff_chime.on = 1;
 }
 
@@ -34,14 +34,14 @@ const Step kControlsCheck[] = {
     {2,     1,    nullptr,    "tx",  "fcc.wav",     nullptr, 2,    &start_controls_check},
     {3,     2,    nullptr,    "tx",  "rleft.wav",   nullptr, 3,    nullptr},
     {4,     3,    &passenger, "tx",  "rright.wav",  nullptr, 0,    &controls_done_prompt_cabin},
-    {4,     3,    &freighter, "tx",  "rright.wav",  nullptr, 0,    &move_to<6>},
+    {4,     3,    &freighter, "tx",  "rright.wav",  nullptr, 0,    &move_to<phase::taxi>},
 };
 // clang-format on
 
 // The first officer moves the controls: ailerons left and right, rudder, elevator down and up.
-void ailerons_left() { key_event(65611); }
-void ailerons_right() { key_event(65613); }
-void rudder() { key_event(65686); }
+void ailerons_left() { key_event(key::ailerons_left); }
+void ailerons_right() { key_event(key::ailerons_right); }
+void rudder_check() { key_event(key::rudder_check); }
 void elevator_down_key() { frame::send_keystroke(frame::kKeyDown, false, false); }
 void elevator_up_key() { frame::send_keystroke(frame::kKeyUp, false, false); }
 void call_aileron_left() { frame::play_file("tx", "aleft.wav"); }
@@ -49,7 +49,7 @@ void call_aileron_right() { frame::play_file("tx", "aright.wav"); }
 void call_elevator_up() { frame::play_file("tx", "eup.wav"); }
 void call_elevator_down() { frame::play_file("tx", "edown.wav"); }
 void controls_neutral() {
-    key_event(65694);
+    key_event(key::elevator);
     end_timer(s.controls);
 }
 
@@ -61,7 +61,7 @@ const TimedRow kControlsSequence[] = {
     {80,   kOpen, kControlsStage, 0,    nullptr,  &call_aileron_left,   1},
     {100,  130,   nullptr,        kAny, nullptr,  &ailerons_right,      kAny},  // 101 to 129
     {150,  kOpen, kControlsStage, 1,    nullptr,  &call_aileron_right,  2},
-    {180,  kOpen, kControlsStage, 2,    nullptr,  &rudder,              3},
+    {180,  kOpen, kControlsStage, 2,    nullptr,  &rudder_check,        3},
     {210,  250,   nullptr,        kAny, nullptr,  &elevator_down_key,   kAny},  // 211 to 249
     {250,  kOpen, kControlsStage, 3,    nullptr,  &call_elevator_up,    4},
     {270,  320,   nullptr,        kAny, nullptr,  &elevator_up_key,     kAny},  // 271 to 319
@@ -125,16 +125,16 @@ const Step kTaxi[] = {
     {7,     6,    nullptr,                "tx",  nullptr,    nullptr,            7,    &play_altimeter},
     {8,     7,    &passenger_briefed,     "tx",  "4.wav",    nullptr,            8,    nullptr},
     {8,     7,    &passenger_not_briefed, "tx",  "4a.wav",   nullptr,            8,    nullptr},
-    {8,     7,    &freighter_briefed,     "tx",  "4f.wav",   nullptr,            0,    &move_to<7>},
-    {8,     7,    &freighter_not_briefed, "tx",  "4fa.wav",  nullptr,            0,    &move_to<7>},
-    {9,     8,    &cabin_ready,           "tx",  "5.wav",    nullptr,            0,    &move_to<7>},
-    {9,     8,    &cabin_not_reported,    "tx",  "5a.wav",   nullptr,            0,    &move_to<7>},
+    {8,     7,    &freighter_briefed,     "tx",  "4f.wav",   nullptr,            0,    &move_to<phase::before_takeoff>},
+    {8,     7,    &freighter_not_briefed, "tx",  "4fa.wav",  nullptr,            0,    &move_to<phase::before_takeoff>},
+    {9,     8,    &cabin_ready,           "tx",  "5.wav",    nullptr,            0,    &move_to<phase::before_takeoff>},
+    {9,     8,    &cabin_not_reported,    "tx",  "5a.wav",   nullptr,            0,    &move_to<phase::before_takeoff>},
 };
 // clang-format on
 
 // ---- Before-takeoff checklist ------------------------------------------------------------------
 void start_lineup() { s.lineup.on = 1; }
-void to_takeoff() { to_phase_clearing_red(8); }
+void to_takeoff() { to_phase_clearing_red(phase::takeoff); }
 
 // clang-format off
 const Step kBeforeTakeoff[] = {
@@ -151,15 +151,15 @@ constexpr const frame::AircraftPanel &kComms = frame::panel::communications;
 bool offline() { return vatsim == 0; }
 bool online() { return vatsim == 1; }
 void lineup_lights() {
-    key_event(66067);
-    key_event(65853);
+    key_event(key::taxi_lights);
+    key_event(key::runway_lights);
 }
-void lineup_65751() { key_event(65751); }
+void lineup_landing_lights() { key_event(key::landing_lights); }
 void lineup_last_offline() {
-    key_event(65560);
+    key_event(key::strobe_lights);
     end_timer(s.lineup);
 }
-void lineup_65560() { key_event(65560); }
+void lineup_strobes() { key_event(key::strobe_lights); }
 void open_comms() { frame::open_panel_window(kComms.ident); }
 void click_comms_three_times() {
     for (int i = 0; i < 3; ++i) frame::right_click(kComms, 272.0f, 573.0f);
@@ -174,9 +174,9 @@ int32_t *const kLineupStage = &s.lineup.stage;
 const TimedRow kLineup[] = {
     // after until  stage var     needs condition action                    stage after
     {40,   kOpen, kLineupStage, 0,    nullptr,  &lineup_lights,            1},
-    {60,   kOpen, kLineupStage, 1,    nullptr,  &lineup_65751,             2},
+    {60,   kOpen, kLineupStage, 1,    nullptr,  &lineup_landing_lights,    2},
     {80,   kOpen, kLineupStage, 2,    &offline, &lineup_last_offline,      kAny},
-    {80,   kOpen, kLineupStage, 2,    &online,  &lineup_65560,             3},
+    {80,   kOpen, kLineupStage, 2,    &online,  &lineup_strobes,           3},
     {100,  kOpen, kLineupStage, 3,    nullptr,  &open_comms,               4},
     {120,  kOpen, kLineupStage, 4,    nullptr,  &click_comms_three_times,  5},
     {140,  kOpen, kLineupStage, 5,    nullptr,  &close_comms,              kAny},
@@ -186,14 +186,14 @@ const TimedRow kLineup[] = {
 }  // namespace
 
 void controls_check_tick() {
-    run_checklist(5, kControlsCheck);
+    run_checklist(phase::controls_check, kControlsCheck);
     run_timed(s.controls, kControlsSequence);
     run_timed(s.takeoff_chime, kCabinReportPrompt);
 }
 
 void taxi_tick() {
-    run_checklist(6, kTaxi);
-    run_checklist(7, kBeforeTakeoff);
+    run_checklist(phase::taxi, kTaxi);
+    run_checklist(phase::before_takeoff, kBeforeTakeoff);
     run_timed(s.lineup, kLineup);
 }
 

@@ -288,20 +288,20 @@ FLOAT64 aircraft_text(ELEMENT_STRING *e) {
 // ---------------------------------------------------------------------------------------------
 // Mouse areas.
 
-bool left(uint32_t flags) { return flags == MOUSE_LEFTSINGLE; }
-bool right(uint32_t flags) { return flags == MOUSE_RIGHTSINGLE; }
+using frame::is_left_click;
+using frame::is_right_click;
 
 int32_t flip(int32_t value) { return value == 0 ? 1 : 0; }
 
 template <frame::SharedVar &Var>
 int32_t toggle_shared(PIXPOINT *, uint32_t flags) {
-    if (left(flags) || right(flags)) Var = flip(Var);
+    if (is_left_click(flags) || is_right_click(flags)) Var = flip(Var);
     return 0;
 }
 
 template <int32_t State::*Field>
 int32_t toggle_state(PIXPOINT *, uint32_t flags) {
-    if (left(flags) || right(flags)) s.*Field = flip(s.*Field);
+    if (is_left_click(flags) || is_right_click(flags)) s.*Field = flip(s.*Field);
     return 0;
 }
 
@@ -310,8 +310,8 @@ int32_t toggle_state(PIXPOINT *, uint32_t flags) {
 template <frame::SharedVar &Var, uint32_t Min, uint32_t Max>
 int32_t unsigned_selector(PIXPOINT *, uint32_t flags) {
     const uint32_t value = Var.u();
-    if (right(flags) && value < Max) Var = static_cast<int32_t>(value + 1);
-    if (left(flags) && value > Min) Var = static_cast<int32_t>(value - 1);
+    if (is_right_click(flags) && value < Max) Var = static_cast<int32_t>(value + 1);
+    if (is_left_click(flags) && value > Min) Var = static_cast<int32_t>(value - 1);
     return 0;
 }
 
@@ -321,8 +321,8 @@ int32_t airport_selector(PIXPOINT *, uint32_t flags) {
 }
 
 int32_t anti_ice_selector(PIXPOINT *, uint32_t flags) {
-    if (left(flags) && s.antiice_sel > 0) --s.antiice_sel;
-    if (right(flags) && s.antiice_sel <= 1) ++s.antiice_sel;
+    if (is_left_click(flags) && s.antiice_sel > 0) --s.antiice_sel;
+    if (is_right_click(flags) && s.antiice_sel <= 1) ++s.antiice_sel;
     // Whatever the button, the planned anti-ice follows the selector.
     if (s.antiice_sel >= 0 && s.antiice_sel <= kLastAntiIce) {
         eai = kAntiIce[s.antiice_sel].eai;
@@ -336,17 +336,17 @@ int32_t anti_ice_selector(PIXPOINT *, uint32_t flags) {
 int32_t transalt_selector(PIXPOINT *, uint32_t flags) {
     constexpr int32_t kStep = 500;
     if (transalt <= 1000) return 0;
-    if (left(flags)) transalt -= kStep;
-    if (right(flags) && transalt > 1000 && transalt <= std::numeric_limits<int32_t>::max() - kStep) {
+    if (is_left_click(flags)) transalt -= kStep;
+    if (is_right_click(flags) && transalt > 1000 && transalt <= std::numeric_limits<int32_t>::max() - kStep) {
         transalt += kStep;
     }
     return 0;
 }
 
 int32_t brief_button(PIXPOINT *, uint32_t flags) {
-    if (left(flags)) s.brief_requested = 1;
-    if (right(flags)) s.brief_cancel = 1;
-    if (left(flags) || right(flags)) brief = 1;
+    if (is_left_click(flags)) s.brief_requested = 1;
+    if (is_right_click(flags)) s.brief_cancel = 1;
+    if (is_left_click(flags) || is_right_click(flags)) brief = 1;
     return 0;
 }
 
@@ -392,32 +392,30 @@ ELEMENT_STRING v2_text    = frame::display_string(&gauge, 190, 248, kText, &numb
 ELEMENT_STRING v3_text    = frame::display_string(&gauge, 190, 285, kText, &number_text<v3>,     nullptr);
 ELEMENT_HEADER *elements[] = {&face.header};
 
-MOUSERECT mouse_rects[] = {
-    frame::mouse_parent(),
-    frame::mouse_child(111, 45,  116, 26, MOUSE_TWO_WAY,  &toggle_shared<fotakeoff>),
-    frame::mouse_child(110, 80,  116, 26, MOUSE_SELECTOR, &unsigned_selector<toflap, 10, 25>),
-    frame::mouse_child(111, 115, 115, 26, MOUSE_TWO_WAY,  &toggle_state<&State::thrust_full>),
-    frame::mouse_child(341, 80,  115, 27, MOUSE_TWO_WAY,  &anti_ice_selector),
-    frame::mouse_child(340, 116, 116, 25, MOUSE_TWO_WAY,  &toggle_state<&State::over_weight>),
-    frame::mouse_child(338, 229, 117, 28, MOUSE_SELECTOR, &transalt_selector),
-    frame::mouse_child(111, 168, 117, 30, MOUSE_TWO_WAY,  &brief_button),
-    frame::mouse_child(340, 264, 115, 27, MOUSE_TWO_WAY,  &toggle_shared<pushbackreq>),
-    frame::mouse_child(340, 302, 113, 26, MOUSE_TWO_WAY,  &toggle_shared<freightyes>),
-    frame::mouse_child(342, 150, 113, 27, MOUSE_SELECTOR, &airport_selector),
-    frame::mouse_child(90,  246, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v1, 100, 200>),
-    frame::mouse_child(89,  282, 58,  22, MOUSE_SELECTOR, &unsigned_selector<vr, 100, 200>),
-    frame::mouse_child(33,  2,   25,  21, MOUSE_TWO_WAY,  &frame::close_popup_window),
-    frame::mouse_child(184, 244, 53,  27, MOUSE_SELECTOR, &unsigned_selector<v2, 100, 300>),
-    frame::mouse_child(185, 281, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v3, 100, 300>),
-    frame::mouse_end_parent(),
-    frame::mouse_end(),
+constexpr frame::MouseArea kAreas[] = {
+    // name      x    y    w    h   wants           handler
+    {"PILOT",     111, 45,  116, 26, MOUSE_TWO_WAY,  &toggle_shared<fotakeoff>},
+    {"FLAPS",     110, 80,  116, 26, MOUSE_SELECTOR, &unsigned_selector<toflap, 10, 25>},
+    {"THRUST",    111, 115, 115, 26, MOUSE_TWO_WAY,  &toggle_state<&State::thrust_full>},
+    {"ANTI_ICE",  341, 80,  115, 27, MOUSE_TWO_WAY,  &anti_ice_selector},
+    {"WEIGHT",    340, 116, 116, 25, MOUSE_TWO_WAY,  &toggle_state<&State::over_weight>},
+    {"TRANSALT",  338, 229, 117, 28, MOUSE_SELECTOR, &transalt_selector},
+    {"BRIEF",     111, 168, 117, 30, MOUSE_TWO_WAY,  &brief_button},
+    {"PUSHBACK",  340, 264, 115, 27, MOUSE_TWO_WAY,  &toggle_shared<pushbackreq>},
+    {"FREIGHTER", 340, 302, 113, 26, MOUSE_TWO_WAY,  &toggle_shared<freightyes>},
+    {"SID",       342, 150, 113, 27, MOUSE_SELECTOR, &airport_selector},
+    {"V1",        90,  246, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v1, 100, 200>},
+    {"VR",        89,  282, 58,  22, MOUSE_SELECTOR, &unsigned_selector<vr, 100, 200>},
+    {"CLOSE",     33,  2,   25,  21, MOUSE_TWO_WAY,  &frame::close_popup_window},
+    {"V2",        184, 244, 53,  27, MOUSE_SELECTOR, &unsigned_selector<v2, 100, 300>},
+    {"V3",        185, 281, 56,  25, MOUSE_SELECTOR, &unsigned_selector<v3, 100, 300>},
 };
 // clang-format on
+FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge("depbrief", elements, mouse_rects, &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("depbrief", elements, mouse_rects.data(), &gauge_callback);
 
 }  // namespace
 
 FRAME_PANEL_MODULE(gauge);
-FRAME_MOUSE_AREA_NAMES("PILOT", "FLAPS", "THRUST", "ANTI_ICE", "WEIGHT", "TRANSALT", "BRIEF", "PUSHBACK", "FREIGHTER",
-                       "SID", "V1", "VR", "CLOSE", "V2", "V3");
+FRAME_EXPORT_MOUSE_AREA_NAMES(kAreas);

@@ -531,13 +531,6 @@ void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     }
 }
 
-extern GAUGEHDR gauge;
-ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 4352, nullptr);
-ELEMENT_HEADER *elements[] = {&face.header};
-MOUSERECT mouse_rects[] = {frame::mouse_parent(), frame::mouse_end_parent(), frame::mouse_end()};
-GAUGEHDR gauge = frame::background_gauge("readback", elements, mouse_rects, &gauge_callback);
-
 }  // namespace
 
-FRAME_BACKGROUND_MODULE(gauge);
-FRAME_MOUSE_AREA_NAMES();  // nothing to click
+FRAME_BACKGROUND_GAUGE("readback", 4352, &gauge_callback);

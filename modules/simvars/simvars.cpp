@@ -128,13 +128,6 @@ void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     }
 }
 
-extern GAUGEHDR gauge;
-ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 0x1000, nullptr);
-ELEMENT_HEADER *elements[] = {&face.header};
-MOUSERECT mouse_rects[] = {frame::mouse_parent(), frame::mouse_end_parent(), frame::mouse_end()};
-GAUGEHDR gauge = frame::background_gauge("simvars", elements, mouse_rects, &gauge_callback);
-
 }  // namespace
 
-FRAME_BACKGROUND_MODULE(gauge);
-FRAME_MOUSE_AREA_NAMES();  // nothing to click
+FRAME_BACKGROUND_GAUGE("simvars", 0x1000, &gauge_callback);

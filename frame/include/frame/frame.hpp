@@ -6,6 +6,7 @@
 #include "frame/elements.hpp"
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
+#include "frame/key_events.hpp"
 #include "frame/module.hpp"
 #include "frame/mouse_areas.hpp"
 #include "frame/numbers.hpp"

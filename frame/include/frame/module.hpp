@@ -55,10 +55,18 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
 #define FRAME_PANEL_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_PANEL)
 #define FRAME_BACKGROUND_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_BACKGROUND)
 
-// Defines the exported, null-terminated list of mouse-area names, one per child rectangle.
-#define FRAME_MOUSE_AREA_NAMES(...)                                                  \
-    extern "C" {                                                                    \
-    GAUGE_EXPORT extern const char *const MouseAreaNames[];                        \
-    const char *const MouseAreaNames[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr};              \
-    }                                                                               \
-    static_assert(true, "")
+// The whole record block of a background module, at global scope after its gauge callback: the
+// day face as its only element, no mouse areas, the gauge header whose routines forward to the
+// host, the module records and an empty list of area names.
+//
+//   FRAME_BACKGROUND_GAUGE("simvars", 0x1000, &gauge_callback);
+#define FRAME_BACKGROUND_GAUGE(name, face_resource, callback)                                   \
+    namespace frame_background_records {                                                     \
+    extern GAUGEHDR gauge;                                                                   \
+    ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, face_resource, nullptr);         \
+    ELEMENT_HEADER *elements[] = {&face.header};                                             \
+    constinit std::array mouse_rects = frame::kNoMouseAreas;                                 \
+    GAUGEHDR gauge = frame::background_gauge(name, elements, mouse_rects.data(), callback);  \
+    }                                                                                        \
+    FRAME_BACKGROUND_MODULE(frame_background_records::gauge);                                \
+    FRAME_EXPORT_NO_MOUSE_AREA_NAMES()

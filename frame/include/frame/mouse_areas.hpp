@@ -87,3 +87,11 @@ inline constexpr std::array<MOUSERECT, 3> kNoMouseAreas{mouse_parent(), mouse_en
         frame::mouse_area_names(areas);                                                            \
     }                                                                                              \
     static_assert(true, "")
+
+// At global scope, for a gauge without clickable areas: exports an empty `MouseAreaNames`.
+#define FRAME_EXPORT_NO_MOUSE_AREA_NAMES()                       \
+    extern "C" {                                                \
+    GAUGE_EXPORT extern const char *const MouseAreaNames[];     \
+    constinit const char *const MouseAreaNames[] = {nullptr};   \
+    }                                                           \
+    static_assert(true, "")

@@ -129,27 +129,24 @@ ELEMENT_STRING skipping_logic = frame::logic_string(&gauge, &frame::logic<skippi
 ELEMENT_HEADER *elements[] = {&face.header};
 
 // clang-format off
-MOUSERECT mouse_rects[] = {
-    frame::mouse_parent(),
-    frame::mouse_child(0,   0,  10, 10, MOUSE_TWO_WAY,    &frame::close_popup_window),
-    frame::mouse_child(10,  0,  10, 10, MOUSE_LEFTSINGLE, &on_start),
-    frame::mouse_child(20,  0,  10, 10, MOUSE_SELECTOR,   &on_select),
-    frame::mouse_child(30,  0,  10, 10, MOUSE_LEFTSINGLE, &on_click_electrical),
-    frame::mouse_child(40,  0,  10, 10, MOUSE_LEFTSINGLE, &on_right_click_electrical),
-    frame::mouse_child(50,  0,  10, 10, MOUSE_LEFTSINGLE, &on_keys),
-    frame::mouse_child(60,  0,  10, 10, MOUSE_LEFTSINGLE, &on_group),
-    frame::mouse_child(70,  0,  10, 10, MOUSE_LEFTSINGLE, &on_unbound),
-    frame::mouse_child(80,  0,  10, 10, MOUSE_LEFTSINGLE, &on_open_electrical),
-    frame::mouse_child(90,  0,  10, 10, MOUSE_LEFTSINGLE, &on_start_skipping),
-    frame::mouse_end_parent(),
-    frame::mouse_end(),
+constexpr frame::MouseArea kAreas[] = {
+    {"CLOSE",                  0,   0,   10,  10, MOUSE_TWO_WAY,    &frame::close_popup_window},
+    {"START",                  10,  0,   10,  10, MOUSE_LEFTSINGLE, &on_start},
+    {"SELECT",                 20,  0,   10,  10, MOUSE_SELECTOR,   &on_select},
+    {"CLICK_ELECTRICAL",       30,  0,   10,  10, MOUSE_LEFTSINGLE, &on_click_electrical},
+    {"RIGHT_CLICK_ELECTRICAL", 40,  0,   10,  10, MOUSE_LEFTSINGLE, &on_right_click_electrical},
+    {"KEYS",                   50,  0,   10,  10, MOUSE_LEFTSINGLE, &on_keys},
+    {"GROUP",                  60,  0,   10,  10, MOUSE_LEFTSINGLE, &on_group},
+    {"UNBOUND",                70,  0,   10,  10, MOUSE_LEFTSINGLE, &on_unbound},
+    {"OPEN_ELECTRICAL",        80,  0,   10,  10, MOUSE_LEFTSINGLE, &on_open_electrical},
+    {"START_SKIPPING",         90,  0,   10,  10, MOUSE_LEFTSINGLE, &on_start_skipping},
 };
 // clang-format on
+FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects, &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects.data(), &gauge_callback);
 
 }  // namespace
 
 FRAME_PANEL_MODULE(gauge);
-FRAME_MOUSE_AREA_NAMES("CLOSE", "START", "SELECT", "CLICK_ELECTRICAL", "RIGHT_CLICK_ELECTRICAL", "KEYS", "GROUP",
-                       "UNBOUND", "OPEN_ELECTRICAL", "START_SKIPPING");
+FRAME_EXPORT_MOUSE_AREA_NAMES(kAreas);
