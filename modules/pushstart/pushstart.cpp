@@ -25,7 +25,7 @@ constexpr uint32_t kTugTurnLeft = 65538;
 constexpr uint32_t kTugTurnRight = 65539;
 
 void key_event(uint32_t id) { frame::trigger_key_event(id, 0); }
-// The tug stops and starts again at once: how the crew changes what it is doing.
+// A double toggle: the pushback event twice in the same tick.
 void double_toggle() {
     key_event(kPushbackToggle);
     key_event(kPushbackToggle);
@@ -97,8 +97,8 @@ frame::TokenVar *const kTokens[] = {&movement, &heading, &t323, &ground_panels};
 
 bool panels_usable() { return ground_panels.value() == 1.0; }
 bool t323_clear() { return t323.value() == 0.0; }
-// A reading that is not a number counts as moving and as not slowed down: both comparisons are
-// false for it, as for any reading that says nothing.
+// A reading that is not a number counts as moving (it is not 0) and never as slowed down (it is
+// not below 0.1): the tug connects on it, and call 3 waits for a real reading.
 bool moving() { return movement.value() != 0.0; }
 bool slowed_down() { return movement.value() < 0.1; }
 
