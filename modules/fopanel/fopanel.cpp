@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
-#include "frame/key_events.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -320,6 +321,7 @@ TEST(VoiceButtons, TheEngineAntiIceReplyFollowsTheSwitchAndKeepsNoStateOfItsOwn)
                           {0.0, "foc/eai_on.wav"},
                           {0.5, "foc/eai_on.wav"},
                           {2.0, "foc/eai_on.wav"},
+                          {std::numeric_limits<double>::quiet_NaN(), "foc/eai_on.wav"},
                           {1.0, "foc/eai_off.wav"}};
     Strip strip;
     for (const Case &c : cases) {
