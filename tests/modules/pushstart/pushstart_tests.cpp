@@ -139,6 +139,18 @@ TEST(Settings, StartAsFortyTwoMetresRightNinetyAndEveryTextIsBright) {
         EXPECT_TRUE(p.sim.element("pushstart", e).bright);
 }
 
+TEST(Face, TheLitFaceShowsBrightOnlyWhileTheLightSwitchIsOne) {
+    Panel p;
+    for (const int32_t light : {1, 0, 2, 1, -1}) {
+        SCOPED_TRACE(::testing::Message() << "lightswitch " << light);
+        p.sim.set_var("lightswitch", light);
+        p.sim.tick(1);
+        const crew::ElementView lit = p.sim.element("pushstart", kLitFace);
+        EXPECT_EQ(lit.hidden, light != 1);
+        EXPECT_EQ(lit.bright, light == 1);
+    }
+}
+
 TEST(Settings, DistanceStepsByEighteenTicksFromEighteenToNineHundred) {
     Panel p;
     p.click_times("DISTANCE", kLeft, 27);  // 504 - 27 x 18 = 18
