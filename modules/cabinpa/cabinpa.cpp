@@ -327,36 +327,36 @@ constexpr Recording purser(const char *file) { return {"purser", file}; }
 constexpr Area button(const char *name, Box b, const char *label, Recording r, void (*then)() = nullptr) {
     return {name, b.x, b.y, b.w, b.h, MOUSE_LEFTSINGLE, label, r.folder, r.file, r.pick, then, nullptr};
 }
-constexpr Area control(const char *name, Box b, uint32_t wants, const char *label, MOUSE_FUNCTION handler) {
+constexpr Area control(const char *name, Box b, const char *label, uint32_t wants, MOUSE_FUNCTION handler) {
     return {name, b.x, b.y, b.w, b.h, wants, label, nullptr, nullptr, nullptr, nullptr, handler};
 }
 
 // clang-format off
 constexpr Area kPanel[] = {
-    //       area            x    y    w    h    face label           on click
-    button ("WELCOME",       {57,  45,  34, 30}, "WELCOME",           capa("welcome.wav")),
-    button ("DEP_DELAY",     {152, 42,  36, 36}, "DEP DELAY",         capa("depdelayatc.wav")),
-    button ("RAMP_HOLD",     {249, 42,  34, 37}, "RAMP HOLD",         capa("depdelay.wav")),
-    button ("GATE_RTN",      {342, 42,  34, 35}, "GATE RTN",          capa("gatereturn.wav")),
-    button ("TO_SEQ",        {47,  123, 37, 35}, "T/O SEQ",           {"capa", nullptr, &takeoff_seq_file}),
-    control("TO_SEQ_WINDOW", {143, 131, 56, 23}, MOUSE_SELECTOR, "T/O SEQ window", &takeoff_seq_selector),
-    button ("RTO",           {237, 111, 35, 35}, "RTO",               capa("rejected.wav")),
-    button ("RTO_CONT",      {331, 110, 37, 34}, "RTO CONT",          capa("rejectedcont.wav")),
-    control("CRZ_MSG",       {51,  218, 35, 35}, MOUSE_TWO_WAY,  "CRZ MSG",        &cruise_message_button),
-    control("CITY",          {235, 188, 116, 26}, MOUSE_SELECTOR, "CITY window",   &city_selector),
-    control("RIDE",          {236, 222, 113, 27}, MOUSE_TWO_WAY,  "RIDE window",   &ride_toggle),
-    control("TIME",          {235, 258, 115, 25}, MOUSE_SELECTOR, "TIME window",   &arrival_time_selector),
-    button ("TOD",           {35,  308, 35, 33}, "TOD",               capa("tod.wav"),        &start_top_of_descent),
-    button ("MAP",           {87,  307, 33, 36}, "MAP",               capa("mapann.wav")),
-    button ("NO_SMOKE",      {138, 306, 33, 34}, "NO SMOKE LAV",      capa("nosmoke.wav")),
-    button ("TURB",          {187, 307, 37, 34}, "TURB",              capa("turb.wav")),
-    button ("DIVERT_WX",     {48,  392, 36, 33}, "DIVERT (WX)",       capa("divertwx.wav")),
-    button ("DIVERT_MECH",   {144, 391, 31, 35}, "DIVERT (MECH)",     capa("divertmech.wav")),
-    button ("DIVERT_SICK",   {235, 389, 34, 36}, "DIVERT (SICK)",     capa("sickpax.wav")),
-    button ("DIVERT_AR",     {327, 390, 38, 35}, "DIVERT (AR)",       capa("airrage.wav")),
-    button ("PREPARE_EVAC",  {337, 303, 35, 29}, "PREPARE EVAC TEST", purser("emergpa.wav"),  &prepare_drill),
-    button ("START_EVAC",    {338, 343, 32, 26}, "START EVAC TEST",   purser("emergpa2.wav"), &start_drill),
-    control("CLOSE",         {29,  12,  24, 22}, MOUSE_TWO_WAY,  "close box",      &close_box),
+    //       area             x    y    w    h     face label           on click
+    button ("WELCOME",       {57,  45,  34,  30}, "WELCOME",           capa("welcome.wav")),
+    button ("DEP_DELAY",     {152, 42,  36,  36}, "DEP DELAY",         capa("depdelayatc.wav")),
+    button ("RAMP_HOLD",     {249, 42,  34,  37}, "RAMP HOLD",         capa("depdelay.wav")),
+    button ("GATE_RTN",      {342, 42,  34,  35}, "GATE RTN",          capa("gatereturn.wav")),
+    button ("TO_SEQ",        {47,  123, 37,  35}, "T/O SEQ",           {"capa", nullptr, &takeoff_seq_file}),
+    control("TO_SEQ_WINDOW", {143, 131, 56,  23}, "T/O SEQ window",    MOUSE_SELECTOR, &takeoff_seq_selector),
+    button ("RTO",           {237, 111, 35,  35}, "RTO",               capa("rejected.wav")),
+    button ("RTO_CONT",      {331, 110, 37,  34}, "RTO CONT",          capa("rejectedcont.wav")),
+    control("CRZ_MSG",       {51,  218, 35,  35}, "CRZ MSG",           MOUSE_TWO_WAY,  &cruise_message_button),
+    control("CITY",          {235, 188, 116, 26}, "CITY window",       MOUSE_SELECTOR, &city_selector),
+    control("RIDE",          {236, 222, 113, 27}, "RIDE window",       MOUSE_TWO_WAY,  &ride_toggle),
+    control("TIME",          {235, 258, 115, 25}, "TIME window",       MOUSE_SELECTOR, &arrival_time_selector),
+    button ("TOD",           {35,  308, 35,  33}, "TOD",               capa("tod.wav"), &start_top_of_descent),
+    button ("MAP",           {87,  307, 33,  36}, "MAP",               capa("mapann.wav")),
+    button ("NO_SMOKE",      {138, 306, 33,  34}, "NO SMOKE LAV",      capa("nosmoke.wav")),
+    button ("TURB",          {187, 307, 37,  34}, "TURB",              capa("turb.wav")),
+    button ("DIVERT_WX",     {48,  392, 36,  33}, "DIVERT (WX)",       capa("divertwx.wav")),
+    button ("DIVERT_MECH",   {144, 391, 31,  35}, "DIVERT (MECH)",     capa("divertmech.wav")),
+    button ("DIVERT_SICK",   {235, 389, 34,  36}, "DIVERT (SICK)",     capa("sickpax.wav")),
+    button ("DIVERT_AR",     {327, 390, 38,  35}, "DIVERT (AR)",       capa("airrage.wav")),
+    button ("PREPARE_EVAC",  {337, 303, 35,  29}, "PREPARE EVAC TEST", purser("emergpa.wav"), &prepare_drill),
+    button ("START_EVAC",    {338, 343, 32,  26}, "START EVAC TEST",   purser("emergpa2.wav"), &start_drill),
+    control("CLOSE",         {29,  12,  24,  22}, "close box",         MOUSE_TWO_WAY,  &close_box),
 };
 // clang-format on
 
