@@ -40,13 +40,8 @@ int32_t truncate(float v) {
 
 }  // namespace
 
-void open_panel_window(uint32_t ident) { trigger_key_event(kEventOpenWindow, static_cast<int32_t>(ident)); }
-void close_panel_window(uint32_t ident) { trigger_key_event(kEventCloseWindow, static_cast<int32_t>(ident)); }
-
-void *find_panel_window(const char *title) {
-    if (PlatWindow docked = find_docked(title)) return docked;
-    return find_floating(title);
-}
+void open_panel_window(uint32_t ident) { trigger_key_event(event::open_window, static_cast<int32_t>(ident)); }
+void close_panel_window(uint32_t ident) { trigger_key_event(event::close_window, static_cast<int32_t>(ident)); }
 
 void post_panel_mouse(const char *title, float w, float h, float x, float y, uint32_t message) {
     // 1. Screen metrics, in this order: width mm, height mm, width px, height px.

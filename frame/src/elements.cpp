@@ -47,7 +47,7 @@ int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_fl
 int32_t close_popup_window(PIXPOINT *, uint32_t event_flags) {
     // A two-way area: exactly a left or a right click, nothing else (a repeat, a release).
     if (event_flags == MOUSE_LEFTSINGLE || event_flags == MOUSE_RIGHTSINGLE)
-        trigger_key_event(kEventCloseWindow, static_cast<int32_t>(kPopupWindow));
+        trigger_key_event(event::close_window, static_cast<int32_t>(kPopupWindow));
     return 0;
 }
 

@@ -24,7 +24,6 @@ void first_draw(void (*reset)()) {
     reset();
 }
 
-bool first_draw_done() { return reset_done == 1; }
 
 void kill() { sound_kill(); }
 

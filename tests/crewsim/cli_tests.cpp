@@ -161,7 +161,7 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     };
     // clang-format off
     const Case cases[] = {
-        {"",                          2, "subcommand"},
+        {"",                          2, "crewsim run FILE.toml|FOLDER [--quiet]"},
         {"run",                       2, "FILE"},
         {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, check)"},
         {"--version",                 2, "unknown option '--version'"},

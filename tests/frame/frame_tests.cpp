@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "crew/platform_control.hpp"
@@ -15,6 +16,7 @@
 #include "crew_test.hpp"
 #include "frame/gauge.h"
 #include "frame/platform.h"
+#include "frame/shared_vars.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -188,7 +190,7 @@ TEST(ValueSelector, StepsOnlyOnAnExactSingleClickAndStopsAtItsBounds) {
     }
 }
 
-TEST(TickSequence, StagesFireStrictlyAfterTheirThresholdAndWaitForTheirCondition) {
+TEST(TickSequence, RowsFireStrictlyAfterTheirThresholdAndWaitForTheirConditionAndStage) {
     crew::Sim sim(probe_options());
     sim.click("probe", "START", crew::Sim::kLeft);
     EXPECT_THAT(sim.sounds_since(0), ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav"));
@@ -218,7 +220,7 @@ TEST(TickSequence, StagesFireStrictlyAfterTheirThresholdAndWaitForTheirCondition
                                                     "sound\\jumpseat\\md11\\probe\\a.wav"));
 }
 
-TEST(TickSequence, AStageThatNeverHoldsDoesNotHoldUpTheStagesAfterIt) {
+TEST(TickSequence, ARowThatNeverHoldsDoesNotHoldUpTheRowsAfterIt) {
     crew::Sim sim(probe_options());
     for (int run = 0; run < 2; ++run) {
         const auto mark = sim.mark();
@@ -315,6 +317,11 @@ TEST(SoundBinding, ALibraryUnloadedUnderTheModuleIsLoadedAndBoundAgainAtItsNextU
     // The reference that update took is the one the kill released.
     EXPECT_FALSE(crew::platform::library_loaded("GaugeSound"));
 }
+
+// A copy of a bound variable would write through the same binding while `a = b` copies the value:
+// only the value form exists.
+static_assert(!std::is_copy_constructible_v<frame::SharedVar>);
+static_assert(std::is_copy_assignable_v<frame::SharedVar>);
 
 TEST(SharedVariables, AnUnboundNameFallsBackToAPrivateIntegerAndIsReported) {
     crew::Sim sim(probe_options());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "frame/key_events.hpp"
+
 namespace crew::scenario {
 
 std::string quote(std::string_view s) {
@@ -20,8 +22,8 @@ std::string quote(std::string_view s) {
 
 namespace {
 
-constexpr int64_t kOpenWindowEvent = 66507;
-constexpr int64_t kCloseWindowEvent = 66508;
+constexpr int64_t kOpenWindowEvent = frame::event::open_window;
+constexpr int64_t kCloseWindowEvent = frame::event::close_window;
 
 template <typename T, typename F>
 std::string list_text(const std::vector<T> &items, F &&fmt_item) {

@@ -113,6 +113,12 @@ static int crewsim_main(int argc, char **argv) {
     CLI::App *check_cmd = app.add_subcommand("check", "Parse a scenario file or flight folder without running it");
     check_cmd->add_option("FILE", check_path, "Scenario file or flight folder")->required();
 
+    // No command at all: the short help says what there is to run.
+    if (argc <= 1) {
+        std::cerr << app.help();
+        return kBadScenario;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -33,19 +33,20 @@ struct BadStep {
     std::string message;
 };
 
-// A setting the host refuses, reported at the line that wrote it. The host names the setting by its
-// Options member ("Options::open: ..."); the message is given the scenario's name for it instead.
-std::string refused_setting(const Scenario &sc, const std::string &message) {
+// A setting the host refuses, reported at the line that wrote it: the host's error names the
+// Options member, which the message gives the scenario's name for instead.
+std::string refused_setting(const Scenario &sc, const std::string &message, const std::string &member = {},
+                            int member_line = 0, const std::string &detail = {}) {
     struct Setting {
         std::string_view member, key, name;
     };
     static constexpr Setting kSettings[] = {
-        {"Options::modules", "host.modules", "[host] modules"},
-        {"Options::open", "host.open", "[host] open"},
-        {"Options::panel_config", "host.panel", "[host] panel"},
-        {"Options::crew_vars", "host.crew", "[host] crew"},
-        {"Options::window_answers", "host.window_answers", "[host] window_answers"},
-        {"Options::addon_windows", "addon.windows", "[addon] windows"},
+        {"modules", "host.modules", "[host] modules"},
+        {"open", "host.open", "[host] open"},
+        {"panel_config", "host.panel", "[host] panel"},
+        {"crew_vars", "host.crew", "[host] crew"},
+        {"window_answers", "host.window_answers", "[host] window_answers"},
+        {"addon_windows", "addon.windows", "[addon] windows"},
     };
     auto where_of = [&](std::string_view key) -> const Where * {
         auto it = sc.settings_where.find(std::string(key));
@@ -54,18 +55,12 @@ std::string refused_setting(const Scenario &sc, const std::string &message) {
     const Where *where = nullptr;
     std::string what = message;
     for (const Setting &s : kSettings) {
-        if (message.starts_with(s.member)) {
-            where = where_of(s.key);
-            std::string rest = message.substr(s.member.size());
-            // The panel text's own line: "Options::panel_config:3: ..." reads "[host] panel, its line 3: ...".
-            const std::size_t colon = rest.find(':', 1);
-            if (rest.size() > 1 && rest[0] == ':' && colon != std::string::npos &&
-                rest.find_first_not_of("0123456789", 1) == colon && colon > 1) {
-                rest = ", its line " + rest.substr(1);
-            }
-            what = std::string(s.name) + rest;
-            break;
-        }
+        if (member != s.member) continue;
+        where = where_of(s.key);
+        // The panel text's own line reads "[host] panel, its line 3: ...".
+        what = member_line > 0 ? fmt::format("{}, its line {}: {}", s.name, member_line, detail)
+                               : fmt::format("{}: {}", s.name, detail);
+        break;
     }
     // A gauge file the host cannot load comes from the modules list, or from the panel's own.
     if (!where) where = where_of("host.modules");
@@ -112,6 +107,9 @@ public:
         }
         try {
             sim_.emplace(options);
+        } catch (const LoadError &e) {
+            err_ << refused_setting(sc_, e.what(), e.setting, e.line, e.detail) << '\n';
+            return kBadScenario;
         } catch (const std::exception &e) {
             err_ << refused_setting(sc_, e.what()) << '\n';
             return kBadScenario;

@@ -44,10 +44,6 @@ inline constexpr uint8_t kKeyDown = 0x28;
 void open_panel_window(uint32_t ident);   // key event 66507 with the ident
 void close_panel_window(uint32_t ident);  // key event 66508 with the ident
 
-// The panel's window: a docked child of the main window with that title, else the "FS98CHILD"
-// child of the floating "FS98FLOAT" window with that title; null when neither exists.
-void *find_panel_window(const char *title);
-
 // One posting of `message` at design point (x, y) of a panel of design size w x h.
 void post_panel_mouse(const char *title, float w, float h, float x, float y, uint32_t message);
 inline void post_panel_mouse(const AircraftPanel &p, float x, float y, uint32_t message) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/gauge.h"
+#include "frame/key_events.hpp"
 
 extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable;
 
@@ -28,9 +29,5 @@ int32_t panel_window_open(uint32_t ident);
 // Registration of a module-owned integer (the data publisher only).
 void register_int(int32_t *var, const char *name);
 void unregister_int(const char *name);
-
-// Simulator key events that open and close the system's own panel windows.
-inline constexpr uint32_t kEventOpenWindow = 66507;
-inline constexpr uint32_t kEventCloseWindow = 66508;
 
 }  // namespace frame

@@ -35,7 +35,6 @@ inline void begin_update() { begin_update(nullptr, 0); }
 
 // PRE_DRAW: the first-draw reset. Runs `reset` once per load of the module, at its first draw.
 void first_draw(void (*reset)());
-bool first_draw_done();
 
 // PRE_KILL: stop all sounds and release the sound library.
 void kill();

@@ -18,6 +18,10 @@ struct SharedVar {
     MODULE_VAR record{};
     int32_t fallback = 0;
 
+    constexpr SharedVar(const char *var_name) : name(var_name) {}
+    // A copy would share the binding while assignment copies the value: there are no copies.
+    SharedVar(const SharedVar &) = delete;
+
     int32_t *ptr() const {
         return record.var_ptr ? static_cast<int32_t *>(record.var_ptr) : const_cast<int32_t *>(&fallback);
     }

@@ -34,7 +34,11 @@ void Sim::Impl::read_panel_config() {
         const auto file = gauges_dir_ / "panel.cfg";
         config_ = parse_panel_config(read_file(file), file.string());
     } else {
-        config_ = parse_panel_config(options_.panel_config, "Options::panel_config");
+        try {
+            config_ = parse_panel_config(options_.panel_config, "Options::panel_config");
+        } catch (const LoadError &e) {
+            throw LoadError("panel_config", e.line, e.detail);
+        }
     }
     for (const PanelWindowDef &d : config_.windows) {
         SystemWindow w;
@@ -69,7 +73,7 @@ void Sim::Impl::load_gauges() {
     } else {
         for (const std::string &m : options_.modules) {
             if (std::any_of(wanted.begin(), wanted.end(), [&](const auto &p) { return p.first == m; }))
-                throw LoadError(fmt::format("Options::modules: '{}' is named twice", m));
+                throw LoadError("modules", 0, fmt::format("'{}' is named twice", m));
             wanted.emplace_back(m, placed(m));
         }
     }

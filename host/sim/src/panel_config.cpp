@@ -69,7 +69,10 @@ public:
 
 private:
     [[noreturn]] void fail(int line, std::string_view what) const {
-        throw LoadError(fmt::format("{}:{}: {}", file_, line, what));
+        LoadError e(fmt::format("{}:{}: {}", file_, line, what));
+        e.line = line;
+        e.detail = std::string(what);
+        throw e;
     }
 
     void line(int n, std::string_view s) {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "crew/platform_control.hpp"
+#include "crew/registrar.hpp"
 #include "crew/sim.hpp"
 #include "frame/aircraft_panels.hpp"
 #include "frame/gauge.h"
+#include "frame/key_events.hpp"
 #include "panel_config.hpp"
 
 namespace crew {
@@ -25,8 +27,6 @@ namespace detail {
 
 namespace platform = crew::platform;
 
-constexpr uint32_t kEventOpenWindow = 66507;
-constexpr uint32_t kEventCloseWindow = 66508;
 constexpr const char *kSettingsFile = "\\PMDG\\MD11gauges.ini";
 constexpr std::size_t kGuardBytes = 8;
 constexpr unsigned char kGuard = 0xA5;
@@ -188,7 +188,7 @@ struct Sim::Impl final : platform::Observer {
     std::map<uint32_t, detail::AddonState> addons_;
     std::map<std::string, VarSlot, std::less<>> vars_;
     std::vector<VarSlot *> snapshot_;  // registration order
-    std::array<int32_t, 55> registrar_{};
+    std::array<int32_t, kOutsideRegistrarNames.size()> registrar_{};
     std::map<int, double> tokens_;
     std::map<std::string, detail::SimValue, std::less<>> sim_;
     std::deque<std::string> texts_;  // every text ever answered stays valid for the Sim's life

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frame/gauge.h"
+
 namespace crew {
 
 std::string_view kind_name(Kind k) {
@@ -132,9 +134,9 @@ std::string what(const Record &r) {
         const auto flags = static_cast<uint32_t>(r.value);
         const std::string area = r.text.empty() ? "?" : r.text;
         switch (flags) {
-        case 0x20000000u: return fmt::format("left click {} at ({},{})", area, r.x, r.y);
-        case 0x80000000u: return fmt::format("right click {} at ({},{})", area, r.x, r.y);
-        case 0x00020000u: return fmt::format("left release {} at ({},{})", area, r.x, r.y);
+        case MOUSE_LEFTSINGLE: return fmt::format("left click {} at ({},{})", area, r.x, r.y);
+        case MOUSE_RIGHTSINGLE: return fmt::format("right click {} at ({},{})", area, r.x, r.y);
+        case MOUSE_LEFTRELEASE: return fmt::format("left release {} at ({},{})", area, r.x, r.y);
         default: return fmt::format("click {} at ({},{}) flags {:#010x}", area, r.x, r.y, flags);
         }
     }

@@ -57,7 +57,7 @@ void Sim::Impl::register_outside_names() {
     std::set<std::string, std::less<>> known(names.begin(), names.end());
     for (const auto &[name, value] : options_.crew_vars)
         if (!known.count(name))
-            throw LoadError(fmt::format("Options::crew_vars: '{}' is not a variable of the outside registrar", name));
+            throw LoadError("crew_vars", 0, fmt::format("'{}' is not a variable of the outside registrar", name));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name(names[i]);
         auto it = options_.crew_vars.find(name);

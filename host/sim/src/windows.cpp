@@ -34,9 +34,9 @@ void Sim::Impl::create_main_windows() {
             std::any_of(kAddonPanels.begin(), kAddonPanels.end(), [&](const auto *p) { return title == p->title; });
         if (!known)
             throw LoadError(
-                fmt::format("Options::addon_windows: \"{}\" is not a window of the aircraft add-on", title));
+                "addon_windows", 0, fmt::format("\"{}\" is not a window of the aircraft add-on", title));
         if (w.width < 0 || w.height < 0)
-            throw LoadError(fmt::format("Options::addon_windows: \"{}\" has a negative size", title));
+            throw LoadError("addon_windows", 0, fmt::format("\"{}\" has a negative size", title));
     }
 
     // The simulator's main window, and the add-on's main view docked in it.
@@ -64,7 +64,7 @@ void Sim::Impl::open_start_windows() {
         }
         const int i = window_index(ident);
         if (i < 0)
-            throw LoadError(fmt::format("Options::open: window {} is not defined by the panel configuration", ident));
+            throw LoadError("open", 0, fmt::format("window {} is not defined by the panel configuration", ident));
         set_window(i, true, "", false);  // the starting state, not an effect
     }
 }
@@ -119,9 +119,9 @@ void Sim::Impl::close_addon(const frame::AircraftPanel &p) {
 }
 
 void Sim::Impl::key_event(uint32_t id, int32_t value) {
-    if (id == kEventOpenWindow || id == kEventCloseWindow) {
+    if (id == frame::event::open_window || id == frame::event::close_window) {
         const auto ident = static_cast<uint32_t>(value);
-        const bool open = id == kEventOpenWindow;
+        const bool open = id == frame::event::open_window;
         if (const auto *p = addon_panel(ident)) {
             Record &r = record(Kind::KeyEvent);
             r.id = id;

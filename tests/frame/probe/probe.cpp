@@ -16,8 +16,8 @@ namespace {
 struct State {
     int32_t updates;
     int32_t setting = 1;  // a non-zero initial value, restored by the first-draw reset
-    frame::TickSequence<3> seq;
-    frame::TickSequence<3> skipping;
+    frame::Timer seq;
+    frame::Timer skipping;
 };
 State s;
 
@@ -28,26 +28,45 @@ frame::SharedVar *const kBindings[] = {&frame::lightswitch, &brief, &unbound};
 frame::TokenVar on_ground{{60}};
 frame::TokenVar *const kTokens[] = {&on_ground};
 
+bool on_the_ground() { return on_ground.value() == 1.0; }
+void play_a() { frame::play_file("probe", "a.wav"); }
+void play_b() { frame::play_file("probe", "b.wav"); }
+void play_c_and_end() {
+    frame::play_file("probe", "c.wav");
+    frame::end_timer(s.seq);
+}
+
 // clang-format off
-const frame::Stage kSequence[] = {
-    {2, nullptr,                                     [] { frame::play_file("probe", "a.wav"); }},
-    {3, [] { return on_ground.value() == 1.0; },     [] { frame::play_file("probe", "b.wav"); }},
-    {5, nullptr,                                     [] { frame::play_file("probe", "c.wav"); }},
+const frame::TimedRow kSequence[] = {
+    // after until        stage var      stage cond            action           stage after
+    {2,      frame::kOpen, &s.seq.stage, 0,    nullptr,        &play_a,         1},
+    {3,      frame::kOpen, &s.seq.stage, 1,    &on_the_ground, &play_b,         2},
+    {5,      frame::kOpen, &s.seq.stage, 2,    nullptr,        &play_c_and_end, frame::kAnyStage},
 };
 // clang-format on
 
-void sequence_tick() { frame::run_stages(s.seq, kSequence); }
+void sequence_tick() { frame::run_timed(s.seq, kSequence); }
 
-// A sequence whose first row never holds: the rows after it, and the last, go on without it.
+// A sequence whose first row never holds: the rows after it, and the last, go on without it; the
+// middle row fires on the one tick of its range.
+bool never() { return false; }
+void play_never() { frame::play_file("probe", "never.wav"); }
+void play_d() { frame::play_file("probe", "d.wav"); }
+void play_e_and_end() {
+    frame::play_file("probe", "e.wav");
+    frame::end_timer(s.skipping);
+}
+
 // clang-format off
-const frame::Stage kSkipping[] = {
-    {0, [] { return false; },                        [] { frame::play_file("probe", "never.wav"); }},
-    {1, nullptr,                                     [] { frame::play_file("probe", "d.wav"); }},
-    {2, nullptr,                                     [] { frame::play_file("probe", "e.wav"); }},
+const frame::TimedRow kSkipping[] = {
+    // after until        stage var          stage             cond     action           stage after
+    {0,      frame::kOpen, nullptr,           frame::kAnyStage, &never,  &play_never,     frame::kAnyStage},
+    {1,      3,            nullptr,           frame::kAnyStage, nullptr, &play_d,         frame::kAnyStage},
+    {2,      frame::kOpen, &s.skipping.stage, 0,                nullptr, &play_e_and_end, frame::kAnyStage},
 };
 // clang-format on
 
-void skipping_tick() { frame::run_stages(s.skipping, kSkipping); }
+void skipping_tick() { frame::run_timed(s.skipping, kSkipping); }
 
 FLOAT64 show_counters(ELEMENT_STRING *e) {
     frame::set_text(e, "T%d V%d U%d", s.updates, s.setting, unbound.get());
@@ -58,11 +77,11 @@ FLOAT64 lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
 
 int32_t on_start(PIXPOINT *, uint32_t) {
     frame::play_file("misc", "click.wav");
-    s.seq.start();
+    s.seq = frame::Timer{1, 0, 0};
     return 0;
 }
 int32_t on_start_skipping(PIXPOINT *, uint32_t) {
-    s.skipping.start();
+    s.skipping = frame::Timer{1, 0, 0};
     return 0;
 }
 int32_t on_select(PIXPOINT *, uint32_t flags) {

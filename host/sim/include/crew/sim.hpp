@@ -21,12 +21,26 @@
 #include <vector>
 
 #include "crew/trace.hpp"
+#include "frame/gauge.h"
 
 namespace crew {
 
-// A file the host will not load, or a configuration it cannot use; the message names the file.
+// A file the host will not load, or a configuration it cannot use; the message names the file, or
+// the Options member at fault ("Options::open: window 5 is not defined ...").
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    // For a setting the host refuses: the Options member ("open", "panel_config", ...), the line of
+    // the panel configuration text when that is where the fault is (0 otherwise), and what is wrong
+    // without the member's name in front.
+    LoadError(std::string member, int member_line, std::string what)
+        : std::runtime_error(member_line > 0 ? "Options::" + member + ":" + std::to_string(member_line) + ": " + what
+                                             : "Options::" + member + ": " + what),
+          setting(std::move(member)),
+          line(member_line),
+          detail(std::move(what)) {}
+    std::string setting;  // empty: not about a setting
+    int line = 0;
+    std::string detail;
 };
 
 struct AddonWindow {
@@ -94,7 +108,7 @@ public:
     // MOUSE_LEFTRELEASE or any raw value. Returns false when no rectangle takes the point.
     bool click(std::string_view gauge, int x, int y, uint32_t flags);
     bool click(std::string_view gauge, std::string_view area, uint32_t flags);  // by MouseAreaNames
-    static constexpr uint32_t kLeft = 0x20000000u, kRight = 0x80000000u, kRelease = 0x00020000u;
+    static constexpr uint32_t kLeft = MOUSE_LEFTSINGLE, kRight = MOUSE_RIGHTSINGLE, kRelease = MOUSE_LEFTRELEASE;
 
     // Shared variables by name (registered by a module or by the outside registrar).
     void set_var(std::string_view name, int32_t value);  // recorded as the user's write
