@@ -40,8 +40,7 @@ frame::TokenVar clock_second{{5}};
 frame::TokenVar altitude{{74}};
 frame::TokenVar *const kTokens[] = {&on_ground, &speed, &clock_second, &altitude};
 
-// What the cabin is told to do, and the windows it answers in.
-constexpr uint32_t kDoorsClosedEvent = 66695;
+// What the cabin is told to do (the door event is frame::event::door), and where it answers.
 constexpr uint8_t kCloseDoorsKey = '8';    // with Shift and Ctrl
 constexpr uint8_t kArmSlidesKey = '6';     // with Shift and Ctrl
 constexpr uint8_t kDisarmSlidesKey = '7';  // with Shift and Ctrl
@@ -67,7 +66,7 @@ void purser_chimes(int32_t report) {
 void announce_doors_closing() { frame::play_file("facabin", "close.wav"); }
 void close_doors_key() { cabin_key(kCloseDoorsKey); }
 void doors_are_closed() {
-    frame::trigger_key_event(kDoorsClosedEvent, 0);
+    frame::trigger_key_event(frame::event::door, 0);
     s.door_active = 0;
     s.door_ticks = 0;
     s.door_key_done = 0;

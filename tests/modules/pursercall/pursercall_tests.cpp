@@ -344,6 +344,20 @@ TEST(CruiseService, EachPickingSecondAndAnyOtherKeepsTheLastPick) {
     }
 }
 
+// A second CRZ while the service runs picks again but keeps the count: a variant whose chime and
+// call-back are both already past chimes and calls back in the same update.
+TEST(CruiseService, ASecondCrzPicksAgainWithoutRestartingTheCount) {
+    Panel p;
+    cruise_at(p, 45.0);
+    p.tick_to(35000);
+    p.sim->set_token(5, 5.0);
+    p.tick(1);
+    p.click("CRZ");
+    p.tick_to(35100);
+    EXPECT_THAT(p.timeline(), ElementsAre("1: purser/incruise.wav", "35002: purser/incruise.wav",
+                                          "35002: misc/fachime.wav", "35002: open 30000", "35002: pursertalk 6"));
+}
+
 TEST(CruiseService, CountsOnlyAbove15000FeetAndResumesWhereItStopped) {
     Panel p;
     cruise_at(p, 5.0);
