@@ -63,13 +63,15 @@ say_for() {
 
 sort -u "$work/played.txt" | while IFS= read -r path; do
   rel=${path//\\//}
+  # The crew's own recordings, and the aircraft add-on's test sounds that the first officer plays
+  # during the cockpit preparation (sound\pmdg\md-11\...), which a demo pack stands in for too.
   case "$rel" in
-    sound/jumpseat/md11/*) ;;
+    sound/jumpseat/md11/*) short=${rel#sound/jumpseat/md11/} ;;
+    sound/pmdg/md-11/*) short=${rel#sound/pmdg/md-11/} ;;
     *) echo "make-voices: skipping a recording outside sound\\jumpseat\\md11: $path" >&2; continue ;;
   esac
   # Only plain names: nothing may climb out of DIR.
   case "/$rel/" in */../*|*/./*|*//*) echo "make-voices: skipping $path" >&2; continue ;; esac
-  short=${rel#sound/jumpseat/md11/}
   target="$out/$rel"
   mkdir -p "$(dirname "$target")"
   espeak-ng -v en -s 175 -w "$work/say.wav" -- "$(say_for "$short")"
