@@ -11,25 +11,25 @@ ELEMENT_HEADER *root() {
 }
 }  // namespace
 
-void background_query() {
+void GAUGE_CALL background_query() {
     if (PANELS *p = panels(); p && p->element_list_query) p->element_list_query(root());
 }
-void background_install(int32_t resource_file) {
+void GAUGE_CALL background_install(void *resource_file) {
     if (PANELS *p = panels(); p && p->element_list_install) p->element_list_install(root(), resource_file);
 }
-void background_initialize() {
+void GAUGE_CALL background_initialize() {
     if (PANELS *p = panels(); p && p->element_list_initialize) p->element_list_initialize(root());
 }
-void background_update() {
+void GAUGE_CALL background_update() {
     if (PANELS *p = panels(); p && p->element_list_update) p->element_list_update(root());
 }
-void background_generate(int32_t phase) {
+void GAUGE_CALL background_generate(uint32_t phase) {
     if (PANELS *p = panels(); p && p->element_list_generate) p->element_list_generate(root(), phase);
 }
-void background_draw() {
+void GAUGE_CALL background_draw() {
     if (PANELS *p = panels(); p && p->element_list_plot) p->element_list_plot(root());
 }
-void background_kill() {
+void GAUGE_CALL background_kill() {
     if (PANELS *p = panels(); p && p->element_list_kill) p->element_list_kill(root());
 }
 

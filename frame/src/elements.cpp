@@ -7,7 +7,7 @@
 
 namespace frame {
 
-FLOAT64 lit_face_position(ELEMENT_SLIDER *slider) {
+FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider) {
     const bool lit = lightswitch.get() == 1;
     if (lit)
         show(&slider->header);
@@ -18,11 +18,39 @@ FLOAT64 lit_face_position(ELEMENT_SLIDER *slider) {
     return slider->source_x.var_value;
 }
 
+namespace {
+
+// The image each lamp shows, by icon: module state, zero at load like the rest of it. The busiest
+// panel has seven lamps; an icon beyond the table's room cannot keep an image, so it shows its
+// rule's image for known values and image 0 otherwise.
+struct LampMemory {
+    const ELEMENT_ICON *icon;
+    int32_t image;
+};
+constexpr int32_t kLampSlots = 64;
+LampMemory lamp_memory[kLampSlots];
+
+int32_t *remembered_image(const ELEMENT_ICON *icon) {
+    for (LampMemory &m : lamp_memory) {
+        if (m.icon == icon) return &m.image;
+        if (m.icon == nullptr) {
+            m.icon = icon;
+            return &m.image;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
     const int32_t night = lightswitch.get();
     set_bright(&icon->header, night == 1);
-    if ((on == 0 || on == 1) && (night == 0 || night == 1)) icon->shown_image = 2 * on + night;
-    return icon->shown_image;
+    int32_t *shown = remembered_image(icon);
+    const bool known = (on == 0 || on == 1) && (night == 0 || night == 1);
+    if (!shown) return known ? 2 * on + night : 0;
+    if (known) *shown = 2 * on + night;
+    return *shown;
 }
 
 void set_text(ELEMENT_STRING *e, const char *format, ...) {
@@ -44,7 +72,7 @@ int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_fl
     return value;
 }
 
-int32_t close_popup_window(PIXPOINT *, uint32_t event_flags) {
+int32_t GAUGE_CALL close_popup_window(PIXPOINT *, uint32_t event_flags) {
     // A two-way area: exactly a left or a right click, nothing else (a repeat, a release).
     if (event_flags == MOUSE_LEFTSINGLE || event_flags == MOUSE_RIGHTSINGLE)
         trigger_key_event(event::close_window, static_cast<int32_t>(kPopupWindow));

@@ -11,19 +11,22 @@ void trigger_key_event(uint32_t event_id, int32_t value) {
 
 FLOAT64 calc_float(const char *code) {
     FLOAT64 result = 0.0;
-    if (PANELS *p = panels(); p && p->execute_calculator_code) p->execute_calculator_code(code, &result, nullptr, nullptr);
+    if (PANELS *p = panels(); p && p->execute_calculator_code)
+        p->execute_calculator_code(code, &result, nullptr, nullptr);
     return result;
 }
 
 int32_t calc_int(const char *code) {
     int32_t result = 0;
-    if (PANELS *p = panels(); p && p->execute_calculator_code) p->execute_calculator_code(code, nullptr, &result, nullptr);
+    if (PANELS *p = panels(); p && p->execute_calculator_code)
+        p->execute_calculator_code(code, nullptr, &result, nullptr);
     return result;
 }
 
 const char *calc_text(const char *code) {
     const char *result = nullptr;
-    if (PANELS *p = panels(); p && p->execute_calculator_code) p->execute_calculator_code(code, nullptr, nullptr, &result);
+    if (PANELS *p = panels(); p && p->execute_calculator_code)
+        p->execute_calculator_code(code, nullptr, nullptr, &result);
     return result;
 }
 
@@ -34,7 +37,7 @@ int32_t panel_window_open(uint32_t ident) {
 }
 
 void register_int(int32_t *var, const char *name) {
-    if (PANELS *p = panels(); p && p->register_var_by_name) p->register_var_by_name(var, GAUGE_VAR_TYPE_INT32, name);
+    if (PANELS *p = panels(); p && p->register_var_by_name) p->register_var_by_name(var, GAUGE_VAR_TYPE_UINT32, name);
 }
 
 void unregister_int(const char *name) {

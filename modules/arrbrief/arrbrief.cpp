@@ -199,35 +199,35 @@ void show_number(ELEMENT_STRING *e, int32_t value) {
     frame::set_text(e, "%d", value);
 }
 
-FLOAT64 arrival_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
     show(e, option(kArrivals, s.star_index));
     return 0.0;
 }
 
-FLOAT64 approach_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL approach_text(ELEMENT_STRING *e) {
     show(e, option(kApproaches, s.iap_index));
     return 0.0;
 }
 
-FLOAT64 runway_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
     show(e, option(kRunway, s.rwy_cond));
     return 0.0;
 }
 
 // The crew bar reads the autobrake from `landingbrake`, copied here whatever the selector holds.
-FLOAT64 autobrake_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL autobrake_text(ELEMENT_STRING *e) {
     show(e, option(kAutobrake, s.autobrake_sel));
     landingbrake = s.autobrake_sel;
     return 0.0;
 }
 
-FLOAT64 flap_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL flap_text(ELEMENT_STRING *e) {
     show_number(e, landingflap == 0 ? 35 : 50);
     return 0.0;
 }
 
 template <frame::SharedVar &Var>
-FLOAT64 number_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
     show_number(e, Var);
     return 0.0;
 }
@@ -239,13 +239,13 @@ using frame::is_left_click;
 using frame::is_right_click;
 
 template <int32_t State::*Field, int32_t Max>
-int32_t index_selector(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL index_selector(PIXPOINT *, uint32_t flags) {
     s.*Field = frame::step_selector(s.*Field, 0, Max, flags);
     return 0;
 }
 
 // Carries the selector flags but toggles, on either button.
-int32_t landing_flap_toggle(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL landing_flap_toggle(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags) || is_right_click(flags)) landingflap = landingflap == 0 ? 1 : 0;
     return 0;
 }
@@ -253,7 +253,7 @@ int32_t landing_flap_toggle(PIXPOINT *, uint32_t flags) {
 // Transition level and elevation compare as unsigned numbers: a negative value written by another
 // gauge counts as a very large one, which can be stepped down but not up.
 template <frame::SharedVar &Var, uint32_t Step, uint32_t DownWhileAbove, uint32_t UpWhileAtMost>
-int32_t unsigned_stepper(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL unsigned_stepper(PIXPOINT *, uint32_t flags) {
     static_assert(DownWhileAbove >= Step - 1, "stepping down must not wrap");
     const uint32_t value = Var.u();
     if (is_left_click(flags) && value > DownWhileAbove) Var = static_cast<int32_t>(value - Step);
@@ -261,7 +261,7 @@ int32_t unsigned_stepper(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t brief_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL brief_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) s.abrief_requested = 1;
     if (is_right_click(flags)) s.abrief_cancel = 1;
     if (is_left_click(flags) || is_right_click(flags)) brief = 2;
@@ -279,7 +279,7 @@ void reset_state() {
     }
 }
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: frame::initialize(kBindings); break;
     case PRE_UPDATE: frame::begin_update(kTokens); break;

@@ -190,13 +190,13 @@ void housekeeping_tick() {
 }
 
 // ---- Elements --------------------------------------------------------------------------------
-FLOAT64 phase_display(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL phase_display(ELEMENT_STRING *e) {
     frame::show(&e->header);
     if (const char *text = phase_text()) frame::set_text(e, "%s", text);
     return 0.0;
 }
 
-FLOAT64 ops_hint(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
     if (pursertalk == 99 && red == 1 && issue_known()) {
         frame::play_file("purser", kIssueOps[issue_index()]);
         pursertalk = 0;
@@ -207,20 +207,20 @@ FLOAT64 ops_hint(ELEMENT_STRING *e) {
 }
 
 // A lamp whose rule names no image for a value keeps the one it shows (-1 to frame::lamp).
-FLOAT64 green_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.green_held); }
-FLOAT64 red_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.red_held); }
-FLOAT64 pa_lamp(ELEMENT_ICON *e) { return frame::lamp(e, open_pa); }
-FLOAT64 pnl_lamp(ELEMENT_ICON *e) { return frame::lamp(e, lightswitch); }
-FLOAT64 psr_lamp(ELEMENT_ICON *e) {
+FLOAT64 GAUGE_CALL green_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.green_held); }
+FLOAT64 GAUGE_CALL red_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.red_held); }
+FLOAT64 GAUGE_CALL pa_lamp(ELEMENT_ICON *e) { return frame::lamp(e, open_pa); }
+FLOAT64 GAUGE_CALL pnl_lamp(ELEMENT_ICON *e) { return frame::lamp(e, lightswitch); }
+FLOAT64 GAUGE_CALL psr_lamp(ELEMENT_ICON *e) {
     const int32_t code = pursertalk.get();
     const int32_t on = (code >= 1 && code <= 97) ? 1 : (code == 0 || code == 99) ? 0 : -1;
     return frame::lamp(e, on);
 }
-FLOAT64 eng_lamp(ELEMENT_ICON *e) { return frame::lamp(e, engtalk != 0 ? 1 : 0); }
-FLOAT64 ga_lamp(ELEMENT_ICON *e) { return frame::lamp(e, gateagent); }
+FLOAT64 GAUGE_CALL eng_lamp(ELEMENT_ICON *e) { return frame::lamp(e, engtalk != 0 ? 1 : 0); }
+FLOAT64 GAUGE_CALL ga_lamp(ELEMENT_ICON *e) { return frame::lamp(e, gateagent); }
 
 // ---- Mouse handlers --------------------------------------------------------------------------
-int32_t left_arrow(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL left_arrow(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     green = 0;
     red = 0;
@@ -236,7 +236,7 @@ int32_t left_arrow(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t right_arrow(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL right_arrow(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     green = 0;
     red = 0;
@@ -246,7 +246,7 @@ int32_t right_arrow(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t green_key(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL green_key(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) {
         ++green;
         s.green_held = 1;
@@ -266,7 +266,7 @@ int32_t green_key(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t red_key(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL red_key(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) {
         ++red;
         s.red_held = 1;
@@ -276,7 +276,7 @@ int32_t red_key(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t pnl_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL pnl_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) {
         frame::play_file("misc", "click.wav");
         s.light_toggle_request = 1;
@@ -284,7 +284,7 @@ int32_t pnl_button(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t psr_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL psr_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     switch (pursertalk.get()) {
     case 1: close_purser_and_clear("emerg2.wav"); break;
@@ -320,7 +320,7 @@ int32_t psr_button(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t eng_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL eng_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     switch (engtalk.get()) {
     case 0: frame::play_file("eng", "hyd.wav"); break;
@@ -337,14 +337,14 @@ int32_t eng_button(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t eai_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL eai_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     frame::play_file("foc", token::eai_switch.value() == 1.0 ? "eai_off.wav" : "eai_on.wav");
     focomm_e = 1;
     return 0;
 }
 
-int32_t wai_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL wai_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     const bool was_on = wai == 1;
     frame::play_file("foc", was_on ? "wing_off.wav" : "wing_on.wav");
@@ -364,31 +364,31 @@ void alternate_phrase(int32_t &called_on, const char *on_file, const char *off_f
     }
 }
 
-int32_t sb_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL sb_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     alternate_phrase(s.seatbelt_called_on, "turbon.wav", "turboff.wav");
     focomm_t = 1;
     return 0;
 }
 
-int32_t wp_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL wp_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
     alternate_phrase(s.wipers_called_on, "wipers_on.wav", "wipers_off.wav");
     focomm_wp = 1;
     return 0;
 }
 
-int32_t pa_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL pa_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) open_pa = open_pa == 0 ? 1 : 0;
     return 0;
 }
 
-int32_t call_eng_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL call_eng_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) frame::play_file("eng", "hyd.wav");
     return 0;
 }
 
-int32_t ga_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL ga_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags) && gateagent == 1) {
         frame::play_file("ramp", "ramp1.wav");
         gateagent = 0;
@@ -397,7 +397,7 @@ int32_t ga_button(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t display_area(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL display_area(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) {
         frame::close_panel_window(kBarWindow);
     } else if (is_right_click(flags) && checklist == phase::final_approach) {

@@ -19,7 +19,7 @@ namespace deckbar {
 State state;
 
 // The flight half's hint callbacks, declared from their list.
-#define DECKBAR_DECLARE_HINT(callback, x, y, style) FLOAT64 callback(ELEMENT_STRING *);
+#define DECKBAR_DECLARE_HINT(callback, x, y, style) FLOAT64 GAUGE_CALL callback(ELEMENT_STRING *);
 DECKBAR_FLIGHT_HINTS(DECKBAR_DECLARE_HINT)
 #undef DECKBAR_DECLARE_HINT
 
@@ -34,7 +34,7 @@ constexpr int32_t kGreenLamp = 5632, kRedLamp = 5636, kPaLamp = 5640, kPnlLamp =
 constexpr frame::TextStyle kPhaseText{frame::kDisplayFont, 20, 400, frame::kPaleYellow, 230};
 
 struct HintRow {
-    FLOAT64 (*update)(ELEMENT_STRING *);
+    STRING_CALLBACK update;
     int32_t x, y;
     frame::TextStyle style;
 };
@@ -144,7 +144,7 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE:
         define_flight_hints(std::make_index_sequence<kFlightHintCount>{});

@@ -216,7 +216,7 @@ void after_start_checklist_tick() { run_checklist(phase::after_start, kAfterStar
 
 // Its source is token 783; refreshed here so the reading is this tick's whatever the host does
 // with element sources.
-FLOAT64 stab_trim_reading(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL stab_trim_reading(ELEMENT_STRING *e) {
     frame::hide(&e->header);
     if (PANELS *p = frame::panels(); p != nullptr && p->lookup_var != nullptr) p->lookup_var(&e->source[0]);
     const float trim = static_cast<float>(e->source[0].var_value);
@@ -225,7 +225,7 @@ FLOAT64 stab_trim_reading(ELEMENT_STRING *e) {
     return 0.0;
 }
 
-FLOAT64 engine_start_hint(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL engine_start_hint(ELEMENT_STRING *e) {
     const char *text = " ";
     if (checklist == phase::engine_start) {
         switch (green.get()) {

@@ -45,8 +45,9 @@ const char *takeoff_green_hint() {
 // The "TA" reference is the field of the latest takeoff: the first officer's control call records
 // it too, so after his takeoff the hint does not measure 20000 feet from an older field.
 bool transition_altitude_pending() {
-    return checklist >= phase::takeoff && checklist <= phase::descent && f.transition_armed == 1 && altitude() > as_unsigned(transalt) &&
-           altitude() < sum32(f.ca_field_altitude, 20000) && f.transition_level_pending != 1;
+    return checklist >= phase::takeoff && checklist <= phase::descent && f.transition_armed == 1 &&
+           altitude() > as_unsigned(transalt) && altitude() < sum32(f.ca_field_altitude, 20000) &&
+           f.transition_level_pending != 1;
 }
 
 const char *final_green_hint() {
@@ -64,31 +65,42 @@ const char *final_green_hint() {
 
 }  // namespace
 
-FLOAT64 hint_takeoff_green(ELEMENT_STRING *e) { return print(e, takeoff_green_hint()); }
+FLOAT64 GAUGE_CALL hint_takeoff_green(ELEMENT_STRING *e) { return print(e, takeoff_green_hint()); }
 
-FLOAT64 hint_rto(ELEMENT_STRING *e) { return print(e, checklist == phase::takeoff && on_ground() ? "RTO" : " "); }
+FLOAT64 GAUGE_CALL hint_rto(ELEMENT_STRING *e) {
+    return print(e, checklist == phase::takeoff && on_ground() ? "RTO" : " ");
+}
 
-FLOAT64 hint_autoflight(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL hint_autoflight(ELEMENT_STRING *e) {
     const bool offer = (checklist == phase::climb || checklist == phase::after_takeoff) && f.autoflight_done == 0 &&
                        as_unsigned(sum32(transalt, -500)) > altitude() && fotakeoff != 1;
     if (offer) f.transition_armed = 1;
     return print(e, offer ? "AF" : " ");
 }
 
-FLOAT64 hint_transition_altitude(ELEMENT_STRING *e) { return print(e, transition_altitude_pending() ? "TA" : " "); }
+FLOAT64 GAUGE_CALL hint_transition_altitude(ELEMENT_STRING *e) {
+    return print(e, transition_altitude_pending() ? "TA" : " ");
+}
 
-FLOAT64 hint_transition_level(ELEMENT_STRING *e) { return print(e, f.transition_level_pending == 1 ? "TL" : " "); }
+FLOAT64 GAUGE_CALL hint_transition_level(ELEMENT_STRING *e) {
+    return print(e, f.transition_level_pending == 1 ? "TL" : " ");
+}
 
-FLOAT64 hint_final_green(ELEMENT_STRING *e) { return print(e, final_green_hint()); }
+FLOAT64 GAUGE_CALL hint_final_green(ELEMENT_STRING *e) { return print(e, final_green_hint()); }
 
-FLOAT64 hint_land(ELEMENT_STRING *e) { return print(e, checklist == phase::decision && green == 0 ? "L" : " "); }
+FLOAT64 GAUGE_CALL hint_land(ELEMENT_STRING *e) {
+    return print(e, checklist == phase::decision && green == 0 ? "L" : " ");
+}
 
-FLOAT64 hint_go_around(ELEMENT_STRING *e) {
-    const bool armed = (checklist == phase::final_approach || checklist == phase::decision) && flap_handle() > 12288 && gear_position() != 0.0;
+FLOAT64 GAUGE_CALL hint_go_around(ELEMENT_STRING *e) {
+    const bool armed = (checklist == phase::final_approach || checklist == phase::decision) && flap_handle() > 12288 &&
+                       gear_position() != 0.0;
     f.go_around_armed = armed ? 1 : 0;
     return print(e, armed ? "GA" : " ");
 }
 
-FLOAT64 hint_go_around_flaps(ELEMENT_STRING *e) { return print(e, checklist == phase::go_around && green == 0 ? "15" : " "); }
+FLOAT64 GAUGE_CALL hint_go_around_flaps(ELEMENT_STRING *e) {
+    return print(e, checklist == phase::go_around && green == 0 ? "15" : " ");
+}
 
 }  // namespace deckbar

@@ -19,7 +19,7 @@
 // clang-format on
 
 namespace deckbar {
-#define DECKBAR_DECLARE_FLIGHT_HINT(callback, x, y, style) FLOAT64 callback(ELEMENT_STRING *e);
+#define DECKBAR_DECLARE_FLIGHT_HINT(callback, x, y, style) FLOAT64 GAUGE_CALL callback(ELEMENT_STRING *e);
 DECKBAR_FLIGHT_HINTS(DECKBAR_DECLARE_FLIGHT_HINT)
 #undef DECKBAR_DECLARE_FLIGHT_HINT
 }  // namespace deckbar

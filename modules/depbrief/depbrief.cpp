@@ -220,43 +220,43 @@ void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
 }
 
 template <frame::SharedVar &Var>
-FLOAT64 number_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
     show_unsigned(e, Var.u());
     return 0.0;
 }
 
-FLOAT64 pilot_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL pilot_text(ELEMENT_STRING *e) {
     show(e, fotakeoff != 0 ? "FO" : "CAPT");
     return 0.0;
 }
 
-FLOAT64 thrust_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
     show(e, s.thrust_full != 0 ? "FULL" : "REDUCED");
     return 0.0;
 }
 
-FLOAT64 runway_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
     show(e, choose(precip, kRunwayTexts));
     return 0.0;
 }
 
-FLOAT64 anti_ice_display(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL anti_ice_display(ELEMENT_STRING *e) {
     show(e, anti_ice_text());
     return 0.0;
 }
 
-FLOAT64 weight_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
     show(e, s.over_weight != 0 ? "OVER WT" : "UNDER WT");
     return 0.0;
 }
 
-FLOAT64 airport_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
     show(e, s.sid_index >= 0 && s.sid_index <= kLastAirport ? kAirports[s.sid_index].text : nullptr);
     return 0.0;
 }
 
 // Transition altitude floor: a value below 3000 is shown for this one run, then raised to 3000.
-FLOAT64 transalt_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL transalt_text(ELEMENT_STRING *e) {
     const uint32_t read = transalt.u();
     if (read <= 2999) transalt = 3000;
     show_unsigned(e, read);
@@ -266,7 +266,7 @@ FLOAT64 transalt_text(ELEMENT_STRING *e) {
 // Pushback default: once per stay on the ground a freighter starts with no pushback and a
 // passenger aircraft with one; after that the captain's toggles stand. In the air the default is
 // taken again at every run, so after landing the variable starts from it.
-FLOAT64 pushback_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
     if (s.pushback_defaulted == 0 && freightyes == 1) {
         pushbackreq = 0;
         s.pushback_defaulted = 1;
@@ -280,7 +280,7 @@ FLOAT64 pushback_text(ELEMENT_STRING *e) {
     return 0.0;
 }
 
-FLOAT64 aircraft_text(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL aircraft_text(ELEMENT_STRING *e) {
     show(e, choose(freightyes, kAircraftTexts));
     return 0.0;
 }
@@ -294,13 +294,13 @@ using frame::is_right_click;
 int32_t flip(int32_t value) { return value == 0 ? 1 : 0; }
 
 template <frame::SharedVar &Var>
-int32_t toggle_shared(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL toggle_shared(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags) || is_right_click(flags)) Var = flip(Var);
     return 0;
 }
 
 template <int32_t State::*Field>
-int32_t toggle_state(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL toggle_state(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags) || is_right_click(flags)) s.*Field = flip(s.*Field);
     return 0;
 }
@@ -308,19 +308,19 @@ int32_t toggle_state(PIXPOINT *, uint32_t flags) {
 // Flap and speed selectors compare their variables as unsigned numbers, so a negative value
 // written by another gauge counts as a very large one.
 template <frame::SharedVar &Var, uint32_t Min, uint32_t Max>
-int32_t unsigned_selector(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL unsigned_selector(PIXPOINT *, uint32_t flags) {
     const uint32_t value = Var.u();
     if (is_right_click(flags) && value < Max) Var = static_cast<int32_t>(value + 1);
     if (is_left_click(flags) && value > Min) Var = static_cast<int32_t>(value - 1);
     return 0;
 }
 
-int32_t airport_selector(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL airport_selector(PIXPOINT *, uint32_t flags) {
     s.sid_index = frame::step_selector(s.sid_index, 0, kLastAirport, flags);
     return 0;
 }
 
-int32_t anti_ice_selector(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL anti_ice_selector(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags) && s.antiice_sel > 0) --s.antiice_sel;
     if (is_right_click(flags) && s.antiice_sel <= 1) ++s.antiice_sel;
     // Whatever the button, the planned anti-ice follows the selector.
@@ -333,7 +333,7 @@ int32_t anti_ice_selector(PIXPOINT *, uint32_t flags) {
 
 // Steps of 500 while above 1000 and no upper limit, except that a step that would leave 32 bits
 // is not taken (it would wrap to a negative altitude).
-int32_t transalt_selector(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL transalt_selector(PIXPOINT *, uint32_t flags) {
     constexpr int32_t kStep = 500;
     if (transalt <= 1000) return 0;
     if (is_left_click(flags)) transalt -= kStep;
@@ -343,7 +343,7 @@ int32_t transalt_selector(PIXPOINT *, uint32_t flags) {
     return 0;
 }
 
-int32_t brief_button(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL brief_button(PIXPOINT *, uint32_t flags) {
     if (is_left_click(flags)) s.brief_requested = 1;
     if (is_right_click(flags)) s.brief_cancel = 1;
     if (is_left_click(flags) || is_right_click(flags)) brief = 1;
@@ -355,7 +355,7 @@ int32_t brief_button(PIXPOINT *, uint32_t flags) {
 
 void reset_state() { s = State{}; }
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: frame::initialize(kBindings); break;
     case PRE_UPDATE: frame::begin_update(kTokens); break;

@@ -518,7 +518,7 @@ void update() {
 
 void reset_state() { s = State{}; }
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: initialize(); break;
     case PRE_UPDATE:

@@ -119,7 +119,7 @@ void update() {
     publish();
 }
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INSTALL: register_all(); break;
     case PRE_UPDATE: update(); break;

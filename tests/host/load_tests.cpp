@@ -83,6 +83,7 @@ TEST(Loading, NotesEachWayALoadedGaugeMisbehaves) {
         {"mis_empty_name",    {"mis_empty_name: mouse-area names are empty or repeated"}},
         {"mis_repeated_name", {"mis_repeated_name: mouse-area names are empty or repeated"}},
         {"mis_wrong_type",    {"mis_wrong_type: 'mis_wrong_type_var' registered with type 1, not 19"}},
+        {"mis_long_font",     {"mis_long_font: string element 1 has no font name of at most 31 characters"}},
     };
     // clang-format on
     for (const Case &c : cases) {

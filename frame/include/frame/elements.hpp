@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/gauge.h"
@@ -26,75 +27,114 @@ inline constexpr uint32_t kPaleYellow = 0x0080FFFFu;  // red 255, green 255, blu
 inline constexpr uint32_t kWhite = 0x00FFFFFFu;
 inline constexpr const char *kDisplayFont = "Bitstream Vera Sans Mono SZ";
 inline constexpr const char *kLogicFont = "Courier New";
-inline constexpr uint32_t kTextCapacity = 63;  // characters a string element may hold
+inline constexpr uint16_t kTextCapacity = 63;  // characters a string element may hold
 
 constexpr ELEMENT_HEADER element_header(int32_t type, int32_t resource, int32_t x, int32_t y, GAUGEHDR *gauge,
                                         ELEMENT_HEADER **next_list) {
-    return ELEMENT_HEADER{type, resource, PIXPOINT{x, y}, gauge, next_list, IMAGE_FLAGS_AT_LOAD};
+    ELEMENT_HEADER h{};
+    h.element_type = type;
+    h.resource_id = resource;
+    h.position = PIXPOINT{x, y};
+    h.gauge_header = gauge;
+    h.next_element = next_list;
+    h.image_flags = IMAGE_FLAGS_AT_LOAD;
+    return h;
 }
 
 // The day face (the root element), at (0, 0).
 constexpr ELEMENT_STATIC_IMAGE static_image(GAUGEHDR *gauge, int32_t resource, ELEMENT_HEADER **next_list) {
-    return ELEMENT_STATIC_IMAGE{element_header(ELEMENT_TYPE_STATIC_IMAGE, resource, 0, 0, gauge, next_list)};
+    ELEMENT_STATIC_IMAGE e{};
+    e.header = element_header(ELEMENT_TYPE_STATIC_IMAGE, resource, 0, 0, gauge, next_list);
+    return e;
 }
 
 // Lit-face rule: shown at full brightness while `lightswitch` is 1, hidden otherwise; never moves.
-FLOAT64 lit_face_position(ELEMENT_SLIDER *slider);
+FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider);
 
-constexpr ELEMENT_SLIDER lit_face(GAUGEHDR *gauge, int32_t resource, ELEMENT_HEADER **next_list) {
-    return ELEMENT_SLIDER{element_header(ELEMENT_TYPE_SLIDER, resource, 0, 0, gauge, next_list),
-                          MODULE_VAR{}, MODULE_VAR{}, &lit_face_position, &lit_face_position};
+// A slider at (0, 0) with empty sources. Its scales are 1: the position is what the callbacks return.
+constexpr ELEMENT_SLIDER slider(GAUGEHDR *gauge, int32_t resource, SLIDER_CALLBACK update_x, SLIDER_CALLBACK update_y,
+                                ELEMENT_HEADER **next_list) {
+    ELEMENT_SLIDER e{};
+    e.header = element_header(ELEMENT_TYPE_SLIDER, resource, 0, 0, gauge, next_list);
+    e.scale_x = 1.0;
+    e.scale_y = 1.0;
+    e.update_x = update_x;
+    e.update_y = update_y;
+    return e;
 }
 
-// A hidden string that runs logic once per tick: at (1, 1) unless given, "Courier New" 10/100.
-constexpr ELEMENT_STRING logic_string(GAUGEHDR *gauge, FLOAT64 (*update)(ELEMENT_STRING *),
-                                      ELEMENT_HEADER **next_list, int32_t x = 1, int32_t y = 1) {
-    return ELEMENT_STRING{element_header(ELEMENT_TYPE_STRING, -1, x, y, gauge, next_list),
-                          {},
-                          PIXPOINT{10, 10},
-                          kWhite,
-                          kLogicFont,
-                          10,
-                          100,
-                          0,
-                          kTextCapacity,
-                          nullptr,
-                          update};
+constexpr ELEMENT_SLIDER lit_face(GAUGEHDR *gauge, int32_t resource, ELEMENT_HEADER **next_list) {
+    return slider(gauge, resource, &lit_face_position, &lit_face_position, next_list);
 }
 
 struct TextStyle {
-    const char *font = kDisplayFont;
+    const char *font = kDisplayFont;  // at most 31 characters: the record holds the name inline
     int32_t height = 20;
     int32_t weight = 400;
     uint32_t colour = kPaleYellow;
     int32_t box_width = 200;
 };
 
-// A shown string whose callback composes its text.
-constexpr ELEMENT_STRING display_string(GAUGEHDR *gauge, int32_t x, int32_t y, TextStyle style,
-                                        FLOAT64 (*update)(ELEMENT_STRING *), ELEMENT_HEADER **next_list) {
-    return ELEMENT_STRING{element_header(ELEMENT_TYPE_STRING, -1, x, y, gauge, next_list),
-                          {},
-                          PIXPOINT{style.box_width, style.height},
-                          style.colour,
-                          style.font,
-                          style.height,
-                          style.weight,
-                          0,
-                          kTextCapacity,
-                          nullptr,
-                          update};
+// The font's length in characters, or kNoFont when it does not fit the record's inline name.
+inline constexpr std::size_t kNoFont = ~std::size_t{0};
+constexpr std::size_t font_name_length(const char *font) {
+    std::size_t n = 0;
+    while (font[n] != '\0') {
+        if (++n >= STRING_FONT_NAME_SIZE) return kNoFont;
+    }
+    return n;
 }
 
-// An icon of `count` consecutive images starting at `resource` (4 for a lamp).
-constexpr ELEMENT_ICON icon(GAUGEHDR *gauge, int32_t resource, int32_t x, int32_t y, FLOAT64 (*update)(ELEMENT_ICON *),
+// A string element at (x, y) in the given style. The font name is copied into the record; a name
+// too long for it leaves the name empty, which the host reports (a silently cut name would select
+// some other face).
+constexpr ELEMENT_STRING string_element(GAUGEHDR *gauge, int32_t x, int32_t y, TextStyle style, STRING_CALLBACK update,
+                                        ELEMENT_HEADER **next_list) {
+    ELEMENT_STRING e{};
+    e.header = element_header(ELEMENT_TYPE_STRING, -1, x, y, gauge, next_list);
+    e.box = PIXPOINT{style.box_width, style.height};
+    e.fg_color = style.colour;
+    if (const std::size_t n = font_name_length(style.font); n != kNoFont)
+        for (std::size_t i = 0; i < n; ++i) e.font_name[i] = style.font[i];
+    e.font_weight = style.weight;
+    e.max_string_length = kTextCapacity;
+    e.font_height = style.height;
+    e.update = update;
+    return e;
+}
+
+// A hidden string that runs logic once per tick: at (1, 1) unless given, "Courier New" 10/100,
+// in a 10 x 10 box.
+constexpr ELEMENT_STRING logic_string(GAUGEHDR *gauge, STRING_CALLBACK update, ELEMENT_HEADER **next_list,
+                                      int32_t x = 1, int32_t y = 1) {
+    return string_element(gauge, x, y, TextStyle{kLogicFont, 10, 100, kWhite, 10}, update, next_list);
+}
+
+// A shown string whose callback composes its text.
+constexpr ELEMENT_STRING display_string(GAUGEHDR *gauge, int32_t x, int32_t y, TextStyle style, STRING_CALLBACK update,
+                                        ELEMENT_HEADER **next_list) {
+    return string_element(gauge, x, y, style, update, next_list);
+}
+
+// An icon of `count` consecutive images starting at `resource` (4 for a lamp); the callback's value
+// is the image index.
+constexpr ELEMENT_ICON icon(GAUGEHDR *gauge, int32_t resource, int32_t x, int32_t y, ICON_CALLBACK update,
                             ELEMENT_HEADER **next_list, int32_t count = 4) {
-    return ELEMENT_ICON{element_header(ELEMENT_TYPE_ICON, resource, x, y, gauge, next_list), count, 0, update};
+    ELEMENT_ICON e{};
+    e.header = element_header(ELEMENT_TYPE_ICON, resource, x, y, gauge, next_list);
+    e.switch_type = ICON_SWITCH_TYPE_SET_CUR_ICON;
+    e.scale = 1.0;
+    e.offset = 0;
+    e.image_count = count;
+    e.update = update;
+    return e;
 }
 
 // Icon rule for a lamp: image 2 x on + night, night meaning `lightswitch` = 1, with
 // IMAGE_USE_BRIGHT set exactly at night. With `on` or `lightswitch` at a value other than 0 and 1
 // the lamp keeps the image it shows. Returns the image index.
+// The image each lamp shows lives in module state (a small table in the frame, keyed by the icon's
+// address), since the simulator's icon record has no field the module owns.
 FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on);
 
 // Image flag helpers.
@@ -110,7 +150,7 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f".
 void finish_logic_string(ELEMENT_STRING *e, const char *format = "%.0f");
 template <void (*Tick)()>
-FLOAT64 logic(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
     hide(&e->header);
     Tick();
     finish_logic_string(e);
@@ -126,7 +166,7 @@ inline void step_selector(SharedVar &var, int32_t min, int32_t max, uint32_t eve
 
 // Close box of the pop-up panels: an exact left or right click closes window 32000 and changes
 // nothing else.
-int32_t close_popup_window(PIXPOINT *point, uint32_t event_flags);
+int32_t GAUGE_CALL close_popup_window(PIXPOINT *point, uint32_t event_flags);
 inline constexpr uint32_t kPopupWindow = 32000;
 
 }  // namespace frame

@@ -66,7 +66,7 @@ void Sim::Impl::install(Gauge &g) {
     Enter enter(*this, g);
     g.phase = Phase::Installing;
     g.header->gauge_callback(g.header, PRE_INSTALL, 0);
-    if (g.header->install_routine) g.header->install_routine(0);
+    if (g.header->install_routine) g.header->install_routine(nullptr);
     after_callback();
     g.phase = Phase::Installed;
 }
@@ -193,9 +193,23 @@ void Sim::Impl::deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t
     }
     if (!r->mouse_function || g.phase != Phase::Running) return;
     Enter enter(*this, g);
-    PIXPOINT point{x, y};
-    r->mouse_function(&point, flags);
+    // The handler is declared to take a point but is handed the whole click record, as the simulator
+    // does; the point relative to the rectangle comes first.
+    const PIXPOINT placed = placement(g);
+    MOUSE_CLICK click{};
+    click.point = PIXPOINT{x - r->box.x, y - r->box.y};
+    click.gauge = g.header;
+    click.rect = r;
+    click.window_point = PIXPOINT{placed.x + x, placed.y + y};
+    r->mouse_function(&click.point, flags);
     after_callback();
+}
+
+PIXPOINT Sim::Impl::placement(const Gauge &g) const {
+    if (g.window < 0) return PIXPOINT{0, 0};
+    for (const PanelGaugeLine &line : config_.windows[static_cast<std::size_t>(g.window)].gauges)
+        if (line.module == g.name) return PIXPOINT{line.x, line.y};
+    return PIXPOINT{0, 0};
 }
 
 }  // namespace crew

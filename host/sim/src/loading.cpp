@@ -129,6 +129,7 @@ void Sim::Impl::load(Gauge &g) {
 
     // The element chain, depth first, with a host text buffer for every string.
     std::vector<Element> elements;
+    std::vector<int> font_faults;  // string elements without a usable font name
     std::vector<ELEMENT_HEADER *> pending{h->elements_list[0]};
     while (!pending.empty()) {
         ELEMENT_HEADER *e = pending.back();
@@ -139,9 +140,10 @@ void Sim::Impl::load(Gauge &g) {
         el.index = static_cast<int>(elements.size());
         if (e->element_type == ELEMENT_TYPE_STRING) {
             auto *s = reinterpret_cast<ELEMENT_STRING *>(e);
-            el.capacity = s->max_string_length;
-            if (el.capacity > 65536)
-                refuse(fmt::format("string element {} asks for {} characters", el.index, el.capacity));
+            el.capacity = s->max_string_length;  // 16-bit: the buffer stays under 64 KiB
+            // The face name is inline: the simulator reads it up to its terminator.
+            if (std::memchr(s->font_name, 0, sizeof s->font_name) == nullptr || s->font_name[0] == '\0')
+                font_faults.push_back(el.index);
             const std::size_t bytes = el.capacity + 1 + kGuardBytes;
             el.buffer = std::make_unique<unsigned char[]>(bytes);
             std::memset(el.buffer.get() + el.capacity + 1, kGuard, kGuardBytes);
@@ -186,6 +188,8 @@ void Sim::Impl::load(Gauge &g) {
     for (const Element &el : g.elements)
         if (el.header->gauge_header != h)
             problem(fmt::format("element {} does not point back to its gauge header", el.index));
+    for (int index : font_faults)
+        problem(fmt::format("string element {} has no font name of at most 31 characters", index));
     for (MOUSERECT *r : g.areas)
         if (!r->mouse_function) problem(fmt::format("a mouse area at ({},{}) has no handler", r->box.x, r->box.y));
     const auto *names = static_cast<const char *const *>(dlsym(lib, "MouseAreaNames"));

@@ -14,72 +14,79 @@ namespace {
 
 using Impl = Sim::Impl;
 
-// The panel-services table. Every entry forwards to the one live host.
-void svc_trigger_key_event(uint32_t id, uint32_t value) {
+// The panel-services table. Every entry forwards to the one live host, in the simulator's calling
+// convention.
+uint32_t GAUGE_CALL svc_trigger_key_event(uint32_t id, uint32_t value) {
     if (Impl::active && Impl::active->caller("trigger_key_event", true))
         Impl::active->key_event(id, static_cast<int32_t>(value));
+    return 0;
 }
-int32_t svc_register_var_by_name(void *var, int32_t type, const char *name) {
-    return Impl::active ? Impl::active->register_var(var, type, name) : 0;
+void GAUGE_CALL svc_register_var_by_name(void *var, int32_t type, const char *name) {
+    if (Impl::active) Impl::active->register_var(var, type, name);
 }
-void svc_unregister_var_by_name(const char *name) {
+void GAUGE_CALL svc_unregister_var_by_name(const char *name) {
     if (Impl::active) Impl::active->unregister_var(name);
 }
-void svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
+void GAUGE_CALL svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
     if (Impl::active) Impl::active->initialize_var(var, name);
 }
-void svc_lookup_var(MODULE_VAR *var) {
+void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
     if (Impl::active) Impl::active->lookup_var(var);
 }
-int32_t svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;
 }
-int32_t svc_is_panel_window_visible_ident(uint32_t ident) {
+int32_t GAUGE_CALL svc_is_panel_window_visible_ident(uint32_t ident) {
     return Impl::active ? Impl::active->window_visible(ident) : 0;
 }
-void svc_element_list_query(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_query(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_query", e);
 }
-void svc_element_list_install(ELEMENT_HEADER *e, int32_t) {
+void GAUGE_CALL svc_element_list_install(ELEMENT_HEADER *e, void *) {
     if (Impl::active) Impl::active->element_list("element_list_install", e);
 }
-void svc_element_list_initialize(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_initialize(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_initialize", e);
 }
-void svc_element_list_update(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_update(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_update", e);
 }
-void svc_element_list_generate(ELEMENT_HEADER *e, int32_t) {
+void GAUGE_CALL svc_element_list_generate(ELEMENT_HEADER *e, uint32_t) {
     if (Impl::active) Impl::active->element_list("element_list_generate", e);
 }
-void svc_element_list_plot(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_plot(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_plot", e);
 }
-void svc_element_list_erase(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_erase(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_erase", e);
 }
-void svc_element_list_kill(ELEMENT_HEADER *e) {
+void GAUGE_CALL svc_element_list_kill(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_kill", e);
 }
 
-PANELS kPanels = {
-    1,
-    &svc_trigger_key_event,
-    &svc_register_var_by_name,
-    &svc_unregister_var_by_name,
-    &svc_initialize_var_by_name,
-    &svc_lookup_var,
-    &svc_execute_calculator_code,
-    &svc_is_panel_window_visible_ident,
-    &svc_element_list_query,
-    &svc_element_list_install,
-    &svc_element_list_initialize,
-    &svc_element_list_update,
-    &svc_element_list_generate,
-    &svc_element_list_plot,
-    &svc_element_list_erase,
-    &svc_element_list_kill,
-};
+// The slots the system uses, each at its place in the simulator's order; every other slot is null,
+// as the system never calls one.
+constexpr PANELS panel_table() {
+    PANELS t{};
+    t.version = 1;  // this host's own
+    t.is_panel_window_visible_ident = &svc_is_panel_window_visible_ident;
+    t.element_list_query = &svc_element_list_query;
+    t.element_list_install = &svc_element_list_install;
+    t.element_list_initialize = &svc_element_list_initialize;
+    t.element_list_update = &svc_element_list_update;
+    t.element_list_generate = &svc_element_list_generate;
+    t.element_list_plot = &svc_element_list_plot;
+    t.element_list_erase = &svc_element_list_erase;
+    t.element_list_kill = &svc_element_list_kill;
+    t.trigger_key_event = &svc_trigger_key_event;
+    t.register_var_by_name = &svc_register_var_by_name;
+    t.initialize_var_by_name = &svc_initialize_var_by_name;
+    t.lookup_var = &svc_lookup_var;
+    t.unregister_var_by_name = &svc_unregister_var_by_name;
+    t.execute_calculator_code = &svc_execute_calculator_code;
+    return t;
+}
+PANELS kPanels = panel_table();
 
 }  // namespace
 

@@ -151,6 +151,7 @@ struct Sim::Impl final : platform::Observer {
     void run_element(Gauge &g, Element &e);
     void draw(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
+    PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
     void after_callback();
 
     // Windows.

@@ -93,7 +93,7 @@ int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
         problem("register_var_by_name without a name or a variable");
         return 0;
     }
-    if (type != GAUGE_VAR_TYPE_INT32) problem(fmt::format("'{}' registered with type {}, not 19", name, type));
+    if (type != GAUGE_VAR_TYPE_UINT32) problem(fmt::format("'{}' registered with type {}, not 19", name, type));
     if (const VarSlot *s = slot(name)) {
         problem(fmt::format("'{}' registered twice (first by {})", name,
                             s->owner.empty() ? "the outside registrar" : s->owner));
@@ -135,7 +135,7 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
         return;
     }
     var->var_ptr = s->ptr;
-    var->var_type = GAUGE_VAR_TYPE_INT32;
+    var->var_type = GAUGE_VAR_TYPE_UINT32;
     if (std::find(s->binders.begin(), s->binders.end(), current_) == s->binders.end()) s->binders.push_back(current_);
     var->var_value = *s->ptr;
 }

@@ -68,50 +68,50 @@ const frame::TimedRow kSkipping[] = {
 
 void skipping_tick() { frame::run_timed(s.skipping, kSkipping); }
 
-FLOAT64 show_counters(ELEMENT_STRING *e) {
+FLOAT64 GAUGE_CALL show_counters(ELEMENT_STRING *e) {
     frame::set_text(e, "T%d V%d U%d", s.updates, s.setting, unbound.get());
     return 0.0;
 }
 
-FLOAT64 lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
+FLOAT64 GAUGE_CALL lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
 
-int32_t on_start(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_start(PIXPOINT *, uint32_t) {
     frame::play_file("misc", "click.wav");
     s.seq = frame::Timer{1, 0, 0};
     return 0;
 }
-int32_t on_start_skipping(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_start_skipping(PIXPOINT *, uint32_t) {
     s.skipping = frame::Timer{1, 0, 0};
     return 0;
 }
-int32_t on_select(PIXPOINT *, uint32_t flags) {
+int32_t GAUGE_CALL on_select(PIXPOINT *, uint32_t flags) {
     s.setting = frame::step_selector(s.setting, 0, 3, flags);
     return 0;
 }
-int32_t on_click_electrical(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_click_electrical(PIXPOINT *, uint32_t) {
     frame::left_click(frame::panel::electrical, 46.0f, 159.0f);
     return 0;
 }
-int32_t on_right_click_electrical(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_right_click_electrical(PIXPOINT *, uint32_t) {
     frame::right_click(frame::panel::electrical, 703.0f, 250.0f);
     return 0;
 }
-int32_t on_keys(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_keys(PIXPOINT *, uint32_t) {
     frame::send_keystroke('8', true, true);
     frame::send_keystroke('0', true, false);
     return 0;
 }
-int32_t on_group(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_group(PIXPOINT *, uint32_t) {
     frame::group_add_file("probe", "numca", "1.wav");
     frame::group_add_file("probe", "numfo", "2.wav");
     frame::group_play("probe");
     return 0;
 }
-int32_t on_unbound(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_unbound(PIXPOINT *, uint32_t) {
     ++unbound;
     return 0;
 }
-int32_t on_open_electrical(PIXPOINT *, uint32_t) {
+int32_t GAUGE_CALL on_open_electrical(PIXPOINT *, uint32_t) {
     frame::open_panel_window(frame::panel::electrical.ident);
     return 0;
 }
@@ -119,7 +119,7 @@ int32_t on_open_electrical(PIXPOINT *, uint32_t) {
 void update() { ++s.updates; }
 void reset_state() { s = State{}; }
 
-void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
+void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: frame::initialize(kBindings); break;
     case PRE_UPDATE:

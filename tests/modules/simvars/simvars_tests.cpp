@@ -130,7 +130,7 @@ TEST(Simvars, WithdrawsItsNamesAtKillAndRegistersThemAgainOnReload) {
 struct ListCall {
     std::string service;
     ELEMENT_HEADER *element;
-    int32_t argument;
+    uintptr_t argument;  // the install routine's resource file, the generate routine's phase
     bool operator==(const ListCall &) const = default;
 };
 std::vector<ListCall> list_calls;
@@ -151,21 +151,25 @@ TEST(SimvarsModule, IsABackgroundGaugeWhoseRoutinesHandItsRootToTheElementListSe
 
     PANELS panels{};
     panels.element_list_query = [](ELEMENT_HEADER *e) { list_calls.push_back({"query", e, 0}); };
-    panels.element_list_install = [](ELEMENT_HEADER *e, int32_t a) { list_calls.push_back({"install", e, a}); };
+    panels.element_list_install = [](ELEMENT_HEADER *e, void *a) {
+        list_calls.push_back({"install", e, reinterpret_cast<uintptr_t>(a)});
+    };
     panels.element_list_initialize = [](ELEMENT_HEADER *e) { list_calls.push_back({"initialize", e, 0}); };
     panels.element_list_update = [](ELEMENT_HEADER *e) { list_calls.push_back({"update", e, 0}); };
-    panels.element_list_generate = [](ELEMENT_HEADER *e, int32_t a) { list_calls.push_back({"generate", e, a}); };
+    panels.element_list_generate = [](ELEMENT_HEADER *e, uint32_t a) { list_calls.push_back({"generate", e, a}); };
     panels.element_list_plot = [](ELEMENT_HEADER *e) { list_calls.push_back({"plot", e, 0}); };
     panels.element_list_erase = [](ELEMENT_HEADER *e) { list_calls.push_back({"erase", e, 0}); };
     panels.element_list_kill = [](ELEMENT_HEADER *e) { list_calls.push_back({"kill", e, 0}); };
     imports->panels.table = &panels;
     list_calls.clear();
+    int32_t resource_file = 0;  // stands for the simulator's resource file handle
+    const auto resource = reinterpret_cast<uintptr_t>(&resource_file);
     const bool all_routines = h->query_routine && h->install_routine && h->initialize_routine && h->update_routine &&
                               h->generate_routine && h->draw_routine && h->kill_routine;
     EXPECT_TRUE(all_routines);
     if (all_routines) {
         h->query_routine();
-        h->install_routine(7);
+        h->install_routine(&resource_file);
         h->initialize_routine();
         h->update_routine();
         h->generate_routine(3);
@@ -174,7 +178,7 @@ TEST(SimvarsModule, IsABackgroundGaugeWhoseRoutinesHandItsRootToTheElementListSe
     }
     imports->panels.table = nullptr;
     dlclose(lib);
-    EXPECT_THAT(list_calls, ::testing::ElementsAre(ListCall{"query", root, 0}, ListCall{"install", root, 7},
+    EXPECT_THAT(list_calls, ::testing::ElementsAre(ListCall{"query", root, 0}, ListCall{"install", root, resource},
                                                    ListCall{"initialize", root, 0}, ListCall{"update", root, 0},
                                                    ListCall{"generate", root, 3}, ListCall{"plot", root, 0},
                                                    ListCall{"kill", root, 0}));
