@@ -182,7 +182,9 @@ void start_service() {
     s.service_active = 1;
 }
 
-// The counter runs only above 15000 feet (an altitude that is not a number is not above it).
+// The counter runs only above 15000 feet (an altitude that is not a number is not above it), but
+// the stages are tested at every run, counting or not: a pick changed by CRZ below 15000 feet can
+// chime at once. So this is a loop over its variants rather than a run_timed table.
 void service_tick() {
     if (s.service_active == 1 && altitude.value() > 15000.0) frame::count_tick(s.service_ticks);
     for (const ServiceCall &row : kServiceCalls) {

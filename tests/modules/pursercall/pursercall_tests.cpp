@@ -345,11 +345,13 @@ TEST(CruiseService, EachPickingSecondAndAnyOtherKeepsTheLastPick) {
 }
 
 // A second CRZ while the service runs picks again but keeps the count: a variant whose chime and
-// call-back are both already past chimes and calls back in the same update.
+// call-back are both already past chimes and calls back in the same update, even below 15000 feet
+// where nothing is counted.
 TEST(CruiseService, ASecondCrzPicksAgainWithoutRestartingTheCount) {
     Panel p;
     cruise_at(p, 45.0);
     p.tick_to(35000);
+    p.sim->set_token(74, 12000.0);
     p.sim->set_token(5, 5.0);
     p.tick(1);
     p.click("CRZ");
