@@ -409,7 +409,9 @@ void play_freight_ramp_call() { frame::play_file("ramp", "ramp0f.wav"); }
 
 constexpr const char *kIssueFiles[] = {"issue1.wav", "issue2.wav", "issue3.wav", "issue4.wav", "issue5.wav"};
 bool issue_known() { return faissuenum >= 1 && faissuenum <= 5; }
-void play_issue() { frame::play_file("purser", kIssueFiles[faissuenum - 1]); }  // only when issue_known()
+void play_issue() {
+    if (issue_known()) frame::play_file("purser", kIssueFiles[faissuenum - 1]);
+}
 
 bool passenger() { return freightyes == 0; }
 bool freighter() { return freightyes == 1; }

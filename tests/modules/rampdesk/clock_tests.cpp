@@ -2,6 +2,8 @@
 // settings selectors, the start and minus buttons, the clock against the time of day and the reset
 // that prepares the next departure.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "desk_support.hpp"
 
@@ -377,6 +379,36 @@ TEST(RampdeskReset, EveryRequestPreparesTheNextDeparture) {
         desk.sim.tick(1);
         EXPECT_EQ(desk.var("resetpf"), 0);
         desk.sim.tick(1);
+        EXPECT_EQ(desk.countdown(), "+45");
+    }
+}
+
+// A time of day that is not a number reads as midnight; one out of every range is held at the
+// end of the range, so the clock still counts whole minutes and never takes an undefined value.
+TEST(RampdeskClock, ReadingsThatAreNoNumbersOrOutOfRangeKeepTheClockDefined) {
+    {
+        Desk desk;
+        desk.time_of_day(std::nan(""));
+        desk.start_and_tick();
+        desk.time_of_day(120.0);
+        desk.sim.tick(2);
+        EXPECT_EQ(desk.countdown(), "+43");
+    }
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const double reading : {kInf, -kInf, 1e300, -1e300, std::nan("")}) {
+        SCOPED_TRACE(reading);
+        Desk desk;
+        desk.sim.set_token(5, reading);
+        desk.start_and_tick();
+        EXPECT_EQ(desk.var("faissuenum"), 0) << "no issue is drawn from such a clock reading";
+        desk.time_of_day(reading);
+        desk.sim.tick(2);
+        EXPECT_THAT(desk.countdown(), ::testing::MatchesRegex("\\+[0-9]+"));
+        desk.time_of_day(-reading);
+        desk.sim.tick(2);
+        EXPECT_THAT(desk.countdown(), ::testing::MatchesRegex("\\+[0-9]+"));
+        desk.sim.set_var("resetpf", 1);
+        desk.sim.tick(2);
         EXPECT_EQ(desk.countdown(), "+45");
     }
 }
