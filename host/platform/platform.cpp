@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -130,13 +131,19 @@ bool ini_lookup(const std::string &text, std::string_view section, std::string_v
     return false;
 }
 
+// The files the host gave, else a file on disk at an absolute path (a real folder the host was
+// pointed at). A path that is not absolute here, like the default simulator folder "C:\\Simulator",
+// is never looked up: it would be a folder under whatever the working directory is, and the same
+// run would find a settings file in one place and none in another.
 bool read_ini_text(const char *path, std::string &text) {
     const auto &files = state().files;
     if (auto it = files.find(normalise_path(path)); it != files.end()) {
         text = it->second;
         return true;
     }
-    std::ifstream file(disk_path(path), std::ios::binary);
+    const std::filesystem::path disk = disk_path(path);
+    if (!disk.is_absolute()) return false;
+    std::ifstream file(disk, std::ios::binary);
     if (!file) return false;
     std::ostringstream content;
     content << file.rdbuf();

@@ -153,6 +153,43 @@ TEST_F(CrewsimBinary, ReportsASettingTheRunCannotUseAtItsLine) {
     }
 }
 
+// A user's own panel.cfg, from the scenario (relative to its folder) or from the command line, which
+// wins over the scenario's panel. Here only the user's file opens the bar's window at start.
+TEST_F(CrewsimBinary, ReadsAUsersPanelFileFromTheScenarioOrTheCommandLine) {
+    write("panels/user.cfg",
+          "[Window Titles]\nWindow00=Main\n\n[Window00]\nident=MAIN_PANEL\ngauge00=Aircraft!PFD, 0, 0\n\n"
+          "[Window01]\nident=30000\nvisible=1\ngauge00=simvars!simvars, 0, 0\n");
+    write("panels/broken.cfg", "[Window00]\nident=30000\nposition=12\n");
+    const std::string steps = "[[step]]\nexpect = { windows = { \"30000\" = true } }\n";
+    write("from-file.toml", "[host]\nmodules = [\"simvars\"]\npanel_file = \"panels/user.cfg\"\n" + steps);
+    write("plain.toml", "[host]\nmodules = [\"simvars\"]\n" + steps);
+    write("broken.toml", "[host]\nmodules = [\"simvars\"]\npanel_file = \"panels/broken.cfg\"\n" + steps);
+    write("both.toml", "[host]\npanel = \"\"\"\n[Window00]\nident=30000\n\"\"\"\npanel_file = \"panels/user.cfg\"\n");
+
+    struct Case {
+        const char *args;
+        int exit_code;
+        std::string err_part;
+    };
+    const std::string broken = (dir_ / "panels" / "broken.cfg").string();
+    const Case cases[] = {
+        {"run --quiet from-file.toml", 0, ""},
+        {"run --quiet plain.toml", 1, "expect windows"},
+        {"run --quiet --panel panels/user.cfg plain.toml", 0, ""},
+        {"run --quiet broken.toml", 2,
+         "broken.toml:3: the host cannot load this panel: " + broken + ":3: position 12 is out of range (0 to 8)"},
+        {"run --quiet --panel panels/broken.cfg plain.toml", 2,
+         "--panel: panels/broken.cfg:3: position 12 is out of range (0 to 8)"},
+        {"run --quiet both.toml", 2, "both.toml:6: give the panel as text (panel) or as a file (panel_file), not both"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = crewsim(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+        EXPECT_THAT(o.err, HasSubstr(c.err_part));
+    }
+}
+
 TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     struct Case {
         const char *args;
@@ -242,9 +279,9 @@ modules = ["probe"]
 open = [30000]
 panel = """
 [Window00]
-title=Probe
+// the probe's window
 ident=30000
-size=944,56
+size_mm=944,56
 gauge00=probe!probe, 0,0
 """
 [tokens]

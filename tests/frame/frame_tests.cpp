@@ -26,16 +26,18 @@ namespace {
 constexpr int kLit = 1, kLogic = 3, kLamp = 4;  // element indexes in the probe's chain
 
 // The probe in window 30000, its twin in window 40000.
-const char *kProbePanel = R"([Window00]
-title=Probe
+const char *kProbePanel = R"([Window Titles]
+Window00=Probe
+Window01=Twin
+
+[Window00]
 ident=30000
-size=944,56
+size_mm=944,56
 gauge00=probe!probe, 0,0
 
 [Window01]
-title=Twin
 ident=40000
-size=100,50
+size_mm=100,50
 gauge00=probe_twin!probe_twin, 0,0
 )";
 

@@ -59,7 +59,7 @@ TEST(ServiceCycle, UpdatesEachGaugeThenItsElementsInChainOrderThenDrawsOnlyOpenW
 
 TEST(ServiceCycle, NeverDrawsAGaugeThatNoWindowHolds) {
     auto options = fixtures({"fx_a"});
-    options.panel_config = "[Window00]\nident=main\nsize=10,10\n";  // fx_a is placed nowhere
+    options.panel_config = "[Window00]\nident=main\nsize_mm=10,10\n";  // fx_a is placed nowhere
     crew::Sim sim(options);
     const auto mark = sim.mark();
     sim.tick(3);

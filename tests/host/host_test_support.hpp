@@ -15,22 +15,24 @@ namespace host_test {
 // fx_a in the bar's window 30000, fx_b in the pop-up window 32000, fx_early and fx_sticky in the
 // always-open main window.
 inline const char *kFixturePanel = R"(; fixtures
+[Window Titles]
+Window01=Bar
+Window02=Pop-up
+
 [Window00]
-ident=main
-size=1600,1200
+ident=MAIN_PANEL
+size_mm=1600,1200
 gauge00=fx_early!fx_early, 0, 0
 gauge01=fx_sticky!fx_sticky, 0, 0
 
 [Window01]
-title=Bar
 ident=30000
-size=944,56
+size_mm=944,56
 gauge00=fx_a!fx_a, 0, 0
 
 [Window02]
-title=Pop-up
 ident=32000
-size=500,500
+size_mm=500,500
 gauge00=fx_b!fx_b, 0, 0
 )";
 
@@ -87,6 +89,13 @@ inline std::vector<crew::Record> of_kind(const crew::Sim &sim, crew::Kind kind, 
 inline std::vector<std::string> problems(const crew::Sim &sim, std::size_t from = 0) {
     std::vector<std::string> out;
     for (const auto &r : sim.records(crew::Kind::Problem, from)) out.push_back(r.module + ": " + r.text);
+    return out;
+}
+
+// What the host read and left alone: "file:line: what".
+inline std::vector<std::string> notes(const crew::Sim &sim, std::size_t from = 0) {
+    std::vector<std::string> out;
+    for (const auto &r : sim.records(crew::Kind::Note, from)) out.push_back(r.text);
     return out;
 }
 

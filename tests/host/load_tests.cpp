@@ -57,12 +57,13 @@ TEST(Loading, RefusesAFileThatIsNotAGaugeOfThisSystemNamingTheFile) {
     EXPECT_THAT(sim.loaded(), ElementsAre("fx_a"));
 }
 
-TEST(Loading, WithNoModulesNamedLoadsThePanelsGaugesInOrderAndNotesTheMissingOnes) {
+TEST(Loading, WithNoModulesNamedLoadsThePanelsGaugesInOrderAndNotesTheOnesNotInTheGaugesFolder) {
     auto options = fixtures({});
     options.panel_config = std::string(kFixturePanel) + "gauge01=fx_missing!fx_missing, 0, 0\n";
     crew::Sim sim(options);
     EXPECT_THAT(sim.loaded(), ElementsAre("fx_early", "fx_sticky", "fx_a", "fx_b"));
-    EXPECT_THAT(problems(sim), Contains(HasSubstr("'fx_missing' of the panel configuration (line 19) has no file")));
+    EXPECT_THAT(notes(sim), Contains(HasSubstr("Options::panel_config:21: gauge module 'fx_missing' is not in the "
+                                               "gauges folder")));
 }
 
 TEST(Loading, NotesMouseAreaNamesThatDoNotMatchTheChildRectangles) {
@@ -135,82 +136,6 @@ TEST(Loading, RefusesASecondHostWhileOneIsAlive) {
     EXPECT_THAT(load_error(fixtures({"fx_b"})), HasSubstr("another crew::Sim is alive"));
     first.tick(1);                           // the first one is untouched
     EXPECT_EQ(first.var("fx_a_trace"), 40);  // its icon ran last
-}
-
-TEST(PanelConfig, ReportsTheLineAndWhatIsWrong) {
-    struct Case {
-        const char *text;
-        const char *message;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"ident=30000\n",                                        ":1: key outside any [WindowNN] section"},
-        {"[Window00]\nident=30000\nsize=10,10\n[Panel]\n",        ":4: unknown section [Panel]: expected [WindowNN]"},
-        {"[Window00]\nident=30000\nsize=10,10\ncolour=red\n",     ":4: unknown key 'colour'"},
-        {"[Window00]\nident=abc\nsize=10,10\n",                   ":2: ident 'abc' is not a window ident"},
-        {"[Window00]\nident=1008\nsize=10,10\n",                  ":2: ident 1008 belongs to the aircraft add-on's windows"},
-        {"[Window00]\nident=30000\nsize=10\n",                    ":3: size '10' is not two integers 'a,b'"},
-        {"[Window00]\nident=30000\nsize=0,10\n",                  ":3: size '0,10' is not a window size"},
-        {"[Window00]\nsize=10,10\n",                              ":1: window [Window00] has no ident"},
-        {"[Window00]\nident=30000\n",                             ":1: window [Window00] has no size"},
-        {"[Window00]\nident=30000\nident=30001\nsize=1,1\n",      ":3: key 'ident' repeats line 2 of [Window00]"},
-        {"[Window00]\nident=30000\nsize=1,1\n[Window01]\nident=30000\nsize=1,1\n",
-                                                                  ":5: ident 30000 is already the ident of [Window00]"},
-        {"[Window00]\nident=30000\nsize=1,1\ngauge00=deckbar\n",  ":4: gauge line 'deckbar' is not 'module!gauge, x, y'"},
-        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!b, 0, 0\n",":4: gauge 'b' is not in module 'a'"},
-        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!a, x, 0\n",":4: gauge position 'x, 0' is not two integers"},
-        {"[Window00]\nident=30000\nsize=1,1\ngauge00=a!a,0,0\n[Window01]\nident=32000\nsize=1,1\ngauge00=a!a,0,0\n",
-                                                                  ":8: gauge 'a' is already placed at line 4"},
-        {"[Window00]\nident=main\nsize=1,1\n[Window01]\nident=main\nsize=1,1\n",
-                                                                  ":5: a second main window (the first is [Window00])"},
-        {"[Window00]\nident=30000\nsize=1,1\nvisible=yes\n",      ":4: visible 'yes' is not 0 or 1"},
-        {"[Window00\n",                                           ":1: section header '[Window00' does not end with ']'"},
-        {"[Window00]\nident=30000\nsize=1,1\nnonsense\n",         ":4: expected key=value or [Window..], found 'nonsense'"},
-    };
-    // clang-format on
-    for (const Case &c : cases) {
-        auto options = fixtures({"fx_a"});
-        options.panel_config = c.text;
-        EXPECT_THAT(load_error(options), HasSubstr(std::string("Options::panel_config") + c.message)) << c.text;
-    }
-}
-
-TEST(PanelConfig, NamesTheShippedFileInItsErrors) {
-    const auto dir = host_test::scratch_dir("crew_bad_panel");
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "panel.cfg") << "[Window00]\nident=30000\nsize=1,1\nbogus=1\n";
-    crew::Options options;
-    options.gauges_dir = dir;
-    EXPECT_THAT(load_error(options), HasSubstr((dir / "panel.cfg").string() + ":4: unknown key 'bogus'"));
-    std::filesystem::remove_all(dir);
-}
-
-TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
-    const std::string file = std::string(CREW_SOURCE_DIR) + "/host/panel.cfg";
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const crew::PanelConfig config = crew::parse_panel_config(text.str(), file);
-
-    std::map<std::string, std::string> placed;  // gauge -> window ("main" or ident)
-    std::set<uint32_t> idents;
-    for (const auto &w : config.windows) {
-        if (!w.main) idents.insert(w.ident);
-        for (const auto &g : w.gauges) placed[g.module] = w.main ? "main" : std::to_string(w.ident);
-    }
-    const std::map<std::string, std::string> expected = {
-        {"deckbar", "30000"},   {"rampdesk", "32000"}, {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
-        {"pushstart", "32000"}, {"arrbrief", "32000"}, {"depbrief", "32000"},     {"pursercall", "32000"},
-        {"fopanel", "40000"},   {"readback", "main"},  {"simvars", "main"},
-    };
-    EXPECT_EQ(placed, expected);
-    for (uint32_t ident : {30000u, 32000u, 39000u, 40000u, 41000u, 35000u, 41500u, 41800u, 41700u, 33000u, 36000u,
-                           37000u, 34500u, 45000u})
-        EXPECT_TRUE(idents.count(ident)) << "window " << ident;
-    // simvars publishes before anyone reads.
-    ASSERT_FALSE(config.windows.empty());
-    ASSERT_FALSE(config.windows[0].gauges.empty());
-    EXPECT_EQ(config.windows[0].gauges[0].module, "simvars");
 }
 
 }  // namespace

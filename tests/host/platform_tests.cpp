@@ -83,7 +83,7 @@ TEST_F(Platform, CurrentDirectoryWritesNothingWhenTheBufferIsTooSmall) {
     }
 }
 
-TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDisk) {
+TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDiskOnlyAtAnAbsolutePath) {
     platform::set_file("C:\\Sim\\PMDG\\MD11gauges.ini",
                        "; settings\n[OTHER]\nWeightInKGs=7\n[DISPLAY]\n  WeightInKGs = 1 \nName=\"quoted\"\n");
     char buffer[32];
@@ -108,12 +108,22 @@ TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDisk) {
         EXPECT_EQ(n, std::strlen(c.expected));
     }
 
+    // On disk only at an absolute path: the default simulator folder is no folder under the
+    // working directory, so with no settings given there is no settings file wherever a run starts.
     const auto dir = host_test::scratch_dir("crew_platform_ini");
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir / "C:" / "Simulator" / "PMDG");
     std::ofstream(dir / "disk.ini") << "[DISPLAY]\r\nWeightInKGs=0\r\n";
-    const std::string path = (dir / "disk.ini").string();
-    ASSERT_GT(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, path.c_str()), 0u);
+    std::ofstream(dir / "C:" / "Simulator" / "PMDG" / "MD11gauges.ini") << "[DISPLAY]\r\nWeightInKGs=0\r\n";
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    platform::reset();  // no files, the default simulator folder
+    const std::string settings = platform::current_directory() + "\\PMDG\\MD11gauges.ini";
+    EXPECT_EQ(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, settings.c_str()), 1u);
+    EXPECT_STREQ(buffer, "x");
+    const std::string absolute = (dir / "disk.ini").string();
+    EXPECT_EQ(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, absolute.c_str()), 1u);
     EXPECT_STREQ(buffer, "0");
+    std::filesystem::current_path(cwd);
     std::filesystem::remove_all(dir);
 }
 

@@ -77,6 +77,9 @@ std::vector<Case> cases() {
     add(make(Kind::Problem, "probe", "lookup_var called before PRE_INITIALIZE"),
         {{"text", "lookup_var called before PRE_INITIALIZE"}},
         "0:01.50  probe         PROBLEM: lookup_var called before PRE_INITIALIZE");
+    add(make(Kind::Note, "", "panel.cfg:9: section [Vcockpit01] is not read (skipped)"),
+        {{"text", "panel.cfg:9: section [Vcockpit01] is not read (skipped)"}},
+        "0:01.50  host          note: panel.cfg:9: section [Vcockpit01] is not read (skipped)");
     return out;
 }
 

@@ -1,6 +1,6 @@
 // crewsim: runs crew scenarios against the replacement host.
-//   crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl]   a scenario (a folder: its files as a flight)
-//   crewsim fly [--quiet] [--trace FILE.jsonl]                    the built-in default flight
+//   crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--panel FILE]   a scenario (a folder: a flight)
+//   crewsim fly [--quiet] [--trace FILE.jsonl] [--panel FILE]                    the built-in default flight
 //   crewsim check FILE.toml|FOLDER                                parse only
 // Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.
 #include <fmt/format.h>
@@ -25,6 +25,7 @@ struct RunArgs {
     std::string audio;
     bool overlaps = false;
     std::string played;
+    std::string panel;
 };
 
 void add_run_options(CLI::App *cmd, RunArgs &args) {
@@ -42,6 +43,9 @@ void add_run_options(CLI::App *cmd, RunArgs &args) {
                   "List at the end the voices that played over one another and files started again within 3 s");
     cmd->add_option("--played", args.played, "Write every recording played, one path a line, in first-play order")
         ->type_name("FILE.txt");
+    cmd->add_option("--panel", args.panel,
+                    "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
+        ->type_name("FILE");
 }
 
 int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
@@ -60,6 +64,7 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     if (!args.audio.empty()) settings.audio = args.audio;
     settings.overlaps = args.overlaps;
     if (!args.played.empty()) settings.played = args.played;
+    settings.panel_file = args.panel;
     return run(scenario, settings, std::cout, std::cerr);
 }
 
@@ -85,10 +90,10 @@ static int crewsim_main(int argc, char **argv) {
     // The one help page shows every command with its options, so `crewsim --help` is the whole tool.
     app.footer(
         "Commands and options:\n"
-        "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--sound-root DIR]\n"
-        "                               [--audio FILE.wav] [--overlaps] [--played FILE.txt]\n"
-        "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--sound-root DIR] [--audio FILE.wav]\n"
-        "              [--overlaps] [--played FILE.txt] [--list] [--print]\n"
+        "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE]\n"
+        "                               [--sound-root DIR] [--audio FILE.wav] [--overlaps] [--played FILE.txt]\n"
+        "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE] [--sound-root DIR]\n"
+        "              [--audio FILE.wav] [--overlaps] [--played FILE.txt] [--list] [--print]\n"
         "  crewsim check FILE.toml|FOLDER\n"
         "  crewsim COMMAND --help   what each option does\n"
         "\n"

@@ -44,6 +44,7 @@ std::string refused_setting(const Scenario &sc, const std::string &message, cons
         {"modules", "host.modules", "[host] modules"},
         {"open", "host.open", "[host] open"},
         {"panel_config", "host.panel", "[host] panel"},
+        {"panel_file", "host.panel_file", "[host] panel_file"},
         {"crew_vars", "host.crew", "[host] crew"},
         {"window_answers", "host.window_answers", "[host] window_answers"},
         {"addon_windows", "addon.windows", "[addon] windows"},
@@ -62,6 +63,9 @@ std::string refused_setting(const Scenario &sc, const std::string &message, cons
                                : fmt::format("{}: {}", s.name, detail);
         break;
     }
+    // A panel file's own error names the file and its line; the scenario's line is the one naming it.
+    if (!where && !sc.options.panel_file.empty() && message.starts_with(sc.options.panel_file.string()))
+        where = where_of("host.panel_file");
     // A gauge file the host cannot load comes from the modules list, or from the panel's own.
     if (!where) where = where_of("host.modules");
     if (!where) where = where_of("host");
@@ -92,6 +96,10 @@ public:
         Options options = sc_.options;
         if (!settings_.gauges_dir.empty()) options.gauges_dir = settings_.gauges_dir;
         if (!settings_.sound_root.empty()) options.sound_root = settings_.sound_root;
+        if (!settings_.panel_file.empty()) {
+            options.panel_config.clear();
+            options.panel_file = settings_.panel_file;
+        }
         // A sound folder that is not there would make every sound one without a file, silently.
         std::error_code ec;
         if (!settings_.sound_root.empty() && !std::filesystem::is_directory(settings_.sound_root, ec)) {
@@ -108,7 +116,12 @@ public:
         try {
             sim_.emplace(options);
         } catch (const LoadError &e) {
-            err_ << refused_setting(sc_, e.what(), e.setting, e.line, e.detail) << '\n';
+            // A panel file of the command line is the command line's, not the scenario's.
+            const std::string what = e.what();
+            if (!settings_.panel_file.empty() && e.setting.empty() && what.starts_with(settings_.panel_file.string()))
+                err_ << "--panel: " << what << '\n';
+            else
+                err_ << refused_setting(sc_, what, e.setting, e.line, e.detail) << '\n';
             return kBadScenario;
         } catch (const std::exception &e) {
             err_ << refused_setting(sc_, e.what()) << '\n';

@@ -21,6 +21,7 @@ struct RunSettings {
     bool quiet = false;                          // no transcript
     std::optional<std::filesystem::path> trace;  // JSON Lines file of every record
     std::filesystem::path gauges_dir;            // empty: as the scenario's options say
+    std::filesystem::path panel_file;            // a panel.cfg read instead of the scenario's panel; empty: none
     int context_lines = 8;                       // trace lines shown before a failure
     std::filesystem::path sound_root;            // empty: as the scenario's options say
     std::optional<std::filesystem::path> audio;  // the run's audio, mixed into this WAV file

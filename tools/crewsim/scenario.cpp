@@ -170,7 +170,8 @@ void note_where(const Reader &r, const toml::table &t, const std::string &table,
 void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<std::string, Where> &where) {
     const toml::table &t = r.table(node, "[host]");
     r.only_keys(t, "[host]",
-                {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel"});
+                {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel",
+                 "panel_file"});
     note_where(r, t, "host", where);
     if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
     if (const toml::node *n = t.get("open")) {
@@ -198,6 +199,12 @@ void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<st
         for (const auto &v : r.int32_map(*n, "crew")) o.crew_vars[v.name] = v.value;
     }
     if (const toml::node *n = t.get("panel")) o.panel_config = r.string(*n, "panel");
+    if (const toml::node *n = t.get("panel_file")) {
+        if (t.get("panel")) r.fail(*n, "give the panel as text (panel) or as a file (panel_file), not both");
+        const std::filesystem::path p = r.string(*n, "panel_file");
+        if (p.empty()) r.fail(*n, "panel_file is empty");
+        o.panel_file = p.is_absolute() ? p : r.source().dir / p;
+    }
     if (const toml::node *n = t.get("window_answers")) {
         for (auto &&[key, value] : r.table(*n, "window_answers")) {
             const auto ident =

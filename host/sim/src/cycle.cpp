@@ -17,8 +17,8 @@ using namespace detail;
 void Sim::Impl::start() {
     claim_platform();
     set_initial_values();
+    read_panel_config();  // first: it defines the add-on's windows that the main windows are checked against
     create_main_windows();
-    read_panel_config();
     register_outside_names();
     load_gauges();
     open_start_windows();

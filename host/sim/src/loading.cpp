@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -26,52 +28,94 @@ std::string read_file(const std::filesystem::path &path) {
     return s.str();
 }
 
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
 }  // namespace
 
 // The panel configuration and its windows.
 void Sim::Impl::read_panel_config() {
-    if (options_.panel_config.empty()) {
-        const auto file = gauges_dir_ / "panel.cfg";
-        config_ = parse_panel_config(read_file(file), file.string());
-    } else {
+    const PanelScreen screen{options_.screen.width_px, options_.screen.height_px};
+    if (!options_.panel_config.empty() && !options_.panel_file.empty())
+        throw LoadError("panel_file", 0, "given with Options::panel_config as well; the host reads one panel");
+
+    // The gauges folder, by name without case as the simulator finds gauges: what is in it is the
+    // crew's, what is not is the aircraft's own.
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(gauges_dir_, ec))
+        if (entry.path().extension() == ".so")
+            folder_.emplace(lower(entry.path().stem().string()), entry.path().stem());
+    auto read = [&](std::string_view text, const std::string &name) {
+        config_ = parse_panel_config(text, name, screen);
+        check_crew_gauges(config_, [&](std::string_view module) { return folder_.count(lower(module)) != 0; });
+    };
+    if (!options_.panel_config.empty()) {
         try {
-            config_ = parse_panel_config(options_.panel_config, "Options::panel_config");
+            read(options_.panel_config, "Options::panel_config");
         } catch (const LoadError &e) {
             throw LoadError("panel_config", e.line, e.detail);
         }
+    } else {
+        const auto file = options_.panel_file.empty() ? gauges_dir_ / "panel.cfg" : options_.panel_file;
+        read(read_file(file), file.string());
     }
+    for (const std::string &n : config_.notes) record(Kind::Note).text = n;
+
     for (const PanelWindowDef &d : config_.windows) {
         SystemWindow w;
         w.ident = d.ident;
         w.main = d.main;
+        w.addon = is_addon_ident(d.ident);
         w.title = d.title;
         w.rect = PlatRect{d.x, d.y, d.x + d.width, d.y + d.height};
         windows_.push_back(std::move(w));
     }
+    define_addon_panels();
 }
 
 void Sim::Impl::load_gauges() {
-    // Which gauges, in which order.
+    // Which gauges, in which order. Every name is checked before anything is loaded, so that a name
+    // the host refuses never has its file's constructors run.
     std::vector<std::pair<std::string, int>> wanted;  // name, window index
     auto placed = [&](std::string_view module) {
         for (std::size_t w = 0; w < config_.windows.size(); ++w)
             for (const PanelGaugeLine &g : config_.windows[w].gauges)
-                if (g.module == module) return static_cast<int>(w);
+                if (lower(g.module) == lower(module)) return static_cast<int>(w);
         return -1;
     };
     if (options_.modules.empty()) {
+        // The aircraft's own gauges (not in the gauges folder) are the simulator's to draw: each
+        // module is noted once, with where it is placed.
+        std::map<std::string, std::vector<int>> aircraft;  // module as first written -> lines
+        std::vector<std::string> aircraft_order;
         for (std::size_t w = 0; w < config_.windows.size(); ++w)
             for (const PanelGaugeLine &g : config_.windows[w].gauges) {
-                if (std::filesystem::exists(gauges_dir_ / (g.module + ".so"))) {
-                    wanted.emplace_back(g.module, static_cast<int>(w));
-                } else {
-                    // Modules are still being written: a missing one is noted, the rest run.
-                    problem(fmt::format("gauge '{}' of the panel configuration (line {}) has no file {}", g.module,
-                                        g.line, (gauges_dir_ / (g.module + ".so")).string()));
+                if (auto it = folder_.find(lower(g.module)); it != folder_.end()) {
+                    wanted.emplace_back(it->second, static_cast<int>(w));
+                    continue;
                 }
+                auto [it, fresh] = aircraft.try_emplace(lower(g.module));
+                if (fresh) aircraft_order.push_back(g.module);
+                it->second.push_back(g.line);
             }
+        for (const std::string &m : aircraft_order) {
+            const std::vector<int> &lines = aircraft[lower(m)];
+            record(Kind::Note).text = fmt::format(
+                "{}:{}: gauge module '{}' is not in the gauges folder {}: taken as the aircraft's own, not loaded{}",
+                config_.file, lines.front(), m, gauges_dir_.string(),
+                lines.size() > 1 ? fmt::format(" (placed {} times)", lines.size()) : "");
+        }
     } else {
         for (const std::string &m : options_.modules) {
+            if (!is_plain_module_name(m))
+                throw LoadError("modules", 0,
+                                fmt::format("'{}' is not a plain gauge name (a gauge is found by its name alone, in "
+                                            "the gauges folder)",
+                                            m));
             if (std::any_of(wanted.begin(), wanted.end(), [&](const auto &p) { return p.first == m; }))
                 throw LoadError("modules", 0, fmt::format("'{}' is named twice", m));
             wanted.emplace_back(m, placed(m));

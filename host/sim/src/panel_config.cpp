@@ -1,5 +1,8 @@
-// Parser of the panel configuration. Strict: every line is a section header, a known key, a
-// comment or blank, and every mistake is reported with its file and line.
+// Reader of the simulator's panel.cfg. A real aircraft file holds much that is not ours (its own
+// gauges, virtual cockpits, colours, views, bitmaps): those lines are read and left alone, and each
+// section or key left alone is noted once. What cannot be read as written (a number that is not one
+// or out of its range, a duplicate section or key, a gauge line without its module) is an error
+// with file and line, since guessing would put a window or gauge somewhere the user did not mean.
 #include "panel_config.hpp"
 
 #include <fmt/format.h>
@@ -7,8 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "crew/sim.hpp"
 
@@ -28,12 +34,20 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::optional<long long> parse_int(std::string_view s) {
-    s = trim(s);
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
+// Everything from a `//` or `;` on is a comment, also after a value.
+std::string_view strip_comment(std::string_view s) {
+    const auto slashes = s.find("//");
+    const auto semicolon = s.find(';');
+    return trim(s.substr(0, std::min(slashes, semicolon)));
+}
+
+bool is_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// "gauge12" -> true: a name made of a word and its number.
+bool is_numbered(std::string_view key, std::string_view word) {
+    return key.size() > word.size() && key.starts_with(word) && is_digits(key.substr(word.size()));
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -47,12 +61,52 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     return out;
 }
 
-// The aircraft add-on's own windows use these idents; the panel configuration cannot take them.
-constexpr long long kAddonFirst = 1003, kAddonLast = 2004;
+enum class Read { Ok, NotANumber, OutOfRange };
+
+// A whole decimal integer within [lo, hi]; the conversion itself is checked, so no value of the
+// text can overflow on the way.
+Read read_int(std::string_view s, int64_t lo, int64_t hi, int64_t &out) {
+    s = trim(s);
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || end != s.data() + s.size()) {
+        // Digits that do not fit are a number out of range, not a number that is not one.
+        if (ec == std::errc::result_out_of_range && end == s.data() + s.size()) return Read::OutOfRange;
+        return Read::NotANumber;
+    }
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    if (ec != std::errc()) return Read::NotANumber;
+    if (v < lo || v > hi) return Read::OutOfRange;
+    out = v;
+    return Read::Ok;
+}
+
+Read read_fraction(std::string_view s, double lo, double hi, bool lo_open, double &out) {
+    s = trim(s);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || end != s.data() + s.size() || ec == std::errc::invalid_argument) return Read::NotANumber;
+    if (ec != std::errc() || !std::isfinite(v) || v < lo || v > hi || (lo_open && v == lo)) return Read::OutOfRange;
+    out = v;
+    return Read::Ok;
+}
+
+bool is_symbol(std::string_view s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s.front())) || s.front() == '_')) return false;
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+// Ranges: window and gauge coordinates are 16-bit in the simulator's panel space.
+constexpr int64_t kCoordMin = -32768, kCoordMax = 32767, kSizeMax = 32767;
+
+enum class SectionKind { Window, Titles, Skipped };
 
 class Parser {
 public:
-    Parser(std::string_view text, const std::string &file) : text_(text), file_(file) {}
+    Parser(std::string_view text, const std::string &file, PanelScreen screen)
+        : text_(text), file_(file), screen_(screen) {
+        config_.file = file;
+    }
 
     PanelConfig run() {
         int number = 0;
@@ -64,6 +118,7 @@ public:
             rest.remove_prefix(nl + 1);
         }
         finish_window();
+        apply_titles();
         return std::move(config_);
     }
 
@@ -74,104 +129,193 @@ private:
         e.detail = std::string(what);
         throw e;
     }
+    void note(int line, std::string_view what) { config_.notes.push_back(fmt::format("{}:{}: {}", file_, line, what)); }
 
     void line(int n, std::string_view s) {
         if (s.empty() || s.front() == ';' || s.starts_with("//")) return;
         if (s.front() == '[') return section(n, s);
         const auto eq = s.find('=');
-        if (eq == std::string_view::npos) fail(n, fmt::format("expected key=value or [Window..], found '{}'", s));
-        if (!current_) fail(n, "key outside any [WindowNN] section");
-        key(n, lower(trim(s.substr(0, eq))), trim(s.substr(eq + 1)));
+        if (eq == std::string_view::npos) fail(n, fmt::format("expected key=value or a [section], found '{}'", s));
+        if (!kind_) fail(n, "key outside any section");
+        const std::string k = lower(trim(s.substr(0, eq)));
+        if (k.empty()) fail(n, fmt::format("line '{}' has no key before its '='", s));
+        const std::string_view v = strip_comment(s.substr(eq + 1));
+        switch (*kind_) {
+        case SectionKind::Window: return window_key(n, k, v);
+        case SectionKind::Titles: return title_key(n, k, v);
+        case SectionKind::Skipped: return;
+        }
     }
 
     void section(int n, std::string_view s) {
-        if (s.back() != ']') fail(n, fmt::format("section header '{}' does not end with ']'", s));
-        const std::string name(trim(s.substr(1, s.size() - 2)));
+        const auto close = s.find(']');
+        if (close == std::string_view::npos) fail(n, fmt::format("section header '{}' does not end with ']'", s));
+        if (!strip_comment(s.substr(close + 1)).empty())
+            fail(n, fmt::format("section header '{}' has more after its ']'", s));
+        const std::string name(trim(s.substr(1, close - 1)));
         const std::string l = lower(name);
-        if (!l.starts_with("window") || l.size() == 6 ||
-            !std::all_of(l.begin() + 6, l.end(), [](unsigned char c) { return std::isdigit(c); }))
-            fail(n, fmt::format("unknown section [{}]: expected [WindowNN]", name));
+        if (name.empty()) fail(n, "section header '[]' names no section");
+        if (auto [it, fresh] = sections_.emplace(l, n); !fresh)
+            fail(n, fmt::format("section [{}] repeats line {}", name, it->second));
         finish_window();
-        for (const PanelWindowDef &w : config_.windows)
-            if (lower(w.section) == l) fail(n, fmt::format("section [{}] repeats line {}", name, w.line));
-        current_ = PanelWindowDef{};
-        current_->section = name;
-        current_->line = n;
         seen_.clear();
+        if (is_numbered(l, "window")) {
+            kind_ = SectionKind::Window;
+            current_ = PanelWindowDef{};
+            current_->section = name;
+            current_->line = n;
+        } else if (l == "window titles") {
+            kind_ = SectionKind::Titles;
+        } else {
+            // Virtual cockpits, colours, views and the like are the simulator's business.
+            kind_ = SectionKind::Skipped;
+            note(n, fmt::format("section [{}] is not read (skipped)", name));
+        }
     }
 
-    void key(int n, const std::string &k, std::string_view v) {
-        if (auto it = seen_.find(k); it != seen_.end())
-            fail(n, fmt::format("key '{}' repeats line {} of [{}]", k, it->second, current_->section));
-        seen_[k] = n;
+    // A key we read, once per section.
+    void once(int n, const std::string &k, std::string_view where) {
+        if (auto [it, fresh] = seen_.emplace(k, n); !fresh)
+            fail(n, fmt::format("key '{}' repeats line {} of [{}]", k, it->second, where));
+    }
+
+    void title_key(int n, const std::string &k, std::string_view v) {
+        if (!is_numbered(k, "window")) {
+            skipped_key(n, k, "[Window Titles]");
+            return;
+        }
+        once(n, k, "Window Titles");
+        titles_[k] = {std::string(v), n};
+    }
+
+    void skipped_key(int n, const std::string &k, std::string_view where) {
+        if (skipped_keys_.insert(fmt::format("{}/{}", where, k)).second)
+            note(n, fmt::format("key '{}' in {} is not read (skipped here and wherever it appears again)", k,
+                                where == "window" ? "a window" : where));
+    }
+
+    // Two numbers "a,b" within [lo, hi].
+    std::pair<int, int> int_pair(int n, std::string_view k, std::string_view v, int64_t lo, int64_t hi) {
+        const auto parts = split(v, ',');
+        if (parts.size() != 2) fail(n, fmt::format("{} '{}' is not two numbers 'a,b'", k, v));
+        int64_t out[2] = {};
+        for (std::size_t i = 0; i < 2; ++i) {
+            switch (read_int(parts[i], lo, hi, out[i])) {
+            case Read::Ok: break;
+            case Read::NotANumber: fail(n, fmt::format("{} '{}': '{}' is not a number", k, v, parts[i]));
+            case Read::OutOfRange:
+                fail(n, fmt::format("{} '{}': {} is out of range ({} to {})", k, v, parts[i], lo, hi));
+            }
+        }
+        return {static_cast<int>(out[0]), static_cast<int>(out[1])};
+    }
+
+    // Two fractions of the screen "a,b".
+    std::pair<double, double> fraction_pair(int n, std::string_view k, std::string_view v, bool size) {
+        const auto parts = split(v, ',');
+        if (parts.size() != 2) fail(n, fmt::format("{} '{}' is not two fractions of the screen 'a,b'", k, v));
+        double out[2] = {};
+        for (std::size_t i = 0; i < 2; ++i) {
+            switch (read_fraction(parts[i], 0.0, 1.0, size, out[i])) {
+            case Read::Ok: break;
+            case Read::NotANumber: fail(n, fmt::format("{} '{}': '{}' is not a number", k, v, parts[i]));
+            case Read::OutOfRange:
+                fail(n, fmt::format("{} '{}': {} is not a fraction of the screen ({} to 1)", k, v, parts[i],
+                                    size ? "above 0" : "0"));
+            }
+        }
+        return {out[0], out[1]};
+    }
+
+    int64_t single(int n, std::string_view k, std::string_view v, int64_t lo, int64_t hi) {
+        int64_t out = 0;
+        switch (read_int(v, lo, hi, out)) {
+        case Read::Ok: break;
+        case Read::NotANumber: fail(n, fmt::format("{} '{}' is not a number", k, v));
+        case Read::OutOfRange: fail(n, fmt::format("{} {} is out of range ({} to {})", k, v, lo, hi));
+        }
+        return out;
+    }
+
+    void window_key(int n, const std::string &k, std::string_view v) {
         PanelWindowDef &w = *current_;
-        if (k == "title") {
-            if (v.empty()) fail(n, "title is empty");
-            w.title = std::string(v);
-        } else if (k == "ident") {
-            if (lower(v) == "main") {
-                w.main = true;
-                w.ident = 0;
-            } else {
-                const auto id = parse_int(v);
-                if (!id || *id <= 0 || *id > 0xFFFFFFFFLL) fail(n, fmt::format("ident '{}' is not a window ident", v));
-                if (*id >= kAddonFirst && *id <= kAddonLast)
-                    fail(n, fmt::format("ident {} belongs to the aircraft add-on's windows (1003 to 2004)", *id));
-                w.ident = static_cast<uint32_t>(*id);
-            }
-            ident_line_ = n;
-        } else if (k == "size" || k == "position") {
-            const auto parts = split(v, ',');
-            const auto a = parts.size() == 2 ? parse_int(parts[0]) : std::nullopt;
-            const auto b = parts.size() == 2 ? parse_int(parts[1]) : std::nullopt;
-            if (!a || !b) fail(n, fmt::format("{} '{}' is not two integers 'a,b'", k, v));
-            if (k == "size") {
-                if (*a <= 0 || *b <= 0 || *a > 100000 || *b > 100000)
-                    fail(n, fmt::format("size '{}' is not a window size", v));
-                w.width = static_cast<int>(*a);
-                w.height = static_cast<int>(*b);
-            } else {
-                if (std::llabs(*a) > 100000 || std::llabs(*b) > 100000)
-                    fail(n, fmt::format("position '{}' is off any screen", v));
-                w.x = static_cast<int>(*a);
-                w.y = static_cast<int>(*b);
-            }
+        if (is_numbered(k, "gauge")) {
+            once(n, k, w.section);
+            return gauge(n, v);
+        }
+        if (k == "ident") {
+            once(n, k, w.section);
+            ident(n, v);
+        } else if (k == "size_mm") {
+            once(n, k, w.section);
+            std::tie(w.design_width, w.design_height) = int_pair(n, k, v, 1, kSizeMax);
+        } else if (k == "window_size") {
+            once(n, k, w.section);
+            size_ = fraction_pair(n, k, v, true);
+        } else if (k == "window_pos") {
+            once(n, k, w.section);
+            pos_ = fraction_pair(n, k, v, false);
+        } else if (k == "position") {
+            once(n, k, w.section);
+            preset_ = static_cast<int>(single(n, "position", v, 0, 8));
         } else if (k == "visible") {
+            once(n, k, w.section);
             if (v != "0" && v != "1") fail(n, fmt::format("visible '{}' is not 0 or 1", v));
             w.visible = v == "1";
-        } else if (k.starts_with("gauge") && k.size() > 5 &&
-                   std::all_of(k.begin() + 5, k.end(), [](unsigned char c) { return std::isdigit(c); })) {
-            gauge(n, v);
+        } else if (k == "zorder") {
+            once(n, k, w.section);
+            w.zorder = static_cast<int>(single(n, "zorder", v, INT32_MIN, INT32_MAX));
         } else {
-            fail(n, fmt::format("unknown key '{}' (known: title, ident, size, position, visible, gaugeNN)", k));
+            skipped_key(n, k, "window");
+        }
+    }
+
+    void ident(int n, std::string_view v) {
+        PanelWindowDef &w = *current_;
+        ident_line_ = n;
+        const std::string l = lower(v);
+        if (l == "main_panel" || l == "main") {
+            w.main = true;
+            w.symbol = std::string(v);
+        } else if (!v.empty() &&
+                   (std::isdigit(static_cast<unsigned char>(v.front())) || v.front() == '-' || v.front() == '+')) {
+            w.ident = static_cast<uint32_t>(single(n, "ident", v, 1, UINT32_MAX));
+        } else if (is_symbol(v)) {
+            w.symbol = std::string(v);  // RADIO_STACK_PANEL and the like: the simulator's own names
+        } else {
+            fail(n, fmt::format("ident '{}' is neither a number nor a name", v));
         }
     }
 
     void gauge(int n, std::string_view v) {
         const auto parts = split(v, ',');
         const auto bang = parts[0].find('!');
-        if (parts.size() != 3 || bang == std::string_view::npos)
-            fail(n, fmt::format("gauge line '{}' is not 'module!gauge, x, y'", v));
         PanelGaugeLine g;
         g.module = std::string(trim(parts[0].substr(0, bang)));
-        g.gauge = std::string(trim(parts[0].substr(bang + 1)));
+        g.gauge = bang == std::string_view::npos ? g.module : std::string(trim(parts[0].substr(bang + 1)));
         g.line = n;
-        const auto x = parse_int(parts[1]);
-        const auto y = parse_int(parts[2]);
-        if (g.module.empty() || g.gauge.empty()) fail(n, fmt::format("gauge line '{}' names no module or gauge", v));
-        if (!x || !y) fail(n, fmt::format("gauge position '{}, {}' is not two integers", parts[1], parts[2]));
-        // Each module holds exactly one gauge, named as the module.
-        if (g.gauge != g.module)
-            fail(n, fmt::format("gauge '{}' is not in module '{}' (each module holds only its own gauge)", g.gauge,
+        if (g.module.empty()) fail(n, fmt::format("gauge line '{}' names no module", v));
+        if (g.gauge.empty()) fail(n, fmt::format("gauge line '{}' names no gauge after its '!'", v));
+        if (!is_plain_module_name(g.module))
+            fail(n, fmt::format("gauge module '{}' is not a plain name (a gauge is found by its name alone, in the "
+                                "gauges folder)",
                                 g.module));
-        for (const PanelWindowDef &w : config_.windows)
-            for (const PanelGaugeLine &o : w.gauges)
-                if (o.module == g.module)
-                    fail(n, fmt::format("gauge '{}' is already placed at line {}", g.module, o.line));
-        for (const PanelGaugeLine &o : current_->gauges)
-            if (o.module == g.module) fail(n, fmt::format("gauge '{}' is already placed at line {}", g.module, o.line));
-        g.x = static_cast<int>(*x);
-        g.y = static_cast<int>(*y);
+        if (parts.size() < 3) fail(n, fmt::format("gauge line '{}' is not 'module!gauge, x, y[, w, h]'", v));
+        auto number = [&](std::size_t i, int64_t lo, int64_t hi, const char *what) {
+            int64_t out = 0;
+            switch (read_int(parts[i], lo, hi, out)) {
+            case Read::Ok: break;
+            case Read::NotANumber: fail(n, fmt::format("gauge {} '{}' is not a number", what, parts[i]));
+            case Read::OutOfRange:
+                fail(n, fmt::format("gauge {} {} is out of range ({} to {})", what, parts[i], lo, hi));
+            }
+            return static_cast<int>(out);
+        };
+        g.x = number(1, kCoordMin, kCoordMax, "x");
+        g.y = number(2, kCoordMin, kCoordMax, "y");
+        if (parts.size() > 3) g.width = number(3, 1, kSizeMax, "width");
+        if (parts.size() > 4) g.height = number(4, 1, kSizeMax, "height");
+        // Anything after the size is the gauge's parameter text, which the crew's gauges do not take.
         current_->gauges.push_back(std::move(g));
     }
 
@@ -179,28 +323,105 @@ private:
         if (!current_) return;
         PanelWindowDef &w = *current_;
         if (!seen_.count("ident")) fail(w.line, fmt::format("window [{}] has no ident", w.section));
-        if (!seen_.count("size")) fail(w.line, fmt::format("window [{}] has no size", w.section));
         for (const PanelWindowDef &o : config_.windows) {
-            if (w.main && o.main) fail(ident_line_, fmt::format("a second main window (the first is [{}])", o.section));
-            if (!w.main && !o.main && o.ident == w.ident)
+            if (w.main && o.main) fail(ident_line_, fmt::format("a second main panel (the first is [{}])", o.section));
+            if (w.ident != 0 && o.ident == w.ident)
                 fail(ident_line_, fmt::format("ident {} is already the ident of [{}]", w.ident, o.section));
         }
-        if (w.title.empty()) w.title = w.main ? "Main Panel" : fmt::format("Panel {}", w.ident);
+        // On the screen: window_size and window_pos are fractions of it; without window_size the
+        // window shows at its design size, and without window_pos at its preset place.
+        if (size_) {
+            w.width = std::max(1, static_cast<int>(std::lround(size_->first * screen_.width)));
+            w.height = std::max(1, static_cast<int>(std::lround(size_->second * screen_.height)));
+        } else {
+            w.width = w.design_width;
+            w.height = w.design_height;
+        }
+        if (pos_) {
+            w.x = static_cast<int>(std::lround(pos_->first * screen_.width));
+            w.y = static_cast<int>(std::lround(pos_->second * screen_.height));
+        } else if (preset_) {
+            // 0 1 2 along the top, 3 4 5 across the middle, 6 7 8 along the bottom.
+            const int free_x = std::max(0, screen_.width - w.width), free_y = std::max(0, screen_.height - w.height);
+            w.x = free_x * (*preset_ % 3) / 2;
+            w.y = free_y * (*preset_ / 3) / 2;
+        }
         if (w.main) w.visible = true;
         config_.windows.push_back(std::move(w));
         current_.reset();
+        size_.reset();
+        pos_.reset();
+        preset_.reset();
+    }
+
+    void apply_titles() {
+        for (PanelWindowDef &w : config_.windows) {
+            if (auto it = titles_.find(lower(w.section)); it != titles_.end()) {
+                w.title = it->second.first;
+                w.titled = !w.title.empty();
+                it->second.second = 0;  // used
+            }
+            if (w.title.empty())
+                w.title = w.main ? "Main Panel" : !w.symbol.empty() ? w.symbol : fmt::format("Panel {}", w.ident);
+        }
+        for (const auto &[key, title] : titles_)
+            if (title.second != 0)
+                note(title.second, fmt::format("[Window Titles] names '{}', a window the file does not define", key));
     }
 
     std::string_view text_;
     const std::string &file_;
+    PanelScreen screen_;
     PanelConfig config_;
+    std::optional<SectionKind> kind_;
     std::optional<PanelWindowDef> current_;
-    std::map<std::string, int> seen_;
+    std::optional<std::pair<double, double>> size_, pos_;
+    std::optional<int> preset_;
+    std::map<std::string, int> sections_;                        // lower-case name -> line
+    std::map<std::string, int> seen_;                            // keys read in this section -> line
+    std::map<std::string, std::pair<std::string, int>> titles_;  // "window03" -> title, line (0 once used)
+    std::set<std::string> skipped_keys_;
     int ident_line_ = 0;
 };
 
 }  // namespace
 
-PanelConfig parse_panel_config(std::string_view text, const std::string &file) { return Parser(text, file).run(); }
+bool is_plain_module_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c == '/' || c == '\\' || c == ':' || c == '\0' || std::iscntrl(c);
+    });
+}
+
+PanelConfig parse_panel_config(std::string_view text, const std::string &file, PanelScreen screen) {
+    return Parser(text, file, screen).run();
+}
+
+void check_crew_gauges(const PanelConfig &config, const std::function<bool(std::string_view module)> &ours) {
+    std::map<std::string, int> placed;  // module -> line
+    for (const PanelWindowDef &w : config.windows) {
+        for (const PanelGaugeLine &g : w.gauges) {
+            if (!ours(g.module)) continue;
+            auto fail = [&](std::string_view what) {
+                LoadError e(fmt::format("{}:{}: {}", config.file, g.line, what));
+                e.line = g.line;
+                e.detail = std::string(what);
+                throw e;
+            };
+            if (lower(g.gauge) != lower(g.module))
+                fail(
+                    fmt::format("gauge '{}' is not in module '{}' (each of the crew's modules holds only its own "
+                                "gauge, named as the module)",
+                                g.gauge, g.module));
+            if (auto [it, fresh] = placed.emplace(lower(g.module), g.line); !fresh)
+                fail(fmt::format("gauge '{}' is already placed at line {}", g.module, it->second));
+            if (is_addon_ident(w.ident))
+                fail(
+                    fmt::format("gauge '{}' is placed in the aircraft add-on's window {}; the crew's gauges go in "
+                                "windows of their own",
+                                g.module, w.ident));
+        }
+    }
+}
 
 }  // namespace crew

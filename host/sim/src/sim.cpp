@@ -108,21 +108,21 @@ void Sim::set_sim(std::string_view name, std::string value) {
 }
 
 void Sim::open_window(uint32_t ident) {
-    if (const auto *p = addon_panel(ident)) return impl_->open_addon(*p);
+    if (const auto *p = impl_->addon_panel(ident)) return impl_->open_addon(*p);
     const int i = impl_->window_index(ident);
     if (i < 0) throw std::invalid_argument(fmt::format("window {} is not defined by the panel configuration", ident));
     impl_->set_window(i, true, "");
 }
 
 void Sim::close_window(uint32_t ident) {
-    if (const auto *p = addon_panel(ident)) return impl_->close_addon(*p);
+    if (const auto *p = impl_->addon_panel(ident)) return impl_->close_addon(*p);
     const int i = impl_->window_index(ident);
     if (i < 0) throw std::invalid_argument(fmt::format("window {} is not defined by the panel configuration", ident));
     impl_->set_window(i, false, "");
 }
 
 bool Sim::window_open(uint32_t ident) const {
-    if (addon_panel(ident)) {
+    if (impl_->addon_panel(ident)) {
         auto a = impl_->addons_.find(ident);
         return a != impl_->addons_.end() && platform::window_exists(a->second.panel);
     }

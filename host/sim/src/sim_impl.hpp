@@ -35,9 +35,20 @@ constexpr int kMaxElements = 4096;  // a chain longer than this does not end
 // A floating window's frame around its panel: borders and a caption.
 constexpr int32_t kFloatBorder = 4, kFloatCaption = 20;
 
-// The aircraft add-on's panel windows that can be opened and closed by ident.
+// The aircraft add-on's panel windows that the crew operates, as the add-on ships them.
 extern const std::array<const frame::AircraftPanel *, 9> kAddonPanels;
-const frame::AircraftPanel *addon_panel(uint32_t ident);
+
+// One of the add-on's panel windows that can be opened and closed by ident: the shipped ones, as
+// the panel configuration defines them (title, design size, size on the screen) and then as
+// Options::addon_windows overrides them.
+struct AddonPanelDef {
+    uint32_t ident = 0;
+    std::string title;
+    int design_width = 0, design_height = 0;
+    int width = 0, height = 0;  // outer size on the screen
+    bool docked = false;
+    bool visible = false;  // open at start
+};
 
 enum class Phase { Loaded, Installing, Installed, Initializing, Running, Killing, Killed };
 
@@ -67,8 +78,9 @@ struct Gauge {
 };
 
 struct SystemWindow {
-    uint32_t ident = 0;
+    uint32_t ident = 0;  // 0: the main panel, or a window with a symbolic ident (never opened by number)
     bool main = false;
+    bool addon = false;  // one of the add-on's panels: opened and closed as such (Impl::addon_panels_)
     std::string title;
     PlatRect rect{};
     bool open = false;
@@ -157,8 +169,10 @@ struct Sim::Impl final : platform::Observer {
     // Windows.
     int window_index(uint32_t ident) const;
     void set_window(int index, bool open, std::string_view module, bool recorded = true);
-    void open_addon(const frame::AircraftPanel &p);
-    void close_addon(const frame::AircraftPanel &p);
+    const detail::AddonPanelDef *addon_panel(uint32_t ident) const;
+    void define_addon_panels();
+    void open_addon(const detail::AddonPanelDef &p);
+    void close_addon(const detail::AddonPanelDef &p);
 
     Record &record(Kind kind);
     void problem(std::string text);
@@ -182,10 +196,12 @@ struct Sim::Impl final : platform::Observer {
     Options options_;
     std::filesystem::path gauges_dir_;
     PanelConfig config_;
+    std::map<std::string, std::string> folder_;  // the gauges folder's modules: lower-case name -> file name
     std::vector<std::unique_ptr<Gauge>> gauges_;
     std::vector<detail::SystemWindow> windows_;
     PlatWindow main_ = nullptr;
     PlatWindow main_view_ = nullptr;
+    std::vector<detail::AddonPanelDef> addon_panels_;
     std::map<uint32_t, detail::AddonState> addons_;
     std::map<std::string, VarSlot, std::less<>> vars_;
     std::vector<VarSlot *> snapshot_;  // registration order

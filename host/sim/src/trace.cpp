@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "frame/gauge.h"
@@ -30,6 +29,7 @@ std::string_view kind_name(Kind k) {
     case Kind::TextChange: return "text.change";
     case Kind::Click: return "click";
     case Kind::Problem: return "problem";
+    case Kind::Note: return "note";
     }
     return "unknown";
 }
@@ -88,7 +88,8 @@ nlohmann::json to_json(const Record &r) {
         j["y"] = r.y;
         j["flags"] = r.value;
         break;
-    case Kind::Problem: j["text"] = r.text; break;
+    case Kind::Problem:
+    case Kind::Note: j["text"] = r.text; break;
     }
     return j;
 }
@@ -141,6 +142,7 @@ std::string what(const Record &r) {
         }
     }
     case Kind::Problem: return fmt::format("PROBLEM: {}", r.text);
+    case Kind::Note: return fmt::format("note: {}", r.text);
     }
     return "?";
 }

@@ -19,26 +19,54 @@ const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
     &frame::panel::apu,        &frame::panel::gpws,      &frame::panel::communications,
 };
 
-const frame::AircraftPanel *addon_panel(uint32_t ident) {
-    for (const auto *p : kAddonPanels)
-        if (p->ident == ident) return p;
+}  // namespace detail
+
+const AddonPanelDef *Sim::Impl::addon_panel(uint32_t ident) const {
+    for (const AddonPanelDef &p : addon_panels_)
+        if (p.ident == ident) return &p;
     return nullptr;
 }
 
-}  // namespace detail
-
-void Sim::Impl::create_main_windows() {
+// The add-on's panels: as shipped, then as the user's panel configuration defines them (so clicks
+// scale to the size that user's simulator shows them at), then as Options::addon_windows says.
+void Sim::Impl::define_addon_panels() {
+    for (const frame::AircraftPanel *p : kAddonPanels) {
+        const int w = static_cast<int>(p->width), h = static_cast<int>(p->height);
+        addon_panels_.push_back({p->ident, p->title, w, h, w, h, false, false});
+    }
+    for (const PanelWindowDef &d : config_.windows) {
+        if (!is_addon_ident(d.ident)) continue;
+        auto it = std::find_if(addon_panels_.begin(), addon_panels_.end(),
+                               [&](const AddonPanelDef &p) { return p.ident == d.ident; });
+        AddonPanelDef *p =
+            it != addon_panels_.end() ? &*it : &addon_panels_.emplace_back(AddonPanelDef{d.ident, d.title});
+        // A window the file leaves untitled keeps the add-on's own title, which the crew looks for.
+        if (d.titled) p->title = d.title;
+        if (d.design_width > 0) {
+            p->design_width = d.design_width;
+            p->design_height = d.design_height;
+        }
+        if (d.width > 0) {
+            p->width = d.width;
+            p->height = d.height;
+        }
+        p->visible = d.visible;
+    }
     for (const auto &[title, w] : options_.addon_windows) {
-        const bool known =
-            title == frame::panel::main_view.title ||
-            std::any_of(kAddonPanels.begin(), kAddonPanels.end(), [&](const auto *p) { return title == p->title; });
-        if (!known)
-            throw LoadError(
-                "addon_windows", 0, fmt::format("\"{}\" is not a window of the aircraft add-on", title));
         if (w.width < 0 || w.height < 0)
             throw LoadError("addon_windows", 0, fmt::format("\"{}\" has a negative size", title));
+        if (title == frame::panel::main_view.title) continue;
+        auto it = std::find_if(addon_panels_.begin(), addon_panels_.end(),
+                               [&](const AddonPanelDef &p) { return p.title == title; });
+        if (it == addon_panels_.end())
+            throw LoadError("addon_windows", 0, fmt::format("\"{}\" is not a window of the aircraft add-on", title));
+        it->docked = w.docked;
+        if (w.width > 0) it->width = w.width;
+        if (w.height > 0) it->height = w.height;
     }
+}
 
+void Sim::Impl::create_main_windows() {
     // The simulator's main window, and the add-on's main view docked in it.
     main_ = platform::create_window(platform::kMainClass, "Flight Simulator", nullptr,
                                     PlatRect{0, 0, options_.screen.width_px, options_.screen.height_px});
@@ -56,7 +84,9 @@ void Sim::Impl::create_main_windows() {
 // Windows open at start: the main one, those the configuration shows, and Options::open.
 void Sim::Impl::open_start_windows() {
     for (std::size_t i = 0; i < windows_.size(); ++i)
-        if (config_.windows[i].visible) set_window(static_cast<int>(i), true, "", false);
+        if (config_.windows[i].visible && !windows_[i].addon) set_window(static_cast<int>(i), true, "", false);
+    for (const AddonPanelDef &p : addon_panels_)
+        if (p.visible) open_addon(p);
     for (uint32_t ident : options_.open) {
         if (const auto *p = addon_panel(ident)) {
             open_addon(*p);
@@ -71,7 +101,8 @@ void Sim::Impl::open_start_windows() {
 
 int Sim::Impl::window_index(uint32_t ident) const {
     for (std::size_t i = 0; i < windows_.size(); ++i)
-        if (!windows_[i].main && windows_[i].ident == ident) return static_cast<int>(i);
+        if (!windows_[i].main && !windows_[i].addon && ident != 0 && windows_[i].ident == ident)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -90,15 +121,12 @@ void Sim::Impl::set_window(int index, bool open, std::string_view module, bool r
     r.id = w.ident;
 }
 
-void Sim::Impl::open_addon(const frame::AircraftPanel &p) {
+void Sim::Impl::open_addon(const AddonPanelDef &p) {
     AddonState &a = addons_[p.ident];
     if (platform::window_exists(a.panel)) return;
-    AddonWindow cfg;
-    if (auto it = options_.addon_windows.find(p.title); it != options_.addon_windows.end()) cfg = it->second;
-    const int32_t w = cfg.width > 0 ? cfg.width : static_cast<int32_t>(p.width);
-    const int32_t h = cfg.height > 0 ? cfg.height : static_cast<int32_t>(p.height);
+    const int32_t w = p.width, h = p.height;
     const int32_t left = 100, top = 100;
-    if (cfg.docked) {
+    if (p.docked) {
         a.floating = nullptr;
         a.panel =
             platform::create_window(platform::kChildClass, p.title, main_, PlatRect{left, top, left + w, top + h});
@@ -111,7 +139,7 @@ void Sim::Impl::open_addon(const frame::AircraftPanel &p) {
     }
 }
 
-void Sim::Impl::close_addon(const frame::AircraftPanel &p) {
+void Sim::Impl::close_addon(const AddonPanelDef &p) {
     auto it = addons_.find(p.ident);
     if (it == addons_.end()) return;
     platform::destroy_window(it->second.floating ? it->second.floating : it->second.panel);

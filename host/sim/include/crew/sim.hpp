@@ -57,7 +57,8 @@ struct Screen {
 struct Options {
     std::filesystem::path gauges_dir;          // empty: the build's gauges folder
     std::vector<std::string> modules;          // gauges to load, in update order; empty: all, panel order
-    std::string panel_config;                  // panel configuration text; empty: the shipped default
+    std::string panel_config;                  // panel configuration text; empty: panel_file
+    std::filesystem::path panel_file;          // a panel.cfg to read; empty: the shipped default
     std::vector<uint32_t> open;                // system windows open at start
     int rate = 18;                             // updates per second, for showing times only
     int sound_ticks = 36;                      // length of a sound with no file; 0: never busy
@@ -66,7 +67,7 @@ struct Options {
     std::map<int, double> tokens;              // token variables by id
     std::map<std::string, std::variant<double, std::string>> sim;  // simulator values by variable name
     std::optional<std::string> addon_settings;                     // content of \PMDG\MD11gauges.ini; none: no file
-    std::map<std::string, AddonWindow> addon_windows;              // add-on panel windows by title
+    std::map<std::string, AddonWindow> addon_windows;              // add-on panel windows by title, over the panel's
     Screen screen;
     std::string current_directory;  // simulator folder; empty: a default
     // Raw answers of is_panel_window_visible_ident by ident, overriding the open state (a real

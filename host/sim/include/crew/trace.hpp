@@ -28,6 +28,7 @@ enum class Kind {
     TextChange,      // text: text now shown by the element (empty when hidden), id: element index
     Click,           // the user's click: text: area name (or ""), x, y, value: event flags
     Problem,         // misbehaviour noticed by the host: text says what
+    Note,            // what the host read and left alone (the aircraft's own gauges, sections it skips): text
 };
 
 std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")

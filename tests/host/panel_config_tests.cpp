@@ -1,0 +1,456 @@
+// The simulator's own panel.cfg: what the host reads of a real aircraft file, what it notes and
+// leaves alone, what it refuses with file and line, and how the add-on's windows defined there take
+// the crew's clicks.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "crew/platform_control.hpp"
+#include "frame/platform.h"
+#include "host_test_support.hpp"
+#include "panel_config.hpp"
+
+using namespace host_test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string load_error(const crew::Options &options) {
+    try {
+        crew::Sim sim(options);
+    } catch (const crew::LoadError &e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+std::string read_text(const std::filesystem::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(PanelConfig, RefusesWhatCannotBeReadWithItsFileAndLine) {
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ident=30000\n",                                           ":1: key outside any section"},
+        {"[Window00]\nident=12ab\n",                                ":2: ident '12ab' is not a number"},
+        {"[Window00]\nident=4294967296\n",                          ":2: ident 4294967296 is out of range (1 to 4294967295)"},
+        {"[Window00]\nident=$X\n",                                  ":2: ident '$X' is neither a number nor a name"},
+        {"[Window00]\nident=30000\nsize_mm=10\n",                   ":3: size_mm '10' is not two numbers 'a,b'"},
+        {"[Window00]\nident=30000\nsize_mm=0,10\n",                 ":3: size_mm '0,10': 0 is out of range (1 to 32767)"},
+        {"[Window00]\nident=30000\nsize_mm=10,99999999999999999999\n",
+                                                                    ":3: size_mm '10,99999999999999999999': 99999999999999999999 is out of range"},
+        {"[Window00]\nsize_mm=10,10\n",                             ":1: window [Window00] has no ident"},
+        {"[Window00]\nident=30000\nIdent=30001\n",                  ":3: key 'ident' repeats line 2 of [Window00]"},
+        {"[Window00]\nident=30000\n[Window01]\nident=30000\n",      ":4: ident 30000 is already the ident of [Window00]"},
+        {"[Window00]\nident=MAIN_PANEL\n[Window01]\nident=main\n",  ":4: a second main panel (the first is [Window00])"},
+        {"[Window00]\nident=30000\n[window00]\n",                   ":3: section [window00] repeats line 1"},
+        {"[Vcockpit01]\n[VCOCKPIT01]\n",                            ":2: section [VCOCKPIT01] repeats line 1"},
+        {"[Window00]\nident=30000\ngauge00=, 0, 0\n",               ":3: gauge line ', 0, 0' names no module"},
+        {"[Window00]\nident=30000\ngauge00=!fx_a, 0, 0\n",          ":3: gauge line '!fx_a, 0, 0' names no module"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!, 0, 0\n",          ":3: gauge line 'fx_a!, 0, 0' names no gauge after its '!'"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a\n",            ":3: gauge line 'fx_a!fx_a' is not 'module!gauge, x, y[, w, h]'"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a, x, 0\n",      ":3: gauge x 'x' is not a number"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a, -9223372036854775808, 0\n",
+                                                                    ":3: gauge x -9223372036854775808 is out of range (-32768 to 32767)"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a, 0, 40000\n",  ":3: gauge y 40000 is out of range (-32768 to 32767)"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a, 0, 0, 0, 9\n",":3: gauge width 0 is out of range (1 to 32767)"},
+        {"[Window00]\nident=30000\nwindow_size=1.5,0.5\n",          ":3: window_size '1.5,0.5': 1.5 is not a fraction of the screen (above 0 to 1)"},
+        {"[Window00]\nident=30000\nwindow_size=nan,0.5\n",          ":3: window_size 'nan,0.5': nan is not a fraction of the screen"},
+        {"[Window00]\nident=30000\nwindow_pos=a,0\n",               ":3: window_pos 'a,0': 'a' is not a number"},
+        {"[Window00]\nident=30000\nposition=328,1144\n",            ":3: position '328,1144' is not a number"},
+        {"[Window00]\nident=30000\nposition=9\n",                   ":3: position 9 is out of range (0 to 8)"},
+        {"[Window00]\nident=30000\nvisible=yes\n",                  ":3: visible 'yes' is not 0 or 1"},
+        {"[Window00]\nident=30000\nzorder=99999999999\n",           ":3: zorder 99999999999 is out of range"},
+        {"[Window00\n",                                             ":1: section header '[Window00' does not end with ']'"},
+        {"[Window00]\nident=30000\nnonsense\n",                     ":3: expected key=value or a [section], found 'nonsense'"},
+        {"[Window00]\nident=30000\n=5\n",                           ":3: line '=5' has no key before its '='"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        auto options = fixtures({"fx_a"});
+        options.panel_config = c.text;
+        EXPECT_THAT(load_error(options), HasSubstr(std::string("Options::panel_config") + c.message)) << c.text;
+    }
+}
+
+TEST(PanelConfig, ReadsSectionsAndKeysWithoutCaseWithCommentsAndSpacesAnywhere) {
+    const std::string text =
+        "  ; a comment\n"
+        "[WINDOW TITLES]\n"
+        "window00 = Main Panel   \r\n"
+        "Window01=Radio Stack // pops up with shift+2\n"
+        "[Window00]\n"
+        "IDENT = MAIN_PANEL\n"
+        "Size_MM=1600 , 1200\n"
+        "\tgauge00 = fx_a!fx_a , 10 , 20\t\n"
+        "[window01]\n"
+        "ident=RADIO_STACK_PANEL\n"
+        "VISIBLE=1 ; open at start\n"
+        "zorder=3\n"
+        "gauge00=Radio!VHF1, 0, 0, 400, 100\n"
+        "gauge01=Radio, 0, 100, 400   // a width only\n"
+        "gauge02=Radio!XPDR, 0, 200, 400, 100, parameter text\n"
+        "[Window02]\n"
+        "ident=30000\n";
+    const crew::PanelConfig c = crew::parse_panel_config(text, "panel.cfg");
+    EXPECT_THAT(c.notes, IsEmpty());
+    ASSERT_EQ(c.windows.size(), 3u);
+
+    const crew::PanelWindowDef &main = c.windows[0];
+    EXPECT_TRUE(main.main);
+    EXPECT_TRUE(main.visible);  // the main panel is always open
+    EXPECT_EQ(main.title, "Main Panel");
+    EXPECT_EQ(main.design_width, 1600);
+    EXPECT_EQ(main.design_height, 1200);
+    ASSERT_EQ(main.gauges.size(), 1u);
+    EXPECT_EQ(main.gauges[0].module, "fx_a");
+    EXPECT_EQ(main.gauges[0].gauge, "fx_a");
+    EXPECT_EQ(main.gauges[0].x, 10);
+    EXPECT_EQ(main.gauges[0].y, 20);
+    EXPECT_EQ(main.gauges[0].line, 8);
+
+    const crew::PanelWindowDef &radio = c.windows[1];
+    EXPECT_FALSE(radio.main);
+    EXPECT_EQ(radio.ident, 0u);
+    EXPECT_EQ(radio.symbol, "RADIO_STACK_PANEL");
+    EXPECT_EQ(radio.title, "Radio Stack");
+    EXPECT_TRUE(radio.visible);
+    EXPECT_EQ(radio.zorder, 3);
+    struct Placed {
+        std::string module, gauge;
+        int x, y, w, h;
+        bool operator==(const Placed &) const = default;
+    };
+    std::vector<Placed> placed;
+    for (const auto &g : radio.gauges) placed.push_back({g.module, g.gauge, g.x, g.y, g.width, g.height});
+    EXPECT_EQ(placed, (std::vector<Placed>{{"Radio", "VHF1", 0, 0, 400, 100},
+                                           {"Radio", "Radio", 0, 100, 400, 0},
+                                           {"Radio", "XPDR", 0, 200, 400, 100}}));
+
+    EXPECT_EQ(c.windows[2].ident, 30000u);
+    EXPECT_EQ(c.windows[2].title, "Panel 30000");
+    EXPECT_FALSE(c.windows[2].visible);
+}
+
+TEST(PanelConfig, PlacesEachWindowOnTheScreenByFractionsElseByPresetAtItsDesignSize) {
+    struct Case {
+        const char *keys;
+        crew::PanelScreen screen;
+        int x, y, width, height;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                                           {1600, 1200},    0,   0,    0,   0},
+        {"size_mm=400,300\n",                          {1600, 1200},    0,   0,  400, 300},
+        {"size_mm=400,300\nposition=4\n",              {1600, 1200},  600, 450,  400, 300},
+        {"size_mm=400,300\nposition=2\n",              {1600, 1200}, 1200,   0,  400, 300},
+        {"size_mm=400,300\nposition=7\n",              {1600, 1200},  600, 900,  400, 300},
+        {"size_mm=400,300\nposition=8\n",              {1920, 1080}, 1520, 780,  400, 300},
+        {"window_size=0.5,0.25\nwindow_pos=0.25,0.5\n",{1600, 1200},  400, 600,  800, 300},
+        {"size_mm=10,10\nwindow_size=0.5,0.3\nposition=5\n",
+                                                       {1600, 1200},  800, 420,  800, 360},
+        {"window_pos=0.1,0.1\nposition=8\nsize_mm=100,100\n",
+                                                       {1600, 1200},  160, 120,  100, 100},
+        {"window_size=1.0,1.0\n",                      {1920, 1080},    0,   0, 1920, 1080},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const auto config =
+            crew::parse_panel_config(std::string("[Window00]\nident=30000\n") + c.keys, "panel.cfg", c.screen);
+        const auto &w = config.windows.at(0);
+        EXPECT_EQ((std::vector<int>{w.x, w.y, w.width, w.height}), (std::vector<int>{c.x, c.y, c.width, c.height}))
+            << c.keys;
+    }
+}
+
+TEST(PanelConfig, NotesEachSectionAndKeyItLeavesAloneOnceAtItsFirstLine) {
+    auto options = fixtures({"fx_a", "fx_b"});
+    options.panel_config =
+        "[Window Titles]\n"
+        "Window00=Main\n"
+        "Window07=Nobody\n"
+        "Layout=1\n"
+        "[Window00]\n"
+        "ident=MAIN_PANEL\n"
+        "file=a.bmp\n"
+        "FILE_1024=a.bmp\n"
+        "[Window01]\n"
+        "ident=30000\n"
+        "File=b.bmp\n"
+        "size=944,56\n"
+        "[Vcockpit01]\n"
+        "gauge00=x!y, 0, 0\n"
+        "file=c.bmp\n"
+        "[Color]\n"
+        "Day=255,255,255\n";
+    crew::Sim sim(options);
+    const std::string again = " is not read (skipped here and wherever it appears again)";
+    EXPECT_THAT(notes(sim), ElementsAre("Options::panel_config:4: key 'layout' in [Window Titles]" + again,
+                                        "Options::panel_config:7: key 'file' in a window" + again,
+                                        "Options::panel_config:8: key 'file_1024' in a window" + again,
+                                        "Options::panel_config:12: key 'size' in a window" + again,
+                                        "Options::panel_config:13: section [Vcockpit01] is not read (skipped)",
+                                        "Options::panel_config:16: section [Color] is not read (skipped)",
+                                        "Options::panel_config:3: [Window Titles] names 'window07', a window the "
+                                        "file does not define"));
+    EXPECT_THAT(problems(sim), IsEmpty());
+}
+
+TEST(PanelConfig, TheCrewsGaugesFollowTheirRulesAndTheAircraftsOwnAreNotedOnceAndLeftAlone) {
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    // clang-format off
+    const Case refused[] = {
+        {"[Window00]\nident=30000\ngauge00=fx_a!other, 0, 0\n",                     ":3: gauge 'other' is not in module 'fx_a'"},
+        {"[Window00]\nident=30000\ngauge00=fx_a!fx_a, 0, 0\ngauge01=FX_A, 0, 50\n", ":4: gauge 'FX_A' is already placed at line 3"},
+        {"[Window00]\nident=1008\ngauge00=fx_a!fx_a, 0, 0\n",                       ":3: gauge 'fx_a' is placed in the aircraft add-on's window 1008"},
+    };
+    // clang-format on
+    for (const Case &c : refused) {
+        auto options = fixtures({});
+        options.panel_config = c.text;
+        EXPECT_THAT(load_error(options), HasSubstr(std::string("Options::panel_config") + c.message)) << c.text;
+    }
+
+    // The aircraft's gauges may be placed any number of times, under any gauge name, in any window;
+    // the crew's are found in the gauges folder without case, as the simulator finds them.
+    auto options = fixtures({});
+    options.panel_config =
+        "[Window00]\n"
+        "ident=MAIN_PANEL\n"
+        "gauge00=MD11_Main!PFD, 0, 0\n"
+        "gauge01=MD11_Main!ND, 300, 0\n"
+        "gauge02=MD11_Main!PFD, 600, 0\n"
+        "gauge03=Fx_A!fx_a, 0, 0\n"
+        "[Window01]\n"
+        "ident=1003\n"
+        "gauge00=fs9gps!gps_500, 0, 0\n"
+        "gauge01=fx_b!fx_b, 0, 0\n";
+    options.panel_config.replace(options.panel_config.find("ident=1003"), 10, "ident=32000");
+    crew::Sim sim(options);
+    EXPECT_THAT(sim.loaded(), ElementsAre("fx_a", "fx_b"));
+    const std::string dir = HOST_FIXTURES_DIR;
+    EXPECT_THAT(notes(sim),
+                ElementsAre("Options::panel_config:3: gauge module 'MD11_Main' is not in the gauges folder " + dir +
+                                ": taken as the aircraft's own, not loaded (placed 3 times)",
+                            "Options::panel_config:9: gauge module 'fs9gps' is not in the gauges folder " + dir +
+                                ": taken as the aircraft's own, not loaded"));
+}
+
+TEST(PanelConfig, RefusesAGaugeNameHoldingAPathBeforeLoadingAnything) {
+    // fx_sticky cannot leave the process once loaded, so a load that should not have happened shows.
+    const std::filesystem::path fixtures_dir = HOST_FIXTURES_DIR;
+    const std::string sticky_file = (fixtures_dir / "fx_sticky.so").string();
+    auto resident = [&] {
+        void *h = dlopen(sticky_file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (h) dlclose(h);
+        return h != nullptr;
+    };
+    if (resident()) GTEST_SKIP() << "fx_sticky was loaded by an earlier test of this process";
+    const std::string sticky = "../" + fixtures_dir.filename().string() + "/fx_sticky";
+
+    auto named = fixtures({sticky});
+    EXPECT_THAT(load_error(named), HasSubstr("Options::modules: '" + sticky + "' is not a plain gauge name"));
+    EXPECT_FALSE(resident());
+
+    auto placed = fixtures({});
+    placed.panel_config = "[Window00]\nident=30000\ngauge00=" + sticky + "!" + sticky + ", 0, 0\n";
+    EXPECT_THAT(load_error(placed),
+                HasSubstr("Options::panel_config:3: gauge module '" + sticky + "' is not a plain name"));
+    EXPECT_FALSE(resident());
+
+    for (const char *name : {"/tmp/fx_a", "sub\\fx_a", "C:fx_a", "..", "."})
+        EXPECT_THAT(load_error(fixtures({name})), HasSubstr("is not a plain gauge name")) << name;
+}
+
+TEST(PanelConfig, ErrorsNameTheFileRead) {
+    const auto dir = scratch_dir("crew_panel_files");
+    std::ofstream(dir / "panel.cfg") << "[Window00]\nident=30000\nvisible=2\n";
+    crew::Options shipped;
+    shipped.gauges_dir = dir;
+    EXPECT_THAT(load_error(shipped), HasSubstr((dir / "panel.cfg").string() + ":3: visible '2' is not 0 or 1"));
+
+    std::ofstream(dir / "users.cfg") << "[Window Titles]\nWindow00=Bar\n\n[Window00]\nident=30000x\n";
+    auto users = fixtures({"fx_a"});
+    users.panel_config.clear();
+    users.panel_file = dir / "users.cfg";
+    EXPECT_THAT(load_error(users), HasSubstr((dir / "users.cfg").string() + ":5: ident '30000x' is not a number"));
+
+    auto both = fixtures({"fx_a"});
+    both.panel_file = dir / "users.cfg";
+    EXPECT_THAT(load_error(both), HasSubstr("Options::panel_file: given with Options::panel_config as well"));
+
+    auto missing = fixtures({"fx_a"});
+    missing.panel_config.clear();
+    missing.panel_file = dir / "absent.cfg";
+    EXPECT_THAT(load_error(missing),
+                HasSubstr((dir / "absent.cfg").string() + ": cannot read the panel configuration"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
+    const std::string file = std::string(CREW_SOURCE_DIR) + "/host/panel.cfg";
+    const crew::PanelConfig config = crew::parse_panel_config(read_text(file), file);
+    EXPECT_THAT(config.notes, IsEmpty());
+
+    std::map<std::string, std::string> placed;  // gauge -> window ("main" or ident)
+    std::set<uint32_t> idents;
+    for (const auto &w : config.windows) {
+        if (!w.main) idents.insert(w.ident);
+        for (const auto &g : w.gauges) placed[g.module] = w.main ? "main" : std::to_string(w.ident);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"deckbar", "30000"},   {"rampdesk", "32000"}, {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
+        {"pushstart", "32000"}, {"arrbrief", "32000"}, {"depbrief", "32000"},     {"pursercall", "32000"},
+        {"fopanel", "40000"},   {"readback", "main"},  {"simvars", "main"},
+    };
+    EXPECT_EQ(placed, expected);
+    for (uint32_t ident : {30000u, 32000u, 39000u, 40000u, 41000u, 35000u, 41500u, 41800u, 41700u, 33000u, 36000u,
+                           37000u, 34500u, 45000u})
+        EXPECT_TRUE(idents.count(ident)) << "window " << ident;
+    // simvars publishes before anyone reads.
+    ASSERT_FALSE(config.windows.empty());
+    ASSERT_FALSE(config.windows[0].gauges.empty());
+    EXPECT_EQ(config.windows[0].gauges[0].module, "simvars");
+    // Where the crew's windows stood before the simulator's format: the same places and sizes.
+    auto rect = [&](uint32_t ident) {
+        for (const auto &w : config.windows)
+            if (w.ident == ident) return std::vector<int>{w.x, w.y, w.width, w.height};
+        return std::vector<int>{};
+    };
+    EXPECT_EQ(rect(30000), (std::vector<int>{328, 1144, 944, 56}));
+    EXPECT_EQ(rect(32000), (std::vector<int>{552, 100, 497, 2160}));
+    EXPECT_EQ(rect(40000), (std::vector<int>{1290, 0, 310, 49}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A user's aircraft panel.cfg (tests/panel/aircraft-panel.cfg) with the install guide's lines
+// (docs/install/) added as the guide says.
+
+TEST(AircraftPanel, WithTheInstallLinesLoadsTheCrewInItsWindowsAndLeavesTheAircraftsOwnAlone) {
+    crew::Options options;
+    options.panel_file = CREW_AIRCRAFT_PANEL;
+    crew::Sim sim(options);
+
+    std::vector<std::string> expected;  // the crew's gauges built so far, in the lines' order
+    std::vector<std::string> not_built;
+    for (const char *g : {"simvars", "readback", "deckbar", "rampdesk", "rampdeskwide", "cabinpa", "pushstart",
+                          "arrbrief", "depbrief", "pursercall", "fopanel"})
+        (std::filesystem::exists(crew::default_gauges_dir() / (std::string(g) + ".so")) ? expected : not_built)
+            .push_back(g);
+    EXPECT_EQ(sim.loaded(), expected);
+    EXPECT_THAT(problems(sim), IsEmpty());
+
+    EXPECT_TRUE(sim.window_open(30000));  // the bar shows from the start
+    for (uint32_t ident : {32000u, 40000u, 39000u, 41000u}) {
+        EXPECT_FALSE(sim.window_open(ident)) << ident;
+        sim.open_window(ident);
+        EXPECT_TRUE(sim.window_open(ident)) << ident;
+    }
+
+    // Each section and key left alone is noted once, however often it appears; so is each of the
+    // aircraft's gauge modules.
+    // A crew gauge not built yet is one more module the gauges folder does not hold.
+    const auto all = notes(sim);
+    auto count = [&](const std::string &part) {
+        return std::count_if(all.begin(), all.end(), [&](const std::string &n) { return n.find(part) != n.npos; });
+    };
+    std::vector<std::string> parts = {"section [VIEWS]",
+                                      "section [Vcockpit01]",
+                                      "section [Vcockpit02]",
+                                      "section [Color]",
+                                      "section [Default View]",
+                                      "key 'file' in a window",
+                                      "key 'file_1024' in a window",
+                                      "key 'window_size_ratio' in a window",
+                                      "key 'background_color' in a window",
+                                      "key 'type' in a window",
+                                      "module 'MD11_Main' is not in the gauges folder",
+                                      "module 'MD11_Radio' is not in the gauges folder",
+                                      "module 'MD11_Ovhd' is not in the gauges folder",
+                                      "module 'MD11_Sound' is not in the gauges folder",
+                                      "module 'fs9gps' is not in the gauges folder",
+                                      "module 'Magnetic_Compass' is not in the gauges folder"};
+    for (const std::string &g : not_built) parts.push_back("module '" + g + "' is not in the gauges folder");
+    for (const std::string &part : parts) EXPECT_EQ(count(part), 1) << part;
+    EXPECT_EQ(all.size(), parts.size()) << ::testing::PrintToString(all);
+}
+
+struct ClickCase {
+    const char *what;
+    std::optional<crew::AddonWindow> override_window;
+    int width, height;  // the panel's outer size on the screen
+};
+
+class AircraftPanelClicks : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(AircraftPanelClicks, IntoAnAddonWindowDefinedInTheFileLandAtThePointItsSizeGives) {
+    const ClickCase &c = GetParam();
+    auto options = fixtures({"fx_a"});
+    options.panel_config.clear();
+    options.panel_file = CREW_AIRCRAFT_PANEL;
+    if (c.override_window) options.addon_windows["Electrical Panel"] = *c.override_window;
+    crew::Sim sim(options);
+
+    command(sim, "fx_a", kOpenWindow, 1003);
+    ASSERT_TRUE(sim.window_open(1003));
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kPost);  // design point (46,159) of the 703 x 250 panel
+    const auto mouse = of_kind(sim, crew::Kind::Mouse, mark);
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0].text, "Electrical Panel");
+    EXPECT_NEAR(mouse[0].x, 46 * c.width / 703, 1);
+    EXPECT_NEAR(mouse[0].y, 159 * c.height / 250, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AircraftPanel, AircraftPanelClicks,
+    testing::Values(ClickCase{"at the file's half by three tenths of the screen", std::nullopt, 800, 360},
+                    ClickCase{"docked, still at the file's size", crew::AddonWindow{true, 0, 0}, 800, 360},
+                    ClickCase{"at the scenario's size over the file's", crew::AddonWindow{false, 703, 250}, 703, 250}),
+    [](const testing::TestParamInfo<ClickCase> &param) {
+        std::string name = param.param.what;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(AircraftPanel, AnAddonWindowOnlyTheFileDefinesOpensWithItsTitleAndSize) {
+    auto options = fixtures({"fx_a"});
+    options.panel_config.clear();
+    options.panel_file = CREW_AIRCRAFT_PANEL;
+    options.addon_windows["Hydraulic Panel"] = {true, 0, 0};  // a title the file gives is one to override
+    crew::Sim sim(options);
+    EXPECT_FALSE(sim.window_open(1009));
+    sim.open_window(1009);
+    EXPECT_TRUE(sim.window_open(1009));
+    PlatWindow main = plat_find_window("FS98MAIN", nullptr);
+    PlatWindow panel = plat_find_window_ex(main, nullptr, nullptr, "Hydraulic Panel");
+    ASSERT_NE(panel, nullptr);
+    PlatRect r{};
+    ASSERT_TRUE(plat_get_window_rect(panel, &r));
+    EXPECT_EQ(r.right - r.left, 600);
+    EXPECT_EQ(r.bottom - r.top, 400);
+}
+
+}  // namespace
