@@ -7,16 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "embedded.hpp"
 #include "scenario.hpp"
 
 namespace crew::scenario {
 
-struct EmbeddedFile {
-    std::string_view name;  // "scenarios/fly/00-setup.toml"
-    std::string_view text;
-};
-
-// The flight's files in name order (generated from the folder by embed_flight.cmake).
+// The flight's files in name order (generated from the folder by embed_files.cmake).
 std::span<const EmbeddedFile> default_flight_files();
 
 // The same, as parser sources; relative paths in them are taken from the current directory.

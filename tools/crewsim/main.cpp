@@ -1,17 +1,20 @@
 // crewsim: runs crew scenarios against the replacement host.
 //   crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--panel FILE]   a scenario (a folder: a flight)
 //   crewsim fly [--quiet] [--trace FILE.jsonl] [--panel FILE]                    the built-in default flight
+//   crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--panel FILE]               the panel live in a browser
 //   crewsim check FILE.toml|FOLDER                                parse only
 // Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <string>
 
 #include "flight.hpp"
 #include "runner.hpp"
 #include "scenario.hpp"
+#include "serve.hpp"
 
 namespace {
 
@@ -68,6 +71,56 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     return run(scenario, settings, std::cout, std::cerr);
 }
 
+struct ServeArgs {
+    std::string scenario;
+    std::string bind = "127.0.0.1";
+    int port = 8018;
+    std::string sound_root;
+    std::string panel;
+    bool setup_only = false;
+    bool run_clock = false;
+    bool transcript = false;
+};
+
+// The panel live in a browser: the scenario (or the default flight's set-up) prepares the host, its
+// steps run first unless --setup-only, then the page takes over until Ctrl+C.
+int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
+    Scenario scenario;
+    try {
+        scenario = parse(sources);
+    } catch (const ScenarioError &e) {
+        std::cerr << e.what() << '\n';
+        return kBadScenario;
+    }
+    if (args.setup_only) scenario.steps.clear();
+    ServeSettings serve;
+    serve.bind = args.bind;
+    serve.port = args.port;
+    serve.start_running = args.run_clock;
+    serve.sound_root = args.sound_root.empty() ? scenario.options.sound_root : std::filesystem::path(args.sound_root);
+    RunSettings settings;
+    settings.quiet = !args.transcript;
+    settings.sound_root = args.sound_root;
+    settings.panel_file = args.panel;
+    int served = kPassed;
+    settings.live = [&](crew::Sim &sim, const std::function<void()> &pump) {
+        LiveServer server(sim, pump, serve);
+        std::string error;
+        if (!server.listen(error)) {
+            std::cerr << "error: " << error << '\n';
+            served = kBadScenario;
+            return;
+        }
+        std::signal(SIGINT, [](int) { request_stop_all(); });
+        std::signal(SIGTERM, [](int) { request_stop_all(); });
+        std::cout << fmt::format("crewsim serve: http://{}:{}/ (Ctrl+C to stop)", serve.bind, server.port())
+                  << std::endl;
+        server.run();
+    };
+    const int rc = run(scenario, settings, std::cout, std::cerr);
+    return served != kPassed ? served : rc;
+}
+
 std::vector<Source> read_or_report(const std::string &path, bool &ok) {
     try {
         ok = true;
@@ -94,6 +147,8 @@ static int crewsim_main(int argc, char **argv) {
         "                               [--sound-root DIR] [--audio FILE.wav] [--overlaps] [--played FILE.txt]\n"
         "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE] [--sound-root DIR]\n"
         "              [--audio FILE.wav] [--overlaps] [--played FILE.txt] [--list] [--print]\n"
+        "  crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--bind ADDR] [--sound-root DIR] [--panel FILE]\n"
+        "                [--setup-only] [--run] [--transcript]\n"
         "  crewsim check FILE.toml|FOLDER\n"
         "  crewsim COMMAND --help   what each option does\n"
         "\n"
@@ -114,6 +169,25 @@ static int crewsim_main(int argc, char **argv) {
     fly_cmd->add_flag("--list", fly_list, "List the flight's files instead of running it");
     fly_cmd->add_flag("--print", fly_print, "Print the flight's files instead of running it");
 
+    ServeArgs serve_args;
+    CLI::App *serve_cmd = app.add_subcommand(
+        "serve", "Show the whole panel live in a browser: click it, edit variables, run the clock, hear the crew");
+    serve_cmd->add_option("SCENARIO", serve_args.scenario,
+                          "Scenario file or flight folder that sets up the panel (default: the default flight's set-up)");
+    serve_cmd->add_option("--bind", serve_args.bind, "Address to listen on (default 127.0.0.1: this machine only)")
+        ->type_name("ADDR");
+    serve_cmd->add_option("--port", serve_args.port, "Port to listen on (default 8018; 0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    serve_cmd->add_option("--sound-root", serve_args.sound_root,
+                          "Folder with the crew's recordings; the page plays them")
+        ->type_name("DIR");
+    serve_cmd->add_option("--panel", serve_args.panel,
+                          "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
+        ->type_name("FILE");
+    serve_cmd->add_flag("--setup-only", serve_args.setup_only, "Do not run the scenario's steps first");
+    serve_cmd->add_flag("--run", serve_args.run_clock, "Start with the clock running (18 updates a second)");
+    serve_cmd->add_flag("--transcript", serve_args.transcript, "Also print the transcript here");
+
     std::string check_path;
     CLI::App *check_cmd = app.add_subcommand("check", "Parse a scenario file or flight folder without running it");
     check_cmd->add_option("FILE", check_path, "Scenario file or flight folder")->required();
@@ -128,9 +202,9 @@ static int crewsim_main(int argc, char **argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         // A mistyped command reads to the parser as no command at all; say which word it did not know.
-        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd) {
+        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd && !*serve_cmd) {
             std::cerr << fmt::format(
-                "unknown {} '{}' (commands: run, fly, check)\n"
+                "unknown {} '{}' (commands: run, fly, serve, check)\n"
                 "Run with --help for more information.\n",
                 argv[1][0] == '-' ? "option" : "command", argv[1]);
             return kBadScenario;
@@ -161,6 +235,20 @@ static int crewsim_main(int argc, char **argv) {
             return kPassed;
         }
         return run_sources(sources, fly_args);
+    }
+    if (*serve_cmd) {
+        if (serve_args.scenario.empty()) {
+            auto flight = default_flight();
+            if (flight.empty()) {
+                std::cerr << "error: this build holds no default flight to set the panel up from\n";
+                return kBadScenario;
+            }
+            flight.resize(1);  // the set-up file alone
+            return serve_sources(std::move(flight), serve_args);
+        }
+        bool ok = false;
+        auto sources = read_or_report(serve_args.scenario, ok);
+        return ok ? serve_sources(std::move(sources), serve_args) : kBadScenario;
     }
     bool ok = false;
     const auto sources = read_or_report(check_path, ok);

@@ -211,8 +211,12 @@ private:
                     out_ << fmt::format("# step {}: {}\n", step.number, step.note);
                 const int rc = std::visit([&](const auto &a) { return perform(step, a); }, step.action);
                 stream();
-                if (rc != kPassed) return rc;
+                if (rc != kPassed) {
+                    go_live();
+                    return rc;
+                }
             }
+            go_live();
         } catch (const BadStep &bad) {
             stream();
             err_ << fmt::format("{}: {}\n", bad.where.str(), bad.message);
@@ -234,6 +238,13 @@ private:
             out_ << fmt::format("passed: {} steps, {} updates\n", sc_.steps.size(), sim_->updates());
         }
         return kPassed;
+    }
+
+    // Hands the host to the live session, if there is one; what it does goes on into the trace.
+    void go_live() {
+        if (!settings_.live) return;
+        settings_.live(*sim_, [this] { stream(); });
+        stream();
     }
 
     // Prints and writes the records the trace gained since the last call.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 
@@ -27,6 +28,10 @@ struct RunSettings {
     std::optional<std::filesystem::path> audio;  // the run's audio, mixed into this WAV file
     bool overlaps = false;                       // list the voices that played over one another
     std::optional<std::filesystem::path> played; // every recording played, one path a line
+    // When set, called with the live host once the steps have run (passed or an expectation
+    // failed), before the gauges are killed; the run ends when it returns. It calls `pump` after
+    // whatever it does, so the transcript, the trace file and the voices follow.
+    std::function<void(Sim &sim, const std::function<void()> &pump)> live;
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

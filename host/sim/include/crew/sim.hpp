@@ -87,6 +87,47 @@ struct ElementView {
     std::string text;                       // strings: the buffer's text
 };
 
+// What a viewer draws of the loaded panel; it does not change while the gauges stay loaded.
+struct AreaLayout {
+    std::string name;  // its MouseAreaNames entry ("" when the module names none)
+    int x = 0, y = 0, w = 0, h = 0;
+    uint32_t flags = 0;  // the events it wants
+};
+struct ElementLayout {
+    int index = 0;
+    int type = 0;             // ELEMENT_TYPE_*
+    int x = 0, y = 0;         // gauge pixels
+    int w = 0, h = 0;         // strings: the text box
+    uint32_t colour = 0;      // strings: 0x00BBGGRR
+    int font_height = 0;      // strings
+    int image_count = 0;      // icons
+};
+struct GaugeLayout {
+    std::string name;
+    std::optional<uint32_t> window;  // ident of the system window it sits in; none: placed nowhere
+    bool main_window = false;        // it sits in the always-open main panel window
+    int x = 0, y = 0;                // its place in that window
+    std::vector<AreaLayout> areas;
+    std::vector<ElementLayout> elements;
+};
+struct WindowLayout {
+    uint32_t ident = 0;
+    bool main = false;
+    std::string title;
+    int width = 0, height = 0;
+};
+struct AddonLayout {  // one of the aircraft add-on's own panel windows
+    std::string title;
+    uint32_t ident = 0;  // 0 for the main view
+    int width = 0, height = 0;  // its outer size when open
+    bool docked = false;
+};
+struct PanelLayout {
+    std::vector<WindowLayout> windows;
+    std::vector<GaugeLayout> gauges;  // load order
+    std::vector<AddonLayout> addons;
+};
+
 class Sim {
 public:
     // Loads every gauge, fills the import tables and delivers PRE_INSTALL and PRE_INITIALIZE.
@@ -140,6 +181,12 @@ public:
     std::vector<std::string> loaded() const;  // gauge names in load order
 
     const Options &options() const;
+
+    // For viewers: the panel as loaded, every shared variable with its value (by name), and the
+    // token variables set so far.
+    PanelLayout layout() const;
+    std::vector<std::pair<std::string, int32_t>> vars() const;
+    std::map<int, double> tokens() const;
 
     struct Impl;
 

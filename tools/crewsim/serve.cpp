@@ -1,0 +1,541 @@
+#include "serve.hpp"
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "crew/trace.hpp"
+#include "web_files.hpp"
+
+namespace crew::scenario {
+
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> g_stop_all{false};
+
+struct Reply {
+    int status = 200;
+    json body = json::object();
+};
+
+Reply error(int status, std::string message) { return Reply{status, json{{"error", std::move(message)}}}; }
+
+std::string_view content_type(std::string_view name) {
+    if (name.ends_with(".html")) return "text/html; charset=utf-8";
+    if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
+    if (name.ends_with(".css")) return "text/css; charset=utf-8";
+    if (name.ends_with(".svg")) return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+// A recording the page asks for, as a file under the sound folder: only plain relative names of
+// .wav files, and only what lies inside the folder once every link is followed.
+std::optional<std::filesystem::path> sound_file(const std::filesystem::path &root, const std::string &rel) {
+    if (root.empty() || rel.empty() || rel.size() > 512 || rel.front() == '/') return std::nullopt;
+    if (rel.find_first_of("\\:\0", 0, 3) != std::string::npos) return std::nullopt;
+    std::string lower = rel;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!lower.ends_with(".wav")) return std::nullopt;
+    std::filesystem::path p(rel);
+    for (const auto &part : p)
+        if (part == ".." || part == "." || part.empty()) return std::nullopt;
+    std::error_code ec;
+    const auto base = std::filesystem::canonical(root, ec);
+    if (ec) return std::nullopt;
+    const auto file = std::filesystem::canonical(base / p, ec);
+    if (ec) return std::nullopt;
+    auto [b, f] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (b != base.end() || f == file.end()) return std::nullopt;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
+const char *button_name(uint32_t flags) {
+    if (flags == Sim::kLeft) return "left";
+    if (flags == Sim::kRight) return "right";
+    if (flags == Sim::kRelease) return "release";
+    return "";
+}
+
+}  // namespace
+
+void request_stop_all() { g_stop_all = true; }
+
+struct LiveServer::Impl {
+    Impl(Sim &s, std::function<void()> p, ServeSettings st) : sim(s), pump(std::move(p)), settings(std::move(st)) {
+        routes();
+    }
+
+    Sim &sim;
+    std::function<void()> pump;
+    ServeSettings settings;
+    httplib::Server http;
+    std::thread http_thread;
+    int bound_port = 0;
+
+    // Commands for the engine, carried out between two updates.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::packaged_task<Reply()>> commands;
+    std::atomic<bool> stopping{false};
+
+    // The clock (engine thread only).
+    bool running = false;
+    double speed = 1.0;
+    double due = 0.0;  // updates owed to the clock
+
+    // The latest frame, for the event streams.
+    std::mutex frame_mutex;
+    std::condition_variable frame_cv;
+    uint64_t seq = 0;
+    std::string frame;
+    std::size_t sent_records = 0;  // trace records the frames have carried so far
+
+    bool stopped() const { return stopping || g_stop_all; }
+
+    // From an HTTP thread: the engine carries `fn` out and this waits for its reply.
+    Reply call(std::function<Reply()> fn) {
+        std::packaged_task<Reply()> task(std::move(fn));
+        auto result = task.get_future();
+        {
+            std::lock_guard lock(mutex);
+            if (stopped()) return error(503, "the session is ending");
+            commands.push_back(std::move(task));
+        }
+        wake.notify_one();
+        if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return error(503, "the engine did not answer");
+        return result.get();
+    }
+
+    // ---- What the page sees ------------------------------------------------------------------
+
+    json layout_json() const {
+        const PanelLayout l = sim.layout();
+        json out;
+        out["rate"] = sim.options().rate;
+        out["sounds"] = !settings.sound_root.empty();
+        out["sound_ticks"] = sim.options().sound_ticks;
+        for (const WindowLayout &w : l.windows)
+            out["windows"].push_back(
+                {{"ident", w.ident}, {"main", w.main}, {"title", w.title}, {"width", w.width}, {"height", w.height}});
+        for (const GaugeLayout &g : l.gauges) {
+            json gj{{"name", g.name}, {"main", g.main_window}, {"x", g.x}, {"y", g.y}};
+            gj["window"] = g.window ? json(*g.window) : json(nullptr);
+            gj["areas"] = json::array();
+            for (const AreaLayout &a : g.areas)
+                gj["areas"].push_back(
+                    {{"name", a.name}, {"x", a.x}, {"y", a.y}, {"w", a.w}, {"h", a.h}, {"flags", a.flags}});
+            gj["elements"] = json::array();
+            for (const ElementLayout &e : g.elements)
+                gj["elements"].push_back({{"index", e.index},
+                                          {"type", e.type},
+                                          {"x", e.x},
+                                          {"y", e.y},
+                                          {"w", e.w},
+                                          {"h", e.h},
+                                          {"colour", e.colour},
+                                          {"font_height", e.font_height},
+                                          {"images", e.image_count}});
+            out["gauges"].push_back(std::move(gj));
+        }
+        for (const AddonLayout &a : l.addons)
+            out["addons"].push_back({{"title", a.title},
+                                     {"ident", a.ident},
+                                     {"width", a.width},
+                                     {"height", a.height},
+                                     {"docked", a.docked}});
+        return out;
+    }
+
+    // The state now, with the trace records from `from` on.
+    json frame_json(std::size_t from) const {
+        const int rate = std::max(sim.options().rate, 1);
+        json f;
+        f["update"] = sim.updates();
+        f["time"] = static_cast<double>(sim.updates()) / rate;
+        f["clock"] = {{"running", running}, {"speed", speed}};
+        const PanelLayout l = sim.layout();
+        json windows = json::object();
+        for (const WindowLayout &w : l.windows)
+            if (!w.main) windows[std::to_string(w.ident)] = sim.window_open(w.ident);
+        f["windows"] = std::move(windows);
+        json addons = json::object();
+        for (const AddonLayout &a : l.addons)
+            addons[a.title] = a.ident == 0 ? true : sim.window_open(a.ident);
+        f["addons"] = std::move(addons);
+        json gauges = json::object();
+        for (const GaugeLayout &g : l.gauges) {
+            json els = json::array();
+            for (const ElementLayout &e : g.elements) {
+                const ElementView v = sim.element(g.name, e.index);
+                els.push_back(json::array({e.index, v.hidden, v.bright, v.image, v.text}));
+            }
+            gauges[g.name] = std::move(els);
+        }
+        f["gauges"] = std::move(gauges);
+        json vars = json::object();
+        for (const auto &[name, value] : sim.vars()) vars[name] = value;
+        f["vars"] = std::move(vars);
+        json tokens = json::object();
+        for (const auto &[id, value] : sim.tokens())
+            tokens[std::to_string(id)] = std::isfinite(value) ? json(value) : json(fmt::format("{}", value));
+        f["tokens"] = std::move(tokens);
+
+        const Trace &trace = sim.trace();
+        from = std::min(from, trace.size());
+        f["from"] = from;
+        f["to"] = trace.size();
+        constexpr std::size_t kMaxRecords = 2000;  // a long fast-forward sends its end
+        json lines = json::array(), events = json::array();
+        for (std::size_t i = trace.size() - std::min(trace.size() - from, kMaxRecords); i < trace.size(); ++i) {
+            const Record &r = trace[i];
+            lines.push_back(to_transcript_line(r, rate));
+            switch (r.kind) {
+            case Kind::SoundPlay:
+                events.push_back({{"kind", "sound"}, {"module", r.module}, {"update", r.update}, {"files", {r.text}}});
+                break;
+            case Kind::GroupPlay:
+                if (!r.files.empty())
+                    events.push_back(
+                        {{"kind", "sound"}, {"module", r.module}, {"update", r.update}, {"files", r.files}});
+                break;
+            case Kind::SoundTerminate: events.push_back({{"kind", "stop"}, {"module", r.module}}); break;
+            case Kind::Mouse:
+                events.push_back({{"kind", "mouse"},
+                                  {"module", r.module},
+                                  {"title", r.text},
+                                  {"message", r.id},
+                                  {"x", r.x},
+                                  {"y", r.y}});
+                break;
+            case Kind::Keystroke: events.push_back({{"kind", "key"}, {"module", r.module}, {"text", r.text}}); break;
+            default: break;
+            }
+        }
+        f["lines"] = std::move(lines);
+        f["events"] = std::move(events);
+        return f;
+    }
+
+    void publish() {
+        json f = frame_json(sent_records);
+        sent_records = sim.trace().size();
+        {
+            std::lock_guard lock(frame_mutex);
+            f["seq"] = ++seq;
+            frame = f.dump();
+        }
+        frame_cv.notify_all();
+    }
+
+    // ---- The engine --------------------------------------------------------------------------
+
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) {
+            sim.tick(1);
+            pump();
+        }
+    }
+
+    void engine() {
+        auto last = Clock::now();
+        auto last_publish = Clock::time_point{};
+        publish();
+        while (!stopped()) {
+            std::deque<std::packaged_task<Reply()>> todo;
+            {
+                std::unique_lock lock(mutex);
+                const auto step = running ? std::chrono::milliseconds(10) : std::chrono::milliseconds(50);
+                wake.wait_for(lock, step, [&] { return !commands.empty() || stopped(); });
+                todo.swap(commands);
+            }
+            bool changed = !todo.empty();
+            for (auto &task : todo) task();
+            const auto now = Clock::now();
+            if (running) {
+                const double seconds = std::chrono::duration<double>(now - last).count();
+                due += seconds * sim.options().rate * speed;
+                // A machine that cannot keep up drops the backlog rather than freezing the page.
+                const int n = static_cast<int>(std::min(due, 5000.0));
+                due -= n;
+                if (due > 5000.0) due = 0.0;
+                if (n > 0) {
+                    tick(n);
+                    changed = true;
+                }
+            }
+            last = now;
+            if (changed && (!todo.empty() || now - last_publish >= std::chrono::milliseconds(50))) {
+                publish();
+                last_publish = now;
+            }
+        }
+        {
+            std::lock_guard lock(mutex);
+            for (auto &task : commands) task();  // nobody waits forever
+            commands.clear();
+        }
+        frame_cv.notify_all();
+    }
+
+    // ---- Requests ----------------------------------------------------------------------------
+
+    static void send(httplib::Response &res, const Reply &r) {
+        res.status = r.status;
+        res.set_content(r.body.dump(), "application/json");
+    }
+
+    // Commands come only as JSON: a form another site could post without the page's consent is
+    // refused, and so is a body that does not parse.
+    static std::optional<json> body_of(const httplib::Request &req, httplib::Response &res) {
+        if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+            send(res, error(415, "send the command as application/json"));
+            return std::nullopt;
+        }
+        json j = json::parse(req.body, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            send(res, error(400, "the body is not a JSON object"));
+            return std::nullopt;
+        }
+        return j;
+    }
+
+    // A host name the page was not served under is refused, so a foreign site cannot reach the
+    // server through a name of its own that points here.
+    bool host_allowed(const httplib::Request &req) const {
+        if (settings.bind != "127.0.0.1" && settings.bind != "localhost" && settings.bind != "::1") return true;
+        const std::string host = req.get_header_value("Host");
+        const std::string port = std::to_string(bound_port);
+        return host == "127.0.0.1:" + port || host == "localhost:" + port || host == "[::1]:" + port;
+    }
+
+    Reply click(const json &j) {
+        if (!j.contains("gauge") || !j["gauge"].is_string()) return error(400, "a click needs \"gauge\"");
+        const std::string gauge = j["gauge"];
+        const std::string button = j.value("button", std::string("left"));
+        uint32_t flags = 0;
+        if (button == "left") flags = Sim::kLeft;
+        else if (button == "right") flags = Sim::kRight;
+        else if (button == "release") flags = Sim::kRelease;
+        else return error(400, "\"button\" is left, right or release");
+        const auto loaded = sim.loaded();
+        if (std::find(loaded.begin(), loaded.end(), gauge) == loaded.end())
+            return error(404, fmt::format("no gauge '{}' is loaded", gauge));
+        bool taken = false;
+        if (j.contains("area")) {
+            if (!j["area"].is_string()) return error(400, "\"area\" is a name");
+            const std::string area = j["area"];
+            const auto names = sim.area_names(gauge);
+            if (std::find(names.begin(), names.end(), area) == names.end())
+                return error(404, fmt::format("gauge '{}' has no mouse area '{}'", gauge, area));
+            taken = sim.click(gauge, area, flags);
+        } else {
+            if (!j.contains("x") || !j.contains("y") || !j["x"].is_number_integer() || !j["y"].is_number_integer())
+                return error(400, "a click needs \"area\", or \"x\" and \"y\" as integers");
+            const int64_t x = j["x"], y = j["y"];
+            if (x < -100000 || x > 100000 || y < -100000 || y > 100000) return error(400, "the point is off the panel");
+            taken = sim.click(gauge, static_cast<int>(x), static_cast<int>(y), flags);
+        }
+        pump();
+        return Reply{200, {{"taken", taken}, {"button", button_name(flags)}}};
+    }
+
+    Reply set_var(const json &j) {
+        if (!j.contains("name") || !j["name"].is_string()) return error(400, "a variable edit needs \"name\"");
+        if (!j.contains("value") || !j["value"].is_number_integer()) return error(400, "\"value\" is an integer");
+        const std::string name = j["name"];
+        const int64_t value = j["value"];
+        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+            return error(400, "\"value\" does not fit 32 bits");
+        if (!sim.var(name)) return error(404, fmt::format("no shared variable is named '{}'", name));
+        sim.set_var(name, static_cast<int32_t>(value));
+        pump();
+        return Reply{200, {{"name", name}, {"value", value}}};
+    }
+
+    Reply set_token(const json &j) {
+        if (!j.contains("id") || !j["id"].is_number_integer()) return error(400, "a reading needs \"id\"");
+        if (!j.contains("value") || !j["value"].is_number()) return error(400, "\"value\" is a number");
+        const int64_t id = j["id"];
+        if (id < 0 || id > 65535) return error(400, "\"id\" is a token variable id, 0 to 65535");
+        sim.set_token(static_cast<int>(id), j["value"].get<double>());
+        return Reply{200, {{"id", id}}};
+    }
+
+    Reply window(const json &j) {
+        if (!j.contains("ident") || !j["ident"].is_number_unsigned()) return error(400, "a window needs \"ident\"");
+        if (!j.contains("open") || !j["open"].is_boolean()) return error(400, "\"open\" is true or false");
+        const uint64_t ident = j["ident"];
+        if (ident > std::numeric_limits<uint32_t>::max()) return error(400, "\"ident\" does not fit 32 bits");
+        try {
+            if (j["open"].get<bool>()) {
+                sim.open_window(static_cast<uint32_t>(ident));
+            } else {
+                sim.close_window(static_cast<uint32_t>(ident));
+            }
+        } catch (const std::exception &e) {
+            return error(404, e.what());
+        }
+        pump();
+        return Reply{200, {{"ident", ident}, {"open", sim.window_open(static_cast<uint32_t>(ident))}}};
+    }
+
+    Reply clock(const json &j) {
+        const std::string action = j.value("action", std::string());
+        if (j.contains("speed")) {
+            if (!j["speed"].is_number()) return error(400, "\"speed\" is a number");
+            const double s = j["speed"];
+            if (!(s > 0.0 && s <= 1000.0)) return error(400, "\"speed\" is above 0, at most 1000");
+            speed = s;
+        }
+        if (action == "run") {
+            running = true;
+            due = 0.0;
+        } else if (action == "pause") {
+            running = false;
+        } else if (action == "step") {
+            int64_t n = 1;
+            if (j.contains("count")) {
+                if (!j["count"].is_number_integer()) return error(400, "\"count\" is an integer");
+                n = j["count"];
+            }
+            if (n < 1 || n > 100000) return error(400, "\"count\" is 1 to 100000");
+            running = false;
+            tick(static_cast<int>(n));
+        } else if (!action.empty()) {
+            return error(400, "\"action\" is run, pause or step");
+        }
+        return Reply{200, {{"running", running}, {"speed", speed}, {"update", sim.updates()}}};
+    }
+
+    void routes() {
+        http.set_payload_max_length(64 * 1024);
+        http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+            if (host_allowed(req)) return httplib::Server::HandlerResponse::Unhandled;
+            send(res, error(403, "this server answers only to the address it was started on"));
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        for (const EmbeddedFile &f : web_files()) {
+            const std::string_view name = f.name.substr(f.name.rfind('/') + 1);
+            const std::string route = name == "index.html" ? "/" : "/" + std::string(name);
+            const EmbeddedFile file = f;
+            http.Get(route, [file, name](const httplib::Request &, httplib::Response &res) {
+                res.set_content(std::string(file.text), std::string(content_type(name)).c_str());
+                res.set_header("Cache-Control", "no-store");
+            });
+        }
+        http.Get("/api/layout", [this](const httplib::Request &, httplib::Response &res) {
+            send(res, call([this] { return Reply{200, layout_json()}; }));
+        });
+        http.Get("/api/state", [this](const httplib::Request &, httplib::Response &res) {
+            send(res, call([this] {
+                     const std::size_t size = sim.trace().size();
+                     return Reply{200, frame_json(size > 1000 ? size - 1000 : 0)};
+                 }));
+        });
+        http.Get("/api/events", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Cache-Control", "no-store");
+            res.set_chunked_content_provider("text/event-stream", [this](std::size_t, httplib::DataSink &sink) {
+                uint64_t mine = 0;
+                while (!stopped()) {
+                    std::string data;
+                    {
+                        std::unique_lock lock(frame_mutex);
+                        frame_cv.wait_for(lock, std::chrono::seconds(10), [&] { return seq != mine || stopped(); });
+                        if (stopped()) break;
+                        if (seq != mine) {
+                            mine = seq;
+                            data = "data: " + frame + "\n\n";
+                        }
+                    }
+                    if (data.empty()) data = ": still here\n\n";
+                    if (!sink.write(data.data(), data.size())) return false;
+                }
+                sink.done();
+                return true;
+            });
+        });
+        auto post = [this](const char *route, Reply (Impl::*fn)(const json &)) {
+            http.Post(route, [this, fn](const httplib::Request &req, httplib::Response &res) {
+                auto j = body_of(req, res);
+                if (!j) return;
+                send(res, call([this, fn, body = std::move(*j)] { return (this->*fn)(body); }));
+            });
+        };
+        post("/api/click", &Impl::click);
+        post("/api/var", &Impl::set_var);
+        post("/api/token", &Impl::set_token);
+        post("/api/window", &Impl::window);
+        post("/api/clock", &Impl::clock);
+        http.Get(R"(/sounds/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+            if (settings.sound_root.empty()) return send(res, error(404, "no sound folder: start with --sound-root"));
+            const auto file = sound_file(settings.sound_root, req.matches[1]);
+            if (!file) return send(res, error(404, "no such recording in the sound folder"));
+            std::ifstream in(*file, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            res.set_content(bytes.str(), "audio/wav");
+        });
+        http.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+            if (!res.body.empty()) return;
+            send(res, error(res.status, res.status == 404 ? fmt::format("no such route: {} {}", req.method, req.path)
+                                                          : fmt::format("refused ({})", res.status)));
+        });
+    }
+};
+
+LiveServer::LiveServer(Sim &sim, std::function<void()> pump, ServeSettings settings)
+    : impl_(std::make_unique<Impl>(sim, std::move(pump), std::move(settings))) {
+    impl_->running = impl_->settings.start_running;
+}
+
+LiveServer::~LiveServer() { stop(); }
+
+bool LiveServer::listen(std::string &error) {
+    Impl &im = *impl_;
+    if (im.settings.port == 0) {
+        im.bound_port = im.http.bind_to_any_port(im.settings.bind.c_str());
+    } else if (im.http.bind_to_port(im.settings.bind.c_str(), im.settings.port)) {
+        im.bound_port = im.settings.port;
+    } else {
+        im.bound_port = -1;
+    }
+    if (im.bound_port <= 0) {
+        error = fmt::format("cannot listen on {}:{}", im.settings.bind, im.settings.port);
+        return false;
+    }
+    im.http_thread = std::thread([&im] { im.http.listen_after_bind(); });
+    return true;
+}
+
+int LiveServer::port() const { return impl_->bound_port; }
+
+void LiveServer::run() { impl_->engine(); }
+
+void LiveServer::stop() {
+    Impl &im = *impl_;
+    im.stopping = true;
+    im.wake.notify_all();
+    im.frame_cv.notify_all();
+    im.http.stop();
+    if (im.http_thread.joinable()) im.http_thread.join();
+}
+
+}  // namespace crew::scenario

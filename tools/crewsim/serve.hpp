@@ -1,0 +1,51 @@
+// `crewsim serve`: the whole panel live in a browser. A local web server hands out one page (built
+// into the executable), pushes what the crew does to it as server-sent events, and takes the user's
+// clicks, variable and reading edits, window opens and closes and the clock's commands.
+//
+// The host is single-threaded: one engine thread owns the Sim and runs the clock; every request is
+// handed to it as a command and carried out between two updates, exactly where a user's click falls.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "crew/sim.hpp"
+
+namespace crew::scenario {
+
+struct ServeSettings {
+    std::string bind = "127.0.0.1";  // loopback only, unless the user asks otherwise
+    int port = 8018;                 // 0: any free port
+    std::filesystem::path sound_root;  // the crew's recordings, which the page may play; empty: none
+    bool start_running = false;        // the clock runs from the start
+};
+
+// One live session over a running host. The engine runs on the thread that calls run(); the HTTP
+// server on threads of its own.
+class LiveServer {
+public:
+    LiveServer(Sim &sim, std::function<void()> pump, ServeSettings settings);
+    ~LiveServer();
+    LiveServer(const LiveServer &) = delete;
+    LiveServer &operator=(const LiveServer &) = delete;
+
+    // Binds the socket; false with `error` when it cannot. port() is then the port bound.
+    bool listen(std::string &error);
+    int port() const;
+    // Serves and runs the engine until stop() is called (from any thread or a signal's flag).
+    void run();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Called from a signal handler: asks every live server to stop.
+void request_stop_all();
+
+}  // namespace crew::scenario

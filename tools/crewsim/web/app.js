@@ -1,0 +1,332 @@
+// The live panel: draws every panel window of the loaded panel at its design size from /api/layout,
+// follows the host through /api/events, and sends the user's clicks and edits back as JSON.
+'use strict';
+
+const $ = (sel, root = document) => root.querySelector(sel);
+const el = (tag, cls, text) => {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+};
+
+const STRING = 2, ICON = 4, SLIDER = 3;
+let layout = null;
+let lastTo = 0;
+let soundOn = false;
+const elementNodes = {};  // gauge -> index -> node
+const gaugeNodes = {};
+const windowNodes = {};
+const addonNodes = {};
+const varCells = {};
+
+function status(text) { $('#status').textContent = text || ''; }
+
+async function post(route, body) {
+  const res = await fetch(route, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)});
+  const reply = await res.json().catch(() => ({}));
+  status(res.ok ? '' : `${route}: ${reply.error || res.status}`);
+  return reply;
+}
+
+// Windows colours are 0x00BBGGRR.
+function cssColour(bgr) {
+  const r = bgr & 0xff, g = (bgr >> 8) & 0xff, b = (bgr >> 16) & 0xff;
+  return `rgb(${r},${g},${b})`;
+}
+
+function time(seconds) {
+  const m = Math.floor(seconds / 60), s = (seconds - 60 * m).toFixed(2).padStart(5, '0');
+  return `${m}:${s}`;
+}
+
+// A gauge's face has no size of its own here (the bitmaps are the add-on's): it spans its areas
+// and texts.
+function extent(g) {
+  let w = 40, h = 20;
+  for (const a of g.areas) { w = Math.max(w, a.x + a.w); h = Math.max(h, a.y + a.h); }
+  for (const e of g.elements) {
+    if (e.type === STRING && e.x > 1) { w = Math.max(w, e.x + e.w); h = Math.max(h, e.y + e.h); }
+    if (e.type === ICON) { w = Math.max(w, e.x + 16); h = Math.max(h, e.y + 16); }
+  }
+  return {w, h};
+}
+
+function drawGauge(g, parent) {
+  const size = extent(g);
+  const node = el('div', 'gauge');
+  node.dataset.gauge = g.name;
+  Object.assign(node.style, {left: `${g.x}px`, top: `${g.y}px`, width: `${size.w}px`, height: `${size.h}px`});
+  node.appendChild(el('span', 'name', g.name));
+  elementNodes[g.name] = {};
+  for (const e of g.elements) {
+    let n = null;
+    if (e.type === STRING) {
+      n = el('span', 'text');
+      Object.assign(n.style, {left: `${e.x}px`, top: `${e.y}px`, color: cssColour(e.colour),
+                              fontSize: `${Math.max(8, e.font_height * 0.8)}px`});
+    } else if (e.type === ICON) {
+      n = el('span', 'lamp');
+      Object.assign(n.style, {left: `${e.x}px`, top: `${e.y}px`});
+    } else if (e.type === SLIDER) {
+      n = {slider: true};  // the lit face: tints the gauge while shown
+    }
+    if (n) {
+      if (n.nodeType) node.appendChild(n);
+      elementNodes[g.name][e.index] = n;
+    }
+  }
+  for (const a of g.areas) {
+    const n = el('div', 'area', a.name);
+    n.dataset.area = a.name;
+    n.title = `${g.name}.${a.name}: left click, right click`;
+    Object.assign(n.style, {left: `${a.x}px`, top: `${a.y}px`, width: `${a.w}px`, height: `${a.h}px`});
+    const send = (button) => post('/api/click', a.name ? {gauge: g.name, area: a.name, button}
+                                                       : {gauge: g.name, x: a.x + 1, y: a.y + 1, button});
+    n.addEventListener('mousedown', (ev) => {
+      if (ev.button !== 0) return;
+      n.classList.add('pressed');
+      send('left');
+    });
+    n.addEventListener('mouseup', (ev) => {
+      if (ev.button !== 0) return;
+      n.classList.remove('pressed');
+      send('release');
+    });
+    n.addEventListener('contextmenu', (ev) => { ev.preventDefault(); send('right'); });
+    node.appendChild(n);
+  }
+  gaugeNodes[g.name] = node;
+  parent.appendChild(node);
+}
+
+function drawPanel() {
+  const panels = $('#panels');
+  panels.textContent = '';
+  const byWindow = new Map();
+  for (const g of layout.gauges) {
+    const key = g.main ? 'main' : g.window;
+    if (key === null || key === undefined) continue;
+    if (!byWindow.has(key)) byWindow.set(key, []);
+    byWindow.get(key).push(g);
+  }
+  for (const w of layout.windows) {
+    const key = w.main ? 'main' : w.ident;
+    const gauges = byWindow.get(key) || [];
+    if (w.main && gauges.length === 0) continue;
+    const node = el('div', 'window');
+    node.dataset.window = w.main ? 'main' : String(w.ident);
+    const title = el('div', 'title');
+    title.appendChild(el('span', '', w.main ? `${w.title} (background gauges)` : `${w.title} · ${w.ident}`));
+    if (!w.main) {
+      const toggle = el('button', '', 'open');
+      toggle.addEventListener('click', () => post('/api/window', {ident: w.ident, open: node.classList.contains('closed')}));
+      title.appendChild(toggle);
+      node.toggle = toggle;
+    }
+    node.appendChild(title);
+    const body = el('div', 'body');
+    let h = 0, wd = 0;
+    for (const g of gauges) { const s = extent(g); h = Math.max(h, g.y + s.h); wd = Math.max(wd, g.x + s.w); }
+    Object.assign(body.style, {height: `${Math.max(h, 30) + 12}px`, width: `${Math.max(wd, w.width || 0) + 12}px`});
+    for (const g of gauges) drawGauge(g, body);
+    node.appendChild(body);
+    panels.appendChild(node);
+    windowNodes[key] = node;
+  }
+
+  const addons = $('#addons');
+  addons.textContent = '';
+  for (const a of layout.addons) {
+    const scale = Math.min(1, 340 / Math.max(a.width, 1));
+    const node = el('div', 'addon');
+    node.dataset.title = a.title;
+    node.style.width = `${a.width * scale}px`;
+    node.style.height = `${Math.max(a.height * scale, 18)}px`;
+    node.scale = scale;
+    node.appendChild(el('span', 'label', `${a.title}${a.ident ? ' · ' + a.ident : ''}${a.docked ? ' (docked)' : ''}`));
+    addons.appendChild(node);
+    addonNodes[a.title] = node;
+  }
+}
+
+function applyState(f) {
+  $('#time').textContent = `update ${f.update} · ${time(f.time)}`;
+  $('#run').classList.toggle('on', f.clock.running);
+  $('#pause').classList.toggle('on', !f.clock.running);
+  $('#speed').value = String(f.clock.speed);
+  for (const [ident, open] of Object.entries(f.windows)) {
+    const node = windowNodes[ident];
+    if (!node) continue;
+    node.classList.toggle('closed', !open);
+    if (node.toggle) node.toggle.textContent = open ? 'close' : 'open';
+  }
+  for (const [title, open] of Object.entries(f.addons)) {
+    const node = addonNodes[title];
+    if (node) node.classList.toggle('closed', !open);
+  }
+  for (const [gauge, els] of Object.entries(f.gauges)) {
+    const nodes = elementNodes[gauge] || {};
+    let lit = false;
+    for (const [index, hidden, bright, image, text] of els) {
+      const n = nodes[index];
+      if (!n) continue;
+      if (n.slider) { lit = lit || !hidden; continue; }
+      n.hidden = hidden;
+      n.classList.toggle('bright', bright);
+      if (n.className.startsWith('lamp')) {
+        n.className = `lamp i${image}`;
+        n.title = `image ${image}`;
+      } else {
+        n.textContent = text;
+      }
+    }
+    if (gaugeNodes[gauge]) gaugeNodes[gauge].classList.toggle('lit', lit);
+  }
+  drawVars(f.vars);
+  drawTokens(f.tokens);
+}
+
+function drawVars(vars) {
+  const body = $('#vars tbody');
+  for (const [name, value] of Object.entries(vars)) {
+    let cell = varCells[name];
+    if (!cell) {
+      const row = el('tr');
+      row.appendChild(el('td', '', name));
+      const td = el('td');
+      const input = el('input');
+      input.dataset.var = name;
+      input.addEventListener('change', () => {
+        const v = Number(input.value);
+        if (Number.isInteger(v)) post('/api/var', {name, value: v});
+        else status(`${name}: a whole number, please`);
+      });
+      td.appendChild(input);
+      row.appendChild(td);
+      body.appendChild(row);
+      cell = varCells[name] = {td, input, value: null};
+    }
+    if (cell.value !== value) {
+      if (document.activeElement !== cell.input) cell.input.value = value;
+      cell.td.classList.toggle('changed', cell.value !== null);
+      cell.value = value;
+    }
+  }
+}
+
+function drawTokens(tokens) {
+  const body = $('#readings tbody');
+  body.textContent = '';
+  for (const [id, value] of Object.entries(tokens)) {
+    const row = el('tr');
+    row.appendChild(el('td', '', `token ${id}`));
+    row.appendChild(el('td', '', String(value)));
+    body.appendChild(row);
+  }
+}
+
+function appendLines(lines) {
+  const t = $('#transcript');
+  const atEnd = t.scrollTop + t.clientHeight >= t.scrollHeight - 4;
+  t.append(lines.map((l) => l + '\n').join(''));
+  const max = 200000;
+  if (t.textContent.length > max) t.textContent = t.textContent.slice(-max);
+  if (atEnd) t.scrollTop = t.scrollHeight;
+}
+
+// What the crew says: played in the page when the server has the recordings, else shown by name for
+// as long as the sound library would count it.
+const playing = new Set();
+function voice(files, module) {
+  const li = el('li', '', `${module}: ${files.map((f) => f.split('\\').pop()).join(' → ')}`);
+  li.title = files.join('\n');
+  $('#voices').prepend(li);
+  if (soundOn && layout.sounds) {
+    let i = 0;
+    const next = () => {
+      if (i >= files.length) { li.classList.add('done'); return; }
+      const audio = new Audio('/sounds/' + files[i++].replaceAll('\\', '/'));
+      playing.add(audio);
+      audio.addEventListener('ended', () => { playing.delete(audio); next(); });
+      audio.addEventListener('error', () => { playing.delete(audio); next(); });
+      audio.play().catch(() => next());
+    };
+    next();
+  } else {
+    const seconds = files.length * layout.sound_ticks / layout.rate;
+    setTimeout(() => li.remove(), Math.max(seconds, 1) * 1000);
+  }
+}
+
+function flash(e) {
+  const node = addonNodes[e.title];
+  if (!node) return;
+  const f = el('span', e.message === 0x204 || e.message === 0x205 ? 'flash right' : 'flash');
+  f.style.left = `${e.x * node.scale}px`;
+  f.style.top = `${e.y * node.scale}px`;
+  f.title = `message 0x${e.message.toString(16)} at (${e.x}, ${e.y})`;
+  node.appendChild(f);
+  setTimeout(() => f.remove(), 1700);
+}
+
+function applyEvents(events) {
+  for (const e of events) {
+    if (e.kind === 'sound') voice(e.files, e.module);
+    else if (e.kind === 'stop') { for (const a of playing) a.pause(); playing.clear(); }
+    else if (e.kind === 'mouse') flash(e);
+    else if (e.kind === 'key') $('#keys').prepend(el('li', '', `${e.module}: ${e.text}`));
+  }
+}
+
+async function resync() {
+  const f = await (await fetch('/api/state')).json();
+  $('#transcript').textContent = '';
+  appendLines(f.lines);
+  lastTo = f.to;
+  applyState(f);
+}
+
+async function start() {
+  layout = await (await fetch('/api/layout')).json();
+  drawPanel();
+  if (layout.sounds) $('#sound').hidden = false;
+  await resync();
+  const events = new EventSource('/api/events');
+  events.onmessage = (msg) => {
+    const f = JSON.parse(msg.data);
+    if (f.from > lastTo) { resync(); return; }  // frames were missed: start afresh
+    if (f.to > lastTo) {
+      const skip = lastTo - f.from;  // records already shown
+      const fresh = skip > 0 ? f.lines.slice(Math.min(skip, f.lines.length)) : f.lines;
+      appendLines(fresh);
+      if (skip <= 0) applyEvents(f.events);
+      lastTo = f.to;
+    }
+    applyState(f);
+    status('');
+  };
+  events.onerror = () => status('the server is not answering');
+}
+
+$('#run').addEventListener('click', () => post('/api/clock', {action: 'run', speed: Number($('#speed').value)}));
+$('#pause').addEventListener('click', () => post('/api/clock', {action: 'pause'}));
+$('#step').addEventListener('click', () => post('/api/clock', {action: 'step', count: 1}));
+$('#second').addEventListener('click', () => post('/api/clock', {action: 'step', count: 18}));
+$('#speed').addEventListener('change', () => post('/api/clock', {speed: Number($('#speed').value)}));
+$('#sound').addEventListener('click', () => { soundOn = !soundOn; $('#sound').classList.toggle('on', soundOn); });
+$('#newtoken').addEventListener('submit', (ev) => {
+  ev.preventDefault();
+  const form = ev.target;
+  const id = Number(form.id.value), value = Number(form.value.value);
+  if (Number.isInteger(id) && Number.isFinite(value)) post('/api/token', {id, value});
+  else status('a token id and a number, please');
+});
+for (const b of document.querySelectorAll('aside nav button')) {
+  b.addEventListener('click', () => {
+    for (const x of document.querySelectorAll('aside nav button, .tab')) x.classList.remove('on');
+    b.classList.add('on');
+    $('#' + b.dataset.tab).classList.add('on');
+  });
+}
+start().catch((e) => status(String(e)));
