@@ -91,6 +91,7 @@ test('a briefing panel opens and its selector steps', async () => {
 
 test('a screenshot of the page', async () => {
   await page.click('#pause');
+  await page.evaluate(() => { document.querySelector('#panels').scrollTop = 0; });
   const file = screenshot || 'viewer.png';
   await page.screenshot({ path: file });
   assert.ok(file);

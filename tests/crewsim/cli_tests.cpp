@@ -200,7 +200,7 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     const Case cases[] = {
         {"",                          2, "crewsim run FILE.toml|FOLDER [--quiet]"},
         {"run",                       2, "FILE"},
-        {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, check)"},
+        {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, serve, check)"},
         {"--version",                 2, "unknown option '--version'"},
         {"run --loud s.toml",         2, "--loud"},
         {"run missing.toml",          2, "missing.toml: cannot read the file"},

@@ -128,12 +128,24 @@ function drawPanel() {
     const body = el('div', 'body');
     let h = 0, wd = 0;
     for (const g of gauges) { const s = extent(g); h = Math.max(h, g.y + s.h); wd = Math.max(wd, g.x + s.w); }
-    Object.assign(body.style, {height: `${Math.max(h, 30) + 12}px`, width: `${Math.max(wd, w.width || 0) + 12}px`});
-    for (const g of gauges) drawGauge(g, body);
+    // Drawn at design size, scaled down to the column when wider (clicks go by area, not by pixel).
+    const inner = el('div', 'inner');
+    const width = Math.max(wd, w.width || 0), height = Math.max(h, 30);
+    Object.assign(inner.style, {width: `${width}px`, height: `${height}px`});
+    for (const g of gauges) drawGauge(g, inner);
+    body.appendChild(inner);
     node.appendChild(body);
+    node.fit = () => {
+      const room = Math.max(panels.clientWidth - 20, 200);
+      const scale = Math.min(1, room / width);
+      inner.style.transform = `scale(${scale})`;
+      body.style.height = `${height * scale + 12}px`;
+    };
     panels.appendChild(node);
     windowNodes[key] = node;
+    node.fit();
   }
+  window.addEventListener('resize', () => { for (const n of Object.values(windowNodes)) n.fit(); });
 
   const addons = $('#addons');
   addons.textContent = '';
