@@ -4,6 +4,28 @@
 # hidden, so two modules never share frame state and nothing but the three symbols can interpose.
 # -fno-gnu-unique keeps the compiler from emitting unique symbols, which would pin the library in
 # memory and defeat unload-and-reload.
+if(WIN32)
+  # On Windows a gauge is a DLL named "<name>.gau", as the panel configuration names it. It exports
+  # only what is marked GAUGE_EXPORT, and links the GCC and C++ runtimes statically, so it needs no
+  # DLL beyond the system's own.
+  function(crew_add_gauge name)
+    cmake_parse_arguments(G "" "OUTPUT_DIR" "SOURCES;DEFINITIONS" ${ARGN})
+    if(NOT G_OUTPUT_DIR)
+      set(G_OUTPUT_DIR "${CREW_GAUGES_DIR}")
+    endif()
+    add_library(${name} MODULE ${G_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      PREFIX ""
+      SUFFIX ".gau"
+      OUTPUT_NAME ${name}
+      LIBRARY_OUTPUT_DIRECTORY "${G_OUTPUT_DIR}")
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+    target_compile_definitions(${name} PRIVATE ${G_DEFINITIONS})
+    target_link_libraries(${name} PRIVATE crew::frame)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ "LINKER:--exclude-all-symbols")
+    set_property(GLOBAL APPEND PROPERTY CREW_GAUGE_TARGETS ${name})
+  endfunction()
+else()
 function(crew_add_gauge name)
   cmake_parse_arguments(G "" "OUTPUT_DIR" "SOURCES;DEFINITIONS" ${ARGN})
   if(NOT G_OUTPUT_DIR)
@@ -28,4 +50,21 @@ function(crew_add_gauge name)
     "LINKER:--no-undefined")
   set_property(GLOBAL APPEND PROPERTY CREW_GAUGE_TARGETS ${name})
 endfunction()
+endif()
+
+# Every folder under modules/ is a gauge module and must build: a folder without a CMakeLists.txt
+# is an error, never silently left out.
+macro(crew_add_module_dirs)
+  file(GLOB crew_module_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/modules/*")
+  list(SORT crew_module_dirs)
+  foreach(dir IN LISTS crew_module_dirs)
+    if(IS_DIRECTORY "${dir}")
+      if(NOT EXISTS "${dir}/CMakeLists.txt")
+        message(FATAL_ERROR "${dir}: a module folder needs a CMakeLists.txt (see docs/adding-a-gauge.md)")
+      endif()
+      add_subdirectory("${dir}")
+    endif()
+  endforeach()
+endmacro()
+
 set(CREW_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." CACHE INTERNAL "")

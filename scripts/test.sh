@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the dev preset (debug, warnings as errors), then the sanitizer preset
-# (AddressSanitizer and UndefinedBehaviorSanitizer). `--dev` or `--asan` runs only one of them.
+# Builds and runs every test: the dev preset (debug, warnings as errors), the sanitizer preset
+# (AddressSanitizer and UndefinedBehaviorSanitizer), then the win32 preset (the gauge files for
+# 32-bit Windows and their checks). `--dev`, `--asan` or `--win32` runs only one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-presets=(dev asan)
+presets=(dev asan win32)
 case "${1:-}" in
   --dev) presets=(dev) ;;
   --asan) presets=(asan) ;;
+  --win32) presets=(win32) ;;
   "") ;;
-  *) echo "usage: scripts/test.sh [--dev|--asan]" >&2; exit 2 ;;
+  *) echo "usage: scripts/test.sh [--dev|--asan|--win32]" >&2; exit 2 ;;
 esac
 
 for preset in "${presets[@]}"; do
