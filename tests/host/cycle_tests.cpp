@@ -66,21 +66,6 @@ TEST(ServiceCycle, NeverDrawsAGaugeThatNoWindowHolds) {
     EXPECT_THAT(callbacks(sim, mark), Not(Contains("fx_a 10")));
 }
 
-TEST(ServiceCycle, KillsAndReloadsAGaugeFromItsFile) {
-    crew::Sim sim(fixtures({"fx_a", "fx_b"}));
-    sim.tick(1);
-    const auto mark = sim.mark();
-    sim.reload("fx_b");
-    // fx_b's kill (it stops its sounds and withdraws its variables), then its install and initialise.
-    const auto stopped = of_kind(sim, crew::Kind::SoundTerminate, mark);
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].module, "fx_b");
-    EXPECT_THAT(callbacks(sim, mark), ElementsAre("fx_b 2", "fx_b 4"));
-    // fx_a bound fx_b's variable and still points at the unloaded integer.
-    EXPECT_THAT(problems(sim, mark), ElementsAre("fx_b: 'fx_b_trace' withdrawn while fx_a still binds it"));
-    EXPECT_EQ(sim.var("fx_b_trace"), 4);
-}
-
 // Sees the sound library's operations beside the host, also while the host shuts down.
 struct SoundTap : crew::platform::Observer {
     std::vector<std::string> seen;
@@ -91,6 +76,59 @@ struct SoundTap : crew::platform::Observer {
         if (e.op == crew::platform::SoundOp::Terminate) seen.emplace_back(crew::platform::current_module());
     }
 };
+
+TEST(ServiceCycle, KillsAndReloadsAGaugeFromItsFile) {
+    crew::Sim sim(fixtures({"fx_a", "fx_b", "fx_c"}));
+    sim.tick(1);
+    const auto mark = sim.mark();
+    EXPECT_THAT(sim.reload("fx_c"), ElementsAre("fx_c")) << "nobody binds fx_c's names: it goes alone";
+    const auto stopped = of_kind(sim, crew::Kind::SoundTerminate, mark);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].module, "fx_c");
+    // Its kill withdrew its variables; its install and initialise registered them again.
+    EXPECT_THAT(callbacks(sim, mark), ElementsAre("fx_c 2", "fx_c 4"));
+    EXPECT_EQ(sim.var("fx_c_trace"), 4);
+    EXPECT_THAT(problems(sim, mark), IsEmpty());
+}
+
+TEST(Reload, TakesTheGaugesThatBindItsNamesWithItSoNoneKeepsAWithdrawnName) {
+    crew::Sim sim(fixtures({"fx_owner", "fx_user"}));
+    sim.tick(2);
+    EXPECT_EQ(sim.var("fx_owner_count"), 2);
+    const auto mark = sim.mark();
+    // fx_owner's kill makes the integer it withdraws untouchable: a binder left running would crash
+    // at its next update.
+    EXPECT_THAT(sim.reload("fx_owner"), ElementsAre("fx_owner", "fx_user"));
+    sim.tick(1);
+    EXPECT_EQ(sim.var("fx_owner_count"), 1) << "the binder starts again from zero and counts in the new integer";
+    EXPECT_THAT(problems(sim, mark), IsEmpty());
+}
+
+TEST(Reload, KillsEveryBinderBeforeTheOwnerAndStartsThemAgainInLoadOrder) {
+    SoundTap tap;
+    // The binder comes first in load order, the owner of its name second.
+    crew::Sim sim(fixtures({"fx_user", "fx_a", "fx_owner"}));
+    sim.tick(1);
+    crew::platform::set_tap(&tap);
+    const auto mark = sim.mark();
+    EXPECT_THAT(sim.reload("fx_owner"), ElementsAre("fx_user", "fx_owner"));
+    crew::platform::set_tap(nullptr);
+    EXPECT_THAT(tap.seen, ElementsAre("fx_user", "fx_owner"));  // each kill stops the sounds
+    EXPECT_THAT(sim.loaded(), ElementsAre("fx_user", "fx_a", "fx_owner")) << "the update order stays";
+    EXPECT_THAT(problems(sim, mark), IsEmpty());
+    sim.tick(1);
+    EXPECT_EQ(sim.var("fx_owner_count"), 1);
+}
+
+TEST(Reload, TakesGaugesThatBindEachOthersNamesTogether) {
+    crew::Sim sim(fixtures({"fx_a", "fx_b", "fx_c"}));
+    sim.tick(1);
+    const auto mark = sim.mark();
+    // fx_a binds fx_b's trace and fx_b binds fx_a's; fx_c binds fx_a's as well.
+    EXPECT_THAT(sim.reload("fx_b"), ElementsAre("fx_a", "fx_b", "fx_c"));
+    EXPECT_THAT(callbacks(sim, mark), ElementsAre("fx_a 2", "fx_b 2", "fx_c 2", "fx_a 4", "fx_b 4", "fx_c 4"));
+    EXPECT_THAT(problems(sim, mark), IsEmpty());
+}
 
 TEST(ServiceCycle, KillsTheGaugesInReverseLoadOrderAtTheEnd) {
     SoundTap tap;

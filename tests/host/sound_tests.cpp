@@ -2,13 +2,11 @@
 // keeps the library busy, and what survives (or not) the release of the last reference.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-
-#include <sndfile.h>
-
 #include <string>
 #include <vector>
 
@@ -201,9 +199,9 @@ TEST(GaugeSound, ForgetsItsGroupsWhenTheLastReferenceIsReleased) {
         EXPECT_THAT(plays[0].files, IsEmpty());
     }
     {
-        crew::Sim sim(fixtures({"fx_a", "fx_b"}));
+        crew::Sim sim(fixtures({"fx_a", "fx_c"}));
         command(sim, "fx_a", kGroupAdd);
-        sim.reload("fx_b");  // fx_a still holds a reference
+        sim.reload("fx_c");  // fx_a still holds a reference
         const auto mark = sim.mark();
         command(sim, "fx_a", kGroupPlay);
         const auto plays = of_kind(sim, crew::Kind::GroupPlay, mark);
@@ -214,19 +212,19 @@ TEST(GaugeSound, ForgetsItsGroupsWhenTheLastReferenceIsReleased) {
 }
 
 TEST(GaugeSound, RecordsEveryOperationAgainstTheModuleThatCalledIt) {
-    crew::Sim sim(fixtures({"fx_a", "fx_b"}));
+    crew::Sim sim(fixtures({"fx_a", "fx_c"}));
     const auto mark = sim.mark();
-    command(sim, "fx_b", kPlay);
+    command(sim, "fx_a", kPlay);
     EXPECT_THAT(sim.sounds_since(mark), ElementsAre(kOne));
     const auto plays = of_kind(sim, crew::Kind::SoundPlay, mark);
     ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].module, "fx_b");
+    EXPECT_EQ(plays[0].module, "fx_a");
     EXPECT_EQ(plays[0].update, 0);
 
-    sim.reload("fx_a");  // its kill terminates the sounds
+    sim.reload("fx_c");  // its kill terminates the sounds
     const auto terminations = of_kind(sim, crew::Kind::SoundTerminate, mark);
     ASSERT_EQ(terminations.size(), 1u);
-    EXPECT_EQ(terminations[0].module, "fx_a");
+    EXPECT_EQ(terminations[0].module, "fx_c");
 }
 
 }  // namespace

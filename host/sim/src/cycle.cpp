@@ -50,10 +50,9 @@ void Sim::Impl::claim_platform() {
 
 void Sim::Impl::shut_down() {
     if (!started_) return;
-    for (auto it = gauges_.rbegin(); it != gauges_.rend(); ++it) {
-        kill(**it);
-        unload(**it);
-    }
+    std::vector<Gauge *> all;
+    for (auto &g : gauges_) all.push_back(g.get());
+    leave(all);
     gauges_.clear();
     platform::set_observer(nullptr);
     platform::set_current_module({});
@@ -88,6 +87,66 @@ void Sim::Impl::kill(Gauge &g) {
     if (g.header->kill_routine) g.header->kill_routine();
     after_callback();
     g.phase = Phase::Killed;
+}
+
+// Kills every gauge of `going` (in load order), then unloads them all, so that no gauge's kill runs
+// after another's library is gone. A gauge is killed after every gauge that binds its names (its
+// integers stay valid until its own kill withdraws them); among the rest the later-loaded goes
+// first, as in the simulator, which tears a panel down in reverse order. Gauges that bind each
+// other's names go in reverse load order.
+void Sim::Impl::leave(const std::vector<Gauge *> &going) {
+    for (Gauge *g : going) g->leaving = true;
+    std::vector<Gauge *> left = going, order;
+    while (!left.empty()) {
+        auto bound_by_another = [&](const Gauge *owner) {
+            return std::any_of(left.begin(), left.end(),
+                               [&](const Gauge *b) { return b != owner && binds(*b, *owner); });
+        };
+        auto next = std::find_if(left.rbegin(), left.rend(), [&](const Gauge *g) { return !bound_by_another(g); });
+        if (next == left.rend()) next = left.rbegin();
+        Gauge *g = *next;
+        left.erase(std::next(next).base());
+        kill(*g);
+        order.push_back(g);
+    }
+    for (Gauge *g : order) {
+        forget_binder(*g);
+        unload(*g);
+        g->leaving = false;
+    }
+}
+
+// A gauge whose names others bind never leaves alone: those binders hold pointers into its
+// integers, and once it is unloaded their next update would write through them. Refusing such a
+// reload would make the data publisher impossible to reload on any real panel, so the binders go
+// with it, as on the simulator's own panel reload: every gauge that binds a name of a gauge being
+// reloaded (and, in turn, the binders of those) is killed and unloaded with it, and all are loaded
+// again in load order, installed, then initialised, each starting from zero state and resetting at
+// its first draw. Returns the gauges reloaded, in load order.
+std::vector<Gauge *> Sim::Impl::reload(Gauge &target) {
+    std::vector<Gauge *> going;  // in load order
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto &g : gauges_) {
+            if (std::find(going.begin(), going.end(), g.get()) != going.end()) continue;
+            const bool takes = g.get() == &target || std::any_of(going.begin(), going.end(),
+                                                                 [&](const Gauge *owner) { return binds(*g, *owner); });
+            if (!takes) continue;
+            going.push_back(g.get());
+            grew = true;
+        }
+    }
+    std::sort(going.begin(), going.end(), [&](const Gauge *a, const Gauge *b) {
+        auto at = [&](const Gauge *g) {
+            return std::find_if(gauges_.begin(), gauges_.end(), [&](const auto &p) { return p.get() == g; });
+        };
+        return at(a) < at(b);
+    });
+    leave(going);
+    for (Gauge *g : going) load(*g);
+    for (Gauge *g : going) install(*g);
+    for (Gauge *g : going) initialize(*g);
+    return going;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,13 +130,10 @@ bool Sim::window_open(uint32_t ident) const {
     return i >= 0 && impl_->windows_[static_cast<std::size_t>(i)].open;
 }
 
-void Sim::reload(std::string_view name) {
-    Gauge &g = impl_->gauge(name);
-    impl_->kill(g);
-    impl_->unload(g);
-    impl_->load(g);
-    impl_->install(g);
-    impl_->initialize(g);
+std::vector<std::string> Sim::reload(std::string_view name) {
+    std::vector<std::string> out;
+    for (const Gauge *g : impl_->reload(impl_->gauge(name))) out.push_back(g->name);
+    return out;
 }
 
 const Trace &Sim::trace() const { return impl_->trace_; }

@@ -75,6 +75,7 @@ struct Gauge {
     std::vector<std::string> area_names;  // one per area when the module names them
     int window = -1;                      // index into the system windows; -1: placed in none
     Phase phase = Phase::Loaded;
+    bool leaving = false;  // killed with others in one reload or shutdown, none of them unloaded yet
 };
 
 struct SystemWindow {
@@ -158,6 +159,8 @@ struct Sim::Impl final : platform::Observer {
     void install(Gauge &g);
     void initialize(Gauge &g);
     void kill(Gauge &g);
+    std::vector<Gauge *> reload(Gauge &g);
+    void leave(const std::vector<Gauge *> &going);
     void tick_once();
     void update(Gauge &g);
     void run_element(Gauge &g, Element &e);
@@ -178,6 +181,8 @@ struct Sim::Impl final : platform::Observer {
     void problem(std::string text);
     Gauge &gauge(std::string_view name);
     VarSlot *slot(std::string_view name);
+    bool binds(const Gauge &binder, const Gauge &owner) const;  // a name owner registered
+    void forget_binder(const Gauge &g);
     void set_sim_value(std::string_view name, double number, const std::string *text, bool is_text);
 
     struct Enter {

@@ -119,11 +119,24 @@ void Sim::Impl::unregister_var(const char *name) {
         return;
     }
     // A binder that still runs keeps the withdrawn integer's address and will write through it.
+    // One that leaves with it (the same reload or shutdown) is past its last update.
     for (const Gauge *b : it->second.binders)
-        if (b != g && b->phase != Phase::Killing && b->phase != Phase::Killed)
+        if (b != g && !b->leaving && b->phase != Phase::Killing && b->phase != Phase::Killed)
             problem(fmt::format("'{}' withdrawn while {} still binds it", it->first, b->name));
     snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
     vars_.erase(it);
+}
+
+bool Sim::Impl::binds(const Gauge &binder, const Gauge &owner) const {
+    return std::any_of(vars_.begin(), vars_.end(), [&](const auto &v) {
+        const VarSlot &s = v.second;
+        return s.owner == owner.name && std::find(s.binders.begin(), s.binders.end(), &binder) != s.binders.end();
+    });
+}
+
+// An unloaded gauge binds nothing any more; if it loads again it binds anew.
+void Sim::Impl::forget_binder(const Gauge &g) {
+    for (auto &[name, s] : vars_) s.binders.erase(std::remove(s.binders.begin(), s.binders.end(), &g), s.binders.end());
 }
 
 void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {

@@ -23,9 +23,10 @@ TEST(Simvars, PublishesNothingBeforeItsFirstUpdate) {
     auto o = simvars_only();
     o.sim["TOTAL WEIGHT"] = 250000.0;
     crew::Sim sim(o);
-    for (const char *name : {"precip", "maxweight", "totalweight", "flightnumber", "pressalt", "visib", "xbaro",
-                             "freightver", "surface", "open_pa", "open_pas", "open_fa", "open_wai", "open_spoiler",
-                             "open_pf", "open_tdc", "open_db", "open_ab", "open_fo", "open_sc", "open_sc2"}) {
+    for (const char *name :
+         {"precip",     "maxweight", "totalweight", "flightnumber", "pressalt", "visib",    "xbaro",
+          "freightver", "surface",   "open_pa",     "open_pas",     "open_fa",  "open_wai", "open_spoiler",
+          "open_pf",    "open_tdc",  "open_db",     "open_ab",      "open_fo",  "open_sc",  "open_sc2"}) {
         ASSERT_TRUE(sim.var(name).has_value()) << name << " is registered at install";
         EXPECT_EQ(*sim.var(name), 0) << name;
     }
@@ -84,8 +85,8 @@ TEST(Simvars, FlagsEachWatchedPanelWindowWhileItIsOpen) {
         const char *name;
         uint32_t ident;
     };
-    const Case cases[] = {{"open_pas", 35000}, {"open_fa", 41500}, {"open_wai", 41800}, {"open_spoiler", 41700},
-                          {"open_pf", 32000},  {"open_tdc", 33000}, {"open_db", 36000}, {"open_ab", 37000},
+    const Case cases[] = {{"open_pas", 35000}, {"open_fa", 41500},  {"open_wai", 41800}, {"open_spoiler", 41700},
+                          {"open_pf", 32000},  {"open_tdc", 33000}, {"open_db", 36000},  {"open_ab", 37000},
                           {"open_fo", 40000},  {"open_sc", 34500},  {"open_sc2", 45000}};
     crew::Sim sim(simvars_only());
     for (const Case &c : cases) {
@@ -124,6 +125,23 @@ TEST(Simvars, WithdrawsItsNamesAtKillAndRegistersThemAgainOnReload) {
     sim.reload("simvars");
     EXPECT_THAT(crew_test::problems(sim), ::testing::IsEmpty()) << "reload must not register a name twice";
     EXPECT_TRUE(sim.var("precip").has_value());
+}
+
+TEST(Simvars, ReloadsWithEveryGaugeThatBindsItsNamesAndThoseReadTheNewIntegers) {
+    crew::Options o;  // the whole shipped panel
+    o.sim["ATC FLIGHT NUMBER"] = std::string("4711");
+    crew::Sim sim(o);
+    sim.tick(2);
+    ASSERT_EQ(sim.var("flightnumber"), 4711);
+    const auto mark = sim.mark();
+    // cabinpa, pushstart and arrbrief bind none of its names and keep running.
+    EXPECT_THAT(sim.reload("simvars"), ::testing::ElementsAre("simvars", "readback", "deckbar", "rampdesk",
+                                                              "rampdeskwide", "depbrief", "pursercall", "fopanel"));
+    EXPECT_THAT(crew_test::problems(sim, mark), ::testing::IsEmpty()) << "no gauge keeps a withdrawn name";
+    EXPECT_EQ(sim.var("flightnumber"), 0) << "the new copy starts from zero";
+    sim.set_sim("ATC FLIGHT NUMBER", std::string("815"));
+    sim.tick(1);
+    EXPECT_EQ(sim.var("flightnumber"), 815) << "readback writes into the new integer";
 }
 
 // What the host's element-list services were handed, in call order.

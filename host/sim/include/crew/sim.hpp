@@ -135,7 +135,8 @@ public:
     explicit Sim(Options options = {});
     ~Sim();  // shutdown(), if not done yet
 
-    // PRE_KILL and unload of every gauge, in reverse load order. The trace stays readable and
+    // PRE_KILL of every gauge in reverse load order (a gauge whose names others bind after them),
+    // then the unload of every gauge. The trace stays readable and
     // holds what the gauges did on their way out; nothing else may be called afterwards.
     void shutdown();
     Sim(const Sim &) = delete;
@@ -165,8 +166,12 @@ public:
     void close_window(uint32_t ident);
     bool window_open(uint32_t ident) const;
 
-    // Unloads a gauge (PRE_KILL first) and loads it again from its file, with zero state.
-    void reload(std::string_view gauge);
+    // Unloads a gauge (PRE_KILL first) and loads it again from its file, with zero state. Every
+    // gauge that binds a name the gauge registered goes with it (and the binders of their names in
+    // turn), since each holds a pointer into the unloaded copy: all are killed (binders before the
+    // owner of their names), unloaded, loaded again in load order, installed and initialised, and
+    // each resets at its first draw. Returns the gauges reloaded, in load order.
+    std::vector<std::string> reload(std::string_view gauge);
 
     const Trace &trace() const;
     std::size_t mark() const { return trace().size(); }                   // a position in the trace
