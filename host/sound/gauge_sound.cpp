@@ -96,9 +96,12 @@ SOUND_EXPORT void PlaySoundGroup(const char *group) {
     start(total);
 }
 
+// Reported with the group's files when there was such a group, so the trace tells a delete that
+// found nothing.
 SOUND_EXPORT void DeleteSoundGroup(const char *group) {
-    report(platform::SoundOp::GroupDelete, {}, safe(group));
-    if (auto it = groups.find(std::string_view(safe(group))); it != groups.end()) groups.erase(it);
+    auto it = groups.find(std::string_view(safe(group)));
+    report(platform::SoundOp::GroupDelete, {}, safe(group), it != groups.end() ? &it->second : nullptr);
+    if (it != groups.end()) groups.erase(it);
 }
 
 SOUND_EXPORT void AddSoundToGroup(const char *path, const char *group) {

@@ -107,6 +107,12 @@ const ExitCase kExitCases[] = {
     {"shown of a gauge not loaded", "[[step]]\nexpect = { shown = { deckbar = [] } }\n", 2, {"no gauge 'deckbar'"}},
     {"window the panel does not define", "[[step]]\nopen = 12345\n", 2, {"s.toml:5: step 1 (open 12345): the host refused it"}},
     {"[vars] name nobody registered", "[vars]\nnosuchvar = 3\n", 2, {"s.toml:6: no shared variable is named 'nosuchvar'"}},
+    {"expected window the panel does not define", "[[step]]\ntick = 1\n[[step]]\nexpect = { windows = { 12345 = true } }\n", 2,
+     {"s.toml:8: step 2 (expect): window 12345 is not defined by the panel configuration"}},
+    {"click outside the gauge's face", "[[step]]\nclick = { gauge = \"simvars\", x = 1600, y = 10 }\n", 2,
+     {"s.toml:5: step 1", "(1600,10) is outside the face of 'simvars' (1600 x 1200)"}},
+    {"click left of the gauge's face", "[[step]]\nclick = { gauge = \"simvars\", x = -1, y = 10 }\n", 2,
+     {"s.toml:5: step 1", "(-1,10) is outside the face of 'simvars'"}},
 };
 // clang-format on
 

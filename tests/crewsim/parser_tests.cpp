@@ -39,6 +39,14 @@ const BadSnippet kBadSnippets[] = {
     {"[tokens]\n\"sixty\" = 1.0\n",                                    2, "token key 'sixty' must be a number"},
     {"[tokens]\n\"60\" = true\n",                                      2, "token 60 must be a number, not a boolean"},
     {"[sim]\n\"TOTAL WEIGHT\" = [1]\n",                                2, "simulator value 'TOTAL WEIGHT' must be a number"},
+    {"[sim]\n\"TOTAL WIEGHT\" = 1.0\n",                               2, "unknown simulator variable 'TOTAL WIEGHT' (known: AMBIENT"},
+    {"[sim]\n\"TOTAL WEIGHT\" = \"300000\"\n",                         2, "simulator value 'TOTAL WEIGHT' must be a number"},
+    {"[sim]\n\"ATC FLIGHT NUMBER\" = 77\n",                           2, "simulator value 'ATC FLIGHT NUMBER' must be a string"},
+    {"[[step]]\nsim = { \"EMPTY WIGHT\" = 1.0 }\n",                    2, "unknown simulator variable 'EMPTY WIGHT'"},
+    {"[host]\npanel = \"\"\n",                                         2, "panel is empty"},
+    {"[host]\nsound_root = \"\"\n",                                    2, "sound_root is empty"},
+    {"[tokens]\n\" 60\" = 1.0\n",                                      2, "token key ' 60' must be a number"},
+    {"[tokens]\n\"+60\" = 1.0\n",                                      2, "token key '+60' must be a number"},
     {"[addon]\nwindows = { \"Air Panel\" = { docked = 1 } }\n",        2, "docked must be true or false"},
     {"[addon]\nsettings = 1\n",                                        2, "settings must be a string, not an integer"},
     {"step = 5\n",                                                     1, "must be an array"},
@@ -76,6 +84,9 @@ const BadSnippet kBadSnippets[] = {
     {"[[step]]\ntick = 5\n[[step]]\nexpect = { vars = { pfa = \"20\" } }\n", 4, "vars.pfa must be an integer"},
     {"[[step]]\nexpect = { shown = { deckbar = \"TAXI\" } }\n",        2, "shown.deckbar must be an array"},
     {"[[step]]\nreload = 1\n",                                         2, "reload must be a string"},
+    {"[[step]]\nexpect = { images = { deckbar = { PSR = \"on\" } } }\n", 2, "images.deckbar.PSR is an image index or \"hidden\""},
+    {"[[step]]\nexpect = { images = { deckbar = { PSR = true } } }\n", 2, "images.deckbar.PSR is an image index or"},
+    {"[[step]]\nexpect = { images = { deckbar = 2 } }\n",            2, "images.deckbar must be a table"},
 };
 // clang-format on
 

@@ -67,8 +67,19 @@ std::vector<Case> cases() {
         "0:01.50  deckbar       types Shift+Ctrl+8");
     add(make(Kind::VarChange, "deckbar", "checklist", 6, 7), {{"name", "checklist"}, {"old", 6}, {"new", 7}},
         "0:01.50  deckbar       checklist 6 -> 7");
-    add(make(Kind::TextChange, "deckbar", "TAXI", 5), {{"element", 5}, {"text", "TAXI"}},
-        "0:01.50  deckbar       element 5 shows \"TAXI\"");
+    Record text = make(Kind::TextChange, "deckbar", "TAXI", 5);
+    text.element = "DISPLAY";
+    add(text, {{"element", 5}, {"text", "TAXI"}}, "0:01.50  deckbar       DISPLAY shows \"TAXI\"");
+    Record lamp = make(Kind::ImageChange, "deckbar", "", 28, 3);
+    lamp.element = "PSR";
+    lamp.y = 1;
+    add(lamp, {{"element", 28}, {"name", "PSR"}, {"image", 3}, {"hidden", false}, {"bright", true}},
+        "0:01.50  deckbar       PSR image 3 bright");
+    Record lit = make(Kind::ImageChange, "deckbar", "", 1, -1);
+    lit.element = "lit face";
+    lit.x = 1;
+    add(lit, {{"element", 1}, {"name", "lit face"}, {"image", -1}, {"hidden", true}, {"bright", false}},
+        "0:01.50  deckbar       lit face hidden");
     Record click = make(Kind::Click, "deckbar", "GREEN", 0, 0x20000000);
     click.x = 378;
     click.y = 29;
@@ -93,6 +104,7 @@ bool has_type(const json &value, const std::string &type) {
     if (type == "number") return value.is_number();
     if (type == "string") return value.is_string();
     if (type == "array") return value.is_array();
+    if (type == "boolean") return value.is_boolean();
     return false;
 }
 
@@ -132,9 +144,10 @@ TEST(Transcript, NamesTheUsersThreeClickEventsAndShowsAnyOtherByItsFlags) {
 
 TEST(JsonLines, FollowTheDocumentedSchema) {
     const json s = schema();
-    std::set<std::string> documented;
+    std::set<std::string> documented, written;
     for (const json &variant : s.at("oneOf")) documented.insert(variant.at("properties").at("kind").at("const"));
-    EXPECT_EQ(documented.size(), cases().size()) << "a kind without a schema, or a schema without a kind";
+    for (const Case &c : cases()) written.insert(std::string(crew::kind_name(c.record.kind)));
+    EXPECT_EQ(documented, written) << "a kind without a schema, or a schema without a kind";
     for (const Case &c : cases()) {
         const json line = json::parse(crew::to_json_line(c.record, 18));
         const std::string kind = line.at("kind");
@@ -165,6 +178,39 @@ TEST(JsonLines, ReplaceBytesThatAreNotUtf8RatherThanFail) {
 
 TEST(Transcript, ShowsTimeAtTheRateModuleAndWhatHappened) {
     for (const Case &c : cases()) EXPECT_EQ(crew::to_transcript_line(c.record, 18), c.transcript);
+}
+
+TEST(Transcript, LeavesOutADeleteThatFoundNoGroupAndFoldsARunOfIdenticalClicks) {
+    std::vector<Record> records;
+    Record none = make(Kind::GroupDelete, "readback");
+    none.group = "pf";
+    records.push_back(none);  // no group "pf": trace only
+    Record found = none;
+    found.value = 1;
+    records.push_back(found);
+    Record click = make(Kind::Click, "depbrief", "FLAPS", 0, 0x80000000);
+    click.x = 168;
+    click.y = 93;
+    for (int i = 0; i < 3; ++i) {
+        records.push_back(click);
+        records.push_back(make(Kind::VarChange, "depbrief", "toflap", 10 + i, 11 + i));
+    }
+    records.push_back(make(Kind::VarChange, "", "toflap", 13, 20));  // the user's write ends the run
+    records.push_back(click);
+    Record other = click;
+    other.value = 0x20000000;
+    records.push_back(other);
+
+    crew::Transcript t(18);
+    std::vector<std::string> lines;
+    for (const Record &r : records) t.add(r, lines);
+    t.flush(lines);
+    EXPECT_THAT(lines, testing::ElementsAre("0:01.50  readback      deletes group pf",
+                                            "0:01.50  depbrief      right click FLAPS at (168,93) x3",
+                                            "0:01.50  depbrief      toflap 10 -> 13",
+                                            "0:01.50  host          toflap 13 -> 20",
+                                            "0:01.50  depbrief      right click FLAPS at (168,93)",
+                                            "0:01.50  depbrief      left click FLAPS at (168,93)"));
 }
 
 TEST(Transcript, ShowsMinutesAndHundredths) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -195,6 +196,22 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
         const bool now = world.window_open(ident);
         if (now != open) {
             return Mismatch{fmt::format("windows.{}", ident), open ? "open" : "closed", now ? "open" : "closed", ""};
+        }
+    }
+    for (const ImageExpect &x : e.images) {
+        const std::vector<ImageView> now = world.images(x.gauge);
+        auto it = std::find_if(now.begin(), now.end(), [&](const ImageView &v) { return v.name == x.name; });
+        const std::string kind = fmt::format("images.{}.{}", x.gauge, x.name);
+        const std::string expected = x.image ? fmt::format("{}", *x.image) : quote(x.state);
+        if (it == now.end()) {
+            std::vector<std::string> names;
+            for (const ImageView &v : now) names.push_back(quote(v.name));
+            return Mismatch{kind, expected, "(no such image)", fmt::format("images: {}", fmt::join(names, ", "))};
+        }
+        const std::string state = it->hidden ? "hidden" : it->bright ? "bright" : "shown";
+        if (x.image ? it->image != *x.image : state != x.state) {
+            return Mismatch{kind, expected, x.image ? fmt::format("{}", it->image) : quote(state),
+                            fmt::format("image {}, {}", it->image, state)};
         }
     }
     return std::nullopt;

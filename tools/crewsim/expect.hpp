@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crew/sim.hpp"
 #include "crew/trace.hpp"
 #include "scenario.hpp"
 
@@ -20,6 +21,7 @@ public:
     virtual std::optional<int32_t> var(std::string_view name) const = 0;
     virtual std::vector<std::string> shown(std::string_view gauge) const = 0;
     virtual bool window_open(uint32_t ident) const = 0;
+    virtual std::vector<ImageView> images(std::string_view) const { return {}; }
 };
 
 // The first expectation that did not hold.
@@ -34,7 +36,7 @@ struct Mismatch {
 };
 
 // Kinds are checked in the order sounds, groups, added, events, keys, clicks, texts, problems,
-// vars, shown, windows; the first that fails is returned.
+// vars, shown, windows, images; the first that fails is returned.
 std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, const World &world);
 
 // A text as the scenario would write it: 'literal' when it can be, else "escaped".

@@ -22,6 +22,7 @@ public:
     std::optional<int32_t> var(std::string_view name) const override { return sim_.var(name); }
     std::vector<std::string> shown(std::string_view gauge) const override { return sim_.shown(gauge); }
     bool window_open(uint32_t ident) const override { return sim_.window_open(ident); }
+    std::vector<ImageView> images(std::string_view gauge) const override { return sim_.images(gauge); }
 
 private:
     const Sim &sim_;
@@ -115,6 +116,7 @@ public:
         }
         try {
             sim_.emplace(options);
+            transcript_.emplace(options.rate);
         } catch (const LoadError &e) {
             // A panel file of the command line is the command line's, not the scenario's.
             const std::string what = e.what();
@@ -250,11 +252,17 @@ private:
     // Prints and writes the records the trace gained since the last call.
     void stream() {
         const Trace &trace = sim_->trace();
+        lines_.clear();
         for (; streamed_ < trace.size(); ++streamed_) {
             const Record &r = trace[streamed_];
-            if (!settings_.quiet) out_ << to_transcript_line(r, sim_->options().rate) << '\n';
+            if (!settings_.quiet) transcript_->add(r, lines_);
             if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
             if (voices_) voices_->add(r, streamed_);
+        }
+        // A run of clicks is folded within one step.
+        if (!settings_.quiet) {
+            transcript_->flush(lines_);
+            for (const std::string &line : lines_) out_ << line << '\n';
         }
         out_.flush();
         if (trace_file_.is_open()) trace_file_.flush();
@@ -321,6 +329,13 @@ private:
             if (std::find(areas.begin(), areas.end(), c.area) == areas.end()) {
                 bad(step,
                     fmt::format("gauge '{}' has no mouse area '{}' (areas: {})", c.gauge, c.area, names_text(areas)));
+            }
+        }
+        if (c.area.empty()) {
+            if (const auto face = sim_->face_size(c.gauge);
+                face && (c.x < 0 || c.y < 0 || c.x >= face->first || c.y >= face->second)) {
+                bad(step, fmt::format("({},{}) is outside the face of '{}' ({} x {})", c.x, c.y, c.gauge, face->first,
+                                      face->second));
             }
         }
         for (int i = 0; i < c.times; ++i) {
@@ -404,6 +419,14 @@ private:
         for (const auto &v : e.vars) require_var(step, v.name);
         for (const auto &s : e.shown) require_gauge(step, s.name);
         for (const auto &t : e.texts) require_gauge(step, t.name);
+        for (const ImageExpect &x : e.images) require_gauge(step, x.gauge);
+        for (const auto &[ident, open] : e.windows) {
+            if (!sim_->window_defined(ident)) {
+                throw BadStep{e.windows_where,
+                              fmt::format("step {} (expect): window {} is not defined by the panel configuration",
+                                          step.number, ident)};
+            }
+        }
         const Trace &trace = sim_->trace();
         const std::span<const Record> since(trace.data() + expect_mark_, trace.size() - expect_mark_);
         const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
@@ -435,6 +458,8 @@ private:
     std::optional<Sim> sim_;
     std::optional<VoiceLog> voices_;
     std::size_t streamed_ = 0;
+    std::optional<Transcript> transcript_;
+    std::vector<std::string> lines_;
     std::size_t expect_mark_ = 0;  // the trace position of the previous expect
 };
 

@@ -8,9 +8,11 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -143,6 +145,9 @@ public:
         const std::string text(key.str());
         int64_t v = 0;
         std::size_t used = 0;
+        // Digits only: a space or a plus sign in front would be read past by the conversion.
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+            fail(key.source(), fmt::format("{} key '{}' must be a number", what, text));
         const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
         try {
             v = std::stoll(text, &used, hex ? 16 : 10);
@@ -182,6 +187,7 @@ void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<st
         o.sound_ticks = static_cast<int>(r.integer(*n, "sound_ticks", 0, 1000000));
     if (const toml::node *n = t.get("sound_root")) {
         const std::filesystem::path p = r.string(*n, "sound_root");
+        if (p.empty()) r.fail(*n, "sound_root is empty (leave it out for no sound folder)");
         o.sound_root = p.is_absolute() ? p : r.source().dir / p;
     }
     if (const toml::node *n = t.get("screen")) {
@@ -198,7 +204,10 @@ void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<st
     if (const toml::node *n = t.get("crew")) {
         for (const auto &v : r.int32_map(*n, "crew")) o.crew_vars[v.name] = v.value;
     }
-    if (const toml::node *n = t.get("panel")) o.panel_config = r.string(*n, "panel");
+    if (const toml::node *n = t.get("panel")) {
+        o.panel_config = r.string(*n, "panel");
+        if (o.panel_config.empty()) r.fail(*n, "panel is empty (leave it out for the shipped panel configuration)");
+    }
     if (const toml::node *n = t.get("panel_file")) {
         if (t.get("panel")) r.fail(*n, "give the panel as text (panel) or as a file (panel_file), not both");
         const std::filesystem::path p = r.string(*n, "panel_file");
@@ -243,15 +252,43 @@ std::vector<std::pair<int, double>> parse_tokens(const Reader &r, const toml::no
     return out;
 }
 
+// The simulator variables the system's calculator expressions read, and whether each is a text.
+// A module that reads a new one adds it here, so a scenario cannot set a misspelt name unnoticed.
+struct SimVariable {
+    std::string_view name;
+    bool text;
+};
+// clang-format off
+constexpr SimVariable kSimVariables[] = {
+    {"AMBIENT PRECIP STATE", false},
+    {"AMBIENT VISIBILITY",   false},
+    {"ATC FLIGHT NUMBER",    true},
+    {"EMPTY WEIGHT",         false},
+    {"MAX GROSS WEIGHT",     false},
+    {"PRESSURE ALTITUDE",    false},
+    {"SURFACE CONDITION",    false},
+    {"TOTAL WEIGHT",         false},
+};
+// clang-format on
+
 std::vector<std::pair<std::string, std::variant<double, std::string>>> parse_sim(const Reader &r,
                                                                                  const toml::node &node,
                                                                                  std::string_view what) {
     std::vector<std::pair<std::string, std::variant<double, std::string>>> out;
     for (auto &&[key, value] : r.table(node, what)) {
-        if (value.is_string()) {
-            out.emplace_back(std::string(key.str()), value.as_string()->get());
+        const std::string name(key.str());
+        const auto known = std::find_if(std::begin(kSimVariables), std::end(kSimVariables),
+                                        [&](const SimVariable &v) { return v.name == name; });
+        if (known == std::end(kSimVariables)) {
+            std::string names;
+            for (const SimVariable &v : kSimVariables) names += (names.empty() ? "" : ", ") + std::string(v.name);
+            r.fail(key.source(), fmt::format("unknown simulator variable '{}' (known: {})", name, names));
+        }
+        if (known->text) {
+            if (!value.is_string()) r.fail(value, fmt::format("simulator value '{}' must be a string", name));
+            out.emplace_back(name, value.as_string()->get());
         } else {
-            out.emplace_back(std::string(key.str()), r.number(value, fmt::format("simulator value '{}'", key.str())));
+            out.emplace_back(name, r.number(value, fmt::format("simulator value '{}'", name)));
         }
     }
     return out;
@@ -343,7 +380,7 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "expect");
     r.only_keys(t, "expect",
                 {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows",
-                 "problems", "partial", "overlaps"});
+                 "images", "problems", "partial", "overlaps"});
     Expect e;
     if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
     if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");
@@ -404,7 +441,28 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
     if (const toml::node *n = t.get("shown")) e.shown = r.list_map(*n, "shown");
     if (const toml::node *n = t.get("texts")) e.texts = r.list_map(*n, "texts");
     if (const toml::node *n = t.get("added")) e.added = r.list_map(*n, "added");
+    if (const toml::node *n = t.get("images")) {
+        for (auto &&[gauge, lamps] : r.table(*n, "images")) {
+            for (auto &&[name, value] : r.table(lamps, fmt::format("images.{}", gauge.str()))) {
+                ImageExpect x{std::string(gauge.str()), std::string(name.str()), std::nullopt, {}, r.at(name.source())};
+                const std::string what = fmt::format("images.{}.{}", gauge.str(), name.str());
+                if (value.is_integer()) {
+                    x.image = r.integer(value, what, 0, std::numeric_limits<int32_t>::max());
+                } else if (value.is_string()) {
+                    x.state = r.string(value, what);
+                    if (x.state != "hidden" && x.state != "shown" && x.state != "bright")
+                        r.fail(value, fmt::format("{} is an image index or \"hidden\", \"shown\" or \"bright\", not "
+                                                  "\"{}\"",
+                                                  what, x.state));
+                } else {
+                    r.fail(value, fmt::format("{} is an image index or \"hidden\", \"shown\" or \"bright\"", what));
+                }
+                e.images.push_back(std::move(x));
+            }
+        }
+    }
     if (const toml::node *n = t.get("windows")) {
+        e.windows_where = r.at(*n);
         for (auto &&[key, value] : r.table(*n, "windows")) {
             const auto ident =
                 static_cast<uint32_t>(r.numeric_key(key, "window", 0, std::numeric_limits<uint32_t>::max()));

@@ -99,6 +99,14 @@ struct MouseSeen {  // fields left out match anything
     std::optional<int64_t> message;
     std::optional<int64_t> x, y;
 };
+// One lamp or face as an `expect` wants it now: an image index, or "hidden", "shown" or "bright".
+struct ImageExpect {
+    std::string gauge, name;
+    std::optional<int64_t> image;
+    std::string state;  // empty when an image index is given
+    Where where;
+};
+
 struct Expect {
     bool partial = false;
     std::optional<std::vector<std::string>> sounds;
@@ -112,6 +120,8 @@ struct Expect {
     std::vector<Named<std::vector<std::string>>> texts;  // gauge -> texts that appeared, in order
     std::vector<Named<std::vector<std::string>>> added;  // group -> files appended, in order
     std::vector<std::pair<uint32_t, bool>> windows;      // system window ident -> open now
+    Where windows_where;                                 // where `windows` was written
+    std::vector<ImageExpect> images;                     // lamps and faces now
     // Voices that started over another one, or a file again too soon, since the previous expect,
     // each as the run describes it ("'a.wav' over 'b.wav'", "'a.wav' again").
     std::optional<std::vector<std::string>> overlaps;

@@ -185,6 +185,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             e.y = s->update_y(s);
             after_callback();
         }
+        image_change(e);
         break;
     }
     case ELEMENT_TYPE_STRING: {
@@ -213,6 +214,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             Record &r = record(Kind::TextChange);
             r.text = e.shown;
             r.id = e.index;
+            r.element = e.name;
         }
         break;
     }
@@ -222,10 +224,25 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             e.image = static_cast<int>(i->update(i));
             after_callback();
         }
+        image_change(e);
         break;
     }
     default: break;
     }
+}
+
+// A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
+void Sim::Impl::image_change(Element &e) {
+    const uint32_t flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
+    if (e.image == e.recorded_image && flags == e.recorded_flags) return;
+    e.recorded_image = e.image;
+    e.recorded_flags = flags;
+    Record &r = record(Kind::ImageChange);
+    r.id = e.index;
+    r.value = e.image;
+    r.element = e.name;
+    r.x = (flags & IMAGE_HIDDEN) != 0 ? 1 : 0;
+    r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
 }
 
 void Sim::Impl::draw(Gauge &g) {

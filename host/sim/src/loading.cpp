@@ -250,8 +250,49 @@ void Sim::Impl::load(Gauge &g) {
             problem("mouse-area names are empty or repeated");
         g.area_names = std::move(list);
     }
+    name_elements(g);
 
     imports->panels.table = panel_services();
+}
+
+// Elements are named as a person finds them on the panel: the face, the lit face (the slider at the
+// origin), else the mouse area the element sits in or right beside (a lamp drawn at the edge of its
+// button), else by what it is and where. Lamps and faces, which scenarios check by name, get a
+// number after a name another one already has.
+void Sim::Impl::name_elements(Gauge &g) {
+    constexpr int32_t kBeside = 8;  // pixels between an element's corner and its area's box
+    std::set<std::string> image_names;
+    for (Element &e : g.elements) {
+        const PIXPOINT at = e.header->position;
+        const int type = e.header->element_type;
+        std::string name;
+        if (e.index == 0) {
+            name = "face";
+        } else if (type == ELEMENT_TYPE_SLIDER && at.x == 0 && at.y == 0) {
+            name = "lit face";
+        } else {
+            int64_t best = static_cast<int64_t>(kBeside) * kBeside + 1;
+            for (std::size_t i = 0; i < g.areas.size() && i < g.area_names.size(); ++i) {
+                const PIXBOX &b = g.areas[i]->box;
+                const int64_t dx = at.x < b.x ? b.x - at.x : at.x >= b.x + b.w ? at.x - (b.x + b.w - 1) : 0;
+                const int64_t dy = at.y < b.y ? b.y - at.y : at.y >= b.y + b.h ? at.y - (b.y + b.h - 1) : 0;
+                if (dx * dx + dy * dy < best) {
+                    best = dx * dx + dy * dy;
+                    name = g.area_names[i];
+                }
+            }
+            if (name.empty()) {
+                const char *what = type == ELEMENT_TYPE_STRING ? "text" : type == ELEMENT_TYPE_ICON ? "image" : "slider";
+                name = fmt::format("{} at ({},{})", what, at.x, at.y);
+            }
+        }
+        if (type == ELEMENT_TYPE_ICON || type == ELEMENT_TYPE_SLIDER || type == ELEMENT_TYPE_STATIC_IMAGE) {
+            const std::string base = name;
+            for (int n = 2; !image_names.insert(name).second; ++n) name = fmt::format("{} {}", base, n);
+        }
+        e.name = std::move(name);
+        e.recorded_flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
+    }
 }
 
 void Sim::Impl::unload(Gauge &g) {

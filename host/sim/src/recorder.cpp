@@ -76,7 +76,12 @@ void Sim::Impl::sound(const platform::SoundEvent &e) {
         if (e.files) r.files = *e.files;
         break;
     }
-    case platform::SoundOp::GroupDelete: record(Kind::GroupDelete).group = std::string(e.group); break;
+    case platform::SoundOp::GroupDelete: {
+        Record &r = record(Kind::GroupDelete);
+        r.group = std::string(e.group);
+        r.value = e.files ? 1 : 0;
+        break;
+    }
     case platform::SoundOp::Terminate: record(Kind::SoundTerminate); break;
     case platform::SoundOp::BrokenFile:
         problem(fmt::format("sound file '{}' is there but is not a sound: {}", e.path, e.detail));

@@ -180,8 +180,31 @@ ElementView Sim::element(std::string_view name, int index) const {
     v.position_x = e.x;
     v.position_y = e.y;
     if (e.buffer) v.text = reinterpret_cast<const char *>(e.buffer.get());
+    v.name = e.name;
     return v;
 }
+
+std::vector<ImageView> Sim::images(std::string_view name) const {
+    std::vector<ImageView> out;
+    for (const Element &e : impl_->gauge(name).elements) {
+        const int type = e.header->element_type;
+        if (type != ELEMENT_TYPE_ICON && type != ELEMENT_TYPE_SLIDER) continue;
+        out.push_back(ImageView{e.name, e.image, (e.header->image_flags & IMAGE_HIDDEN) != 0,
+                                (e.header->image_flags & IMAGE_USE_BRIGHT) != 0});
+    }
+    return out;
+}
+
+std::optional<std::pair<int, int>> Sim::face_size(std::string_view name) const {
+    const Gauge &g = impl_->gauge(name);
+    if (g.window < 0) return std::nullopt;
+    const PanelWindowDef &w = impl_->config_.windows[static_cast<std::size_t>(g.window)];
+    for (const PanelGaugeLine &line : w.gauges)
+        if (line.module == g.name) return std::pair{w.width - line.x, w.height - line.y};
+    return std::nullopt;
+}
+
+bool Sim::window_defined(uint32_t ident) const { return impl_->addon_panel(ident) || impl_->window_index(ident) >= 0; }
 
 int Sim::element_count(std::string_view name) const { return static_cast<int>(impl_->gauge(name).elements.size()); }
 

@@ -60,6 +60,9 @@ struct Element {
     std::string shown;                        // strings: text shown after the last callback
     double x = 0, y = 0;                      // sliders
     int image = -1;                           // icons
+    std::string name;                         // the transcript's name for it (see element_names)
+    int recorded_image = -1;                  // icons and sliders: as last recorded
+    uint32_t recorded_flags = 0;              // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
 };
 
 struct Gauge {
@@ -168,6 +171,8 @@ struct Sim::Impl final : platform::Observer {
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
     void after_callback();
+    void image_change(Element &e);
+    void name_elements(Gauge &g);
 
     // Windows.
     int window_index(uint32_t ident) const;

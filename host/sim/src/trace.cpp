@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,7 @@ std::string_view kind_name(Kind k) {
     case Kind::VarChange: return "var.change";
     case Kind::TextChange: return "text.change";
     case Kind::Click: return "click";
+    case Kind::ImageChange: return "image.change";
     case Kind::Problem: return "problem";
     case Kind::Note: return "note";
     }
@@ -88,6 +90,13 @@ nlohmann::json to_json(const Record &r) {
         j["y"] = r.y;
         j["flags"] = r.value;
         break;
+    case Kind::ImageChange:
+        j["element"] = r.id;
+        j["name"] = r.element;
+        j["image"] = r.value;
+        j["hidden"] = r.x != 0;
+        j["bright"] = r.y != 0;
+        break;
     case Kind::Problem:
     case Kind::Note: j["text"] = r.text; break;
     }
@@ -127,9 +136,15 @@ std::string what(const Record &r) {
     case Kind::KeyUp: return fmt::format("key up {:#04x}", r.id);
     case Kind::Keystroke: return fmt::format("types {}", r.text);
     case Kind::VarChange: return fmt::format("{} {} -> {}", r.text, r.id, r.value);
-    case Kind::TextChange:
-        return r.text.empty() ? fmt::format("element {} shows nothing", r.id)
-                              : fmt::format("element {} shows \"{}\"", r.id, r.text);
+    case Kind::TextChange: {
+        const std::string name = r.element.empty() ? fmt::format("element {}", r.id) : r.element;
+        return r.text.empty() ? fmt::format("{} shows nothing", name) : fmt::format("{} shows \"{}\"", name, r.text);
+    }
+    case Kind::ImageChange: {
+        const std::string name = r.element.empty() ? fmt::format("element {}", r.id) : r.element;
+        const char *state = r.x != 0 ? "hidden" : r.y != 0 ? "bright" : "shown";
+        return r.value >= 0 ? fmt::format("{} image {} {}", name, r.value, state) : fmt::format("{} {}", name, state);
+    }
     case Kind::Click: {
         // The three events a user makes by name; anything else by its flags.
         const auto flags = static_cast<uint32_t>(r.value);
@@ -159,6 +174,51 @@ std::string to_json_line(const Record &r, int rate) {
 
 std::string to_transcript_line(const Record &r, int rate) {
     return fmt::format("{:>7}  {:<12}  {}", clock(r.update, rate), r.module.empty() ? "host" : r.module, what(r));
+}
+
+namespace {
+bool same_click(const Record &a, const Record &b) {
+    return a.update == b.update && a.module == b.module && a.text == b.text && a.x == b.x && a.y == b.y &&
+           a.value == b.value;
+}
+}  // namespace
+
+void Transcript::add(const Record &r, std::vector<std::string> &out) {
+    if (r.kind == Kind::GroupDelete && r.value == 0) return;
+    if (click_) {
+        if (r.kind == Kind::Click && same_click(r, *click_)) {
+            ++clicks_;
+            return;
+        }
+        // What the clicks changed belongs to the run: one change per variable over all of it.
+        if (r.kind == Kind::VarChange && r.module == click_->module && r.update == click_->update) {
+            auto it = std::find_if(changes_.begin(), changes_.end(), [&](const Record &c) { return c.text == r.text; });
+            if (it == changes_.end()) {
+                changes_.push_back(r);
+            } else {
+                it->value = r.value;
+            }
+            return;
+        }
+        flush(out);
+    }
+    if (r.kind == Kind::Click) {
+        click_ = r;
+        clicks_ = 1;
+        return;
+    }
+    out.push_back(to_transcript_line(r, rate_));
+}
+
+void Transcript::flush(std::vector<std::string> &out) {
+    if (!click_) return;
+    std::string line = to_transcript_line(*click_, rate_);
+    if (clicks_ > 1) line += fmt::format(" x{}", clicks_);
+    out.push_back(std::move(line));
+    for (const Record &c : changes_) out.push_back(to_transcript_line(c, rate_));
+    click_.reset();
+    clicks_ = 0;
+    changes_.clear();
 }
 
 }  // namespace crew

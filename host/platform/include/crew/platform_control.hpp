@@ -36,7 +36,7 @@ struct SoundEvent {
     SoundOp op = SoundOp::Play;
     std::string_view path;
     std::string_view group;
-    const std::vector<std::string> *files = nullptr;
+    const std::vector<std::string> *files = nullptr;  // group play: its files; group delete: null when none
     std::string_view detail;
 };
 

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,15 @@ struct ElementView {
     int image = -1;                         // icons: the image index last returned
     double position_x = 0, position_y = 0;  // sliders: last positions returned
     std::string text;                       // strings: the buffer's text
+    std::string name;                       // as the transcript names it
+};
+
+// A lamp or face as a user sees it now.
+struct ImageView {
+    std::string name;  // the element's name: its mouse area ("PSR"), "lit face", "face", ...
+    int image = -1;    // icons: the image index shown; -1 for faces
+    bool hidden = false;
+    bool bright = false;
 };
 
 // What a viewer draws of the loaded panel; it does not change while the gauges stay loaded.
@@ -183,6 +193,12 @@ public:
     ElementView element(std::string_view gauge, int index) const;
     int element_count(std::string_view gauge) const;
     std::vector<std::string> area_names(std::string_view gauge) const;
+    std::vector<ImageView> images(std::string_view gauge) const;  // icons and sliders, in chain order
+    bool window_defined(uint32_t ident) const;  // a panel window of the configuration or the add-on
+    // The room a gauge's face has: from where the panel configuration places it to its window's
+    // edges (the face's own size is in its bitmap, which the host does not read); none for a gauge
+    // the configuration places in no window.
+    std::optional<std::pair<int, int>> face_size(std::string_view gauge) const;
     std::vector<std::string> loaded() const;  // gauge names in load order
 
     const Options &options() const;

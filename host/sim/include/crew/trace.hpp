@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@ enum class Kind {
     SoundPlay,       // text: path played alone
     GroupAdd,        // group, text: path appended
     GroupPlay,       // group, files: the group's files in play order
-    GroupDelete,     // group
+    GroupDelete,     // group; value: 1 when a group of that name existed (0: the transcript leaves it out)
     SoundTerminate,  // TerminateSounds
     KeyEvent,        // id: event id, value: value (as a signed 32-bit integer)
     WindowOpen,      // id: system panel window ident opened
@@ -26,6 +27,8 @@ enum class Kind {
     Keystroke,       // text: the keystroke a key down made, with held modifiers ("Shift+Ctrl+8")
     VarChange,       // text: variable name, id: old value, value: new value (module "": the user)
     TextChange,      // text: text now shown by the element (empty when hidden), id: element index
+    ImageChange,     // element: its name, id: element index, value: image shown (icons; -1 none),
+                     // x: 1 when hidden, y: 1 when bright (lamps and the lit face)
     Click,           // the user's click: text: area name (or ""), x, y, value: event flags
     Problem,         // misbehaviour noticed by the host: text says what
     Note,            // what the host read and left alone (the aircraft's own gauges, sections it skips): text
@@ -43,6 +46,7 @@ struct Record {
     int64_t id = 0;        // see Kind
     int64_t value = 0;     // see Kind
     int32_t x = 0, y = 0;  // see Kind
+    std::string element;   // TextChange, ImageChange: the element's name (its area, or what it is)
 };
 
 using Trace = std::vector<Record>;
@@ -53,5 +57,21 @@ std::string to_json_line(const Record &r);
 std::string to_json_line(const Record &r, int rate);
 // A readable line: time at the update rate, module, what happened.
 std::string to_transcript_line(const Record &r, int rate);
+
+// The transcript a person reads, fed record by record: the same lines, except that a delete that
+// finds no group is left out (it stays in the trace), and a run of identical clicks in one update
+// is one line with its count, followed by each variable's change over the whole run.
+class Transcript {
+public:
+    explicit Transcript(int rate) : rate_(rate) {}
+    void add(const Record &r, std::vector<std::string> &out);
+    void flush(std::vector<std::string> &out);  // the run of clicks still being folded
+
+private:
+    int rate_;
+    std::optional<Record> click_;  // the first click of the run being folded
+    int clicks_ = 0;
+    std::vector<Record> changes_;  // per variable: first old value, last new value
+};
 
 }  // namespace crew
