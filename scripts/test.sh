@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the dev preset (debug, warnings as errors), the sanitizer preset
 # (AddressSanitizer and UndefinedBehaviorSanitizer), then the win32 preset (the gauge files for
-# 32-bit Windows and their checks). `--dev`, `--asan` or `--win32` runs only one of them.
+# 32-bit Windows, their checks and the release ZIP). `--dev`, `--asan` or `--win32` runs only one of
+# them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,4 +21,8 @@ for preset in "${presets[@]}"; do
   cmake --preset "${preset}"
   cmake --build --preset "${preset}"
   ctest --preset "${preset}"
+  if [ "${preset}" = win32 ]; then
+    echo "== win32: release package"
+    cpack --preset win32
+  fi
 done
