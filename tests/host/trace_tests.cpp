@@ -91,6 +91,15 @@ std::vector<Case> cases() {
     add(make(Kind::Note, "", "panel.cfg:9: section [Vcockpit01] is not read (skipped)"),
         {{"text", "panel.cfg:9: section [Vcockpit01] is not read (skipped)"}},
         "0:01.50  host          note: panel.cfg:9: section [Vcockpit01] is not read (skipped)");
+    Record change = make(Kind::AircraftChange, "fopanel", "Anti-Ice Panel", 0, 1);
+    change.group = "ENG 1 ANTI-ICE";
+    add(change, {{"where", "Anti-Ice Panel"}, {"name", "ENG 1 ANTI-ICE"}, {"value", 1}},
+        "0:01.50  fopanel       aircraft: Anti-Ice Panel: ENG 1 ANTI-ICE = 1");
+    Record miss = make(Kind::AircraftMiss, "deckbar", "Air Panel", 0x201);
+    miss.x = 12;
+    miss.y = 34;
+    add(miss, {{"window", "Air Panel"}, {"message", 0x201}, {"x", 12}, {"y", 34}},
+        "0:01.50  deckbar       aircraft: 0x201 at (12,34) of \"Air Panel\" hits no switch");
     return out;
 }
 

@@ -176,7 +176,7 @@ void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<st
     const toml::table &t = r.table(node, "[host]");
     r.only_keys(t, "[host]",
                 {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel",
-                 "panel_file"});
+                 "panel_file", "aircraft"});
     note_where(r, t, "host", where);
     if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
     if (const toml::node *n = t.get("open")) {
@@ -214,6 +214,7 @@ void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<st
         if (p.empty()) r.fail(*n, "panel_file is empty");
         o.panel_file = p.is_absolute() ? p : r.source().dir / p;
     }
+    if (const toml::node *n = t.get("aircraft")) o.aircraft = r.boolean(*n, "aircraft");
     if (const toml::node *n = t.get("window_answers")) {
         for (auto &&[key, value] : r.table(*n, "window_answers")) {
             const auto ident =

@@ -18,6 +18,7 @@ void Sim::Impl::start() {
     claim_platform();
     set_initial_values();
     read_panel_config();  // first: it defines the add-on's windows that the main windows are checked against
+    start_aircraft();
     create_main_windows();
     register_outside_names();
     load_gauges();
@@ -154,6 +155,7 @@ std::vector<Gauge *> Sim::Impl::reload(Gauge &target) {
 
 void Sim::Impl::tick_once() {
     platform::set_update(updates_);
+    update_aircraft();
     for (auto &g : gauges_)
         if (g->phase == Phase::Running) update(*g);
     for (auto &g : gauges_)

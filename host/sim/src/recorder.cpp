@@ -42,6 +42,7 @@ void Sim::Impl::posted(PlatWindow, std::string_view title, const platform::Poste
     const auto lp = static_cast<uint64_t>(m.lparam);
     r.x = static_cast<int32_t>(lp & 0xFFFFu);
     r.y = static_cast<int16_t>(static_cast<uint16_t>((lp >> 16) & 0xFFFFu));
+    if (aircraft_) aircraft_mouse(title, m);
 }
 
 void Sim::Impl::post_skipped(std::string_view title, uint32_t message) {
@@ -58,7 +59,11 @@ void Sim::Impl::key(uint8_t vk, bool down) {
     if (platform::key_held(0x11) || platform::key_held(0xA2) || platform::key_held(0xA3)) text += "Ctrl+";
     if (platform::key_held(0x12) || platform::key_held(0xA4) || platform::key_held(0xA5)) text += "Alt+";
     text += key_name(vk);
-    record(Kind::Keystroke).text = std::move(text);
+    record(Kind::Keystroke).text = text;
+    if (aircraft_) {
+        aircraft_->keystroke(text);
+        aircraft_records();
+    }
 }
 
 void Sim::Impl::sound(const platform::SoundEvent &e) {

@@ -99,7 +99,20 @@ std::optional<int32_t> Sim::var(std::string_view name) const {
     return *s->ptr;
 }
 
-void Sim::set_token(int id, double value) { impl_->tokens_[id] = value; }
+void Sim::set_token(int id, double value) {
+    // The aircraft's own readings are its answers; a hand-set one would be overwritten unseen.
+    if (impl_->aircraft_ && impl_->aircraft_->readings().count(id)) {
+        impl_->problem(fmt::format("token {} is the aircraft's reading: set by hand it is overwritten at the next update", id));
+    }
+    impl_->tokens_[id] = value;
+}
+
+double Sim::token(int id) const {
+    auto it = impl_->tokens_.find(id);
+    return it == impl_->tokens_.end() ? 0.0 : it->second;
+}
+
+const aircraft::Aircraft *Sim::aircraft() const { return impl_->aircraft_.get(); }
 
 void Sim::set_sim(std::string_view name, double value) { impl_->set_sim_value(name, value, nullptr, false); }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crew/aircraft.hpp"
 #include "crew/platform_control.hpp"
 #include "crew/registrar.hpp"
 #include "crew/sim.hpp"
@@ -182,6 +183,12 @@ struct Sim::Impl final : platform::Observer {
     void open_addon(const detail::AddonPanelDef &p);
     void close_addon(const detail::AddonPanelDef &p);
 
+    // The aircraft (aircraft_link.cpp).
+    void start_aircraft();
+    void update_aircraft();
+    void aircraft_records();
+    void aircraft_mouse(std::string_view title, const platform::PostedMessage &m);
+
     Record &record(Kind kind);
     void problem(std::string text);
     Gauge &gauge(std::string_view name);
@@ -223,6 +230,7 @@ struct Sim::Impl final : platform::Observer {
     int64_t updates_ = 0;
     Gauge *current_ = nullptr;
     bool started_ = false;
+    std::unique_ptr<aircraft::Aircraft> aircraft_;
 };
 
 }  // namespace crew

@@ -32,6 +32,8 @@ std::string_view kind_name(Kind k) {
     case Kind::ImageChange: return "image.change";
     case Kind::Problem: return "problem";
     case Kind::Note: return "note";
+    case Kind::AircraftChange: return "aircraft.change";
+    case Kind::AircraftMiss: return "aircraft.miss";
     }
     return "unknown";
 }
@@ -99,6 +101,17 @@ nlohmann::json to_json(const Record &r) {
         break;
     case Kind::Problem:
     case Kind::Note: j["text"] = r.text; break;
+    case Kind::AircraftChange:
+        j["where"] = r.text;
+        j["name"] = r.group;
+        j["value"] = r.value;
+        break;
+    case Kind::AircraftMiss:
+        j["window"] = r.text;
+        j["message"] = r.id;
+        j["x"] = r.x;
+        j["y"] = r.y;
+        break;
     }
     return j;
 }
@@ -158,6 +171,9 @@ std::string what(const Record &r) {
     }
     case Kind::Problem: return fmt::format("PROBLEM: {}", r.text);
     case Kind::Note: return fmt::format("note: {}", r.text);
+    case Kind::AircraftChange: return fmt::format("aircraft: {}: {} = {}", r.text, r.group, r.value);
+    case Kind::AircraftMiss:
+        return fmt::format("aircraft: {:#x} at ({},{}) of \"{}\" hits no switch", r.id, r.x, r.y, r.text);
     }
     return "?";
 }

@@ -168,6 +168,10 @@ void Sim::Impl::key_event(uint32_t id, int32_t value) {
     Record &r = record(Kind::KeyEvent);
     r.id = id;
     r.value = value;
+    if (aircraft_) {
+        aircraft_->key_event(id, value);
+        aircraft_records();
+    }
 }
 
 int32_t Sim::Impl::window_visible(uint32_t ident) {

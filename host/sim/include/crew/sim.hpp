@@ -26,6 +26,10 @@
 
 namespace crew {
 
+namespace aircraft {
+class Aircraft;
+}
+
 // A file the host will not load, or a configuration it cannot use; the message names the file, or
 // the Options member at fault ("Options::open: window 5 is not defined ...").
 struct LoadError : std::runtime_error {
@@ -74,6 +78,9 @@ struct Options {
     // Raw answers of is_panel_window_visible_ident by ident, overriding the open state (a real
     // simulator may answer other values than 0 and 1).
     std::map<uint32_t, int32_t> window_answers;
+    // An aircraft that answers the crew (host/aircraft): its readings replace the token variables
+    // it models at every update, and the crew's switches, misses and state changes join the trace.
+    bool aircraft = false;
 };
 
 // What a test may read of one element.
@@ -168,6 +175,9 @@ public:
     std::optional<int32_t> var(std::string_view name) const;
 
     void set_token(int id, double value);
+    double token(int id) const;  // the value the gauges read at the next update (0 when none)
+    // The aircraft answering the crew (Options::aircraft), or null.
+    const aircraft::Aircraft *aircraft() const;
     void set_sim(std::string_view name, double value);
     void set_sim(std::string_view name, std::string value);
 

@@ -32,6 +32,9 @@ enum class Kind {
     Click,           // the user's click: text: area name (or ""), x, y, value: event flags
     Problem,         // misbehaviour noticed by the host: text says what
     Note,            // what the host read and left alone (the aircraft's own gauges, sections it skips): text
+    // The aircraft (Options::aircraft):
+    AircraftChange,  // text: where (window title, "key event", "keyboard", "captain"), group: the switch or state, value: now
+    AircraftMiss,    // text: window title, id: message, x, y: design point that hit no switch
 };
 
 std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")

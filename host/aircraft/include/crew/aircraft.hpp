@@ -1,0 +1,150 @@
+// The aircraft substitute: the other half of the crew's loop. It stands in for the simulator's
+// flight model and the add-on's own cockpit, takes what the crew sends (key events, mouse messages
+// posted into the add-on's panel windows, keystrokes of its keyboard commands) and answers with the
+// token readings the crew then sees. The captain's own flying, which no module does (throttle,
+// rotation, climb, cruise, descent, approach, flare, braking, taxi), is a flight profile of data
+// rows chosen by the crew's phase.
+//
+// Plain state, no clock of its own and nothing random: the same inputs in the same updates give
+// the same readings, so a run's trace is the same byte for byte.
+//
+//   crew::aircraft::Aircraft a;
+//   a.key_event(66080, 0);               // gear down
+//   a.mouse("Anti-Ice Panel", 0x201, 49, 32);
+//   a.update(phase, green);              // once per update, before the gauges read
+//   a.reading(742);                      // engine anti-ice switch, now 1
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crew::aircraft {
+
+// The token variables the aircraft answers, by the crew's names for them.
+namespace token {
+inline constexpr int clock_hour = 3;
+inline constexpr int clock_second = 5;
+inline constexpr int localiser = 40;         // deviation; 0 while no signal
+inline constexpr int glideslope = 41;        // deviation; 0 while no signal
+inline constexpr int on_ground = 60;         // 1 on the ground
+inline constexpr int airspeed = 61;          // indicated, knots
+inline constexpr int altitude = 74;          // feet
+inline constexpr int pitch = 78;             // degrees, negative nose up
+inline constexpr int heading = 81;           // degrees, 0 to 360
+inline constexpr int thrust = 128;           // engine thrust reading
+inline constexpr int parking_brake = 323;    // 1 set
+inline constexpr int flap_handle = 328;      // 0 retracted to 16383 full
+inline constexpr int gear = 331;             // 0 up to 1 down and locked
+inline constexpr int time_of_day = 557;      // seconds since midnight
+inline constexpr int vertical_speed = 614;   // feet per second
+inline constexpr int spoilers_armed = 621;   // 1 armed
+inline constexpr int reverser = 641;         // 0 stowed to 1 deployed
+inline constexpr int engine_anti_ice = 742;  // engine 1's switch, 1 on
+inline constexpr int trim = 783;             // stabiliser trim
+inline constexpr int ground_speed = 832;     // metres per second, backwards too
+inline constexpr int wing_anti_ice = 905;    // the left wing switch, 1 on
+}  // namespace token
+
+// Where the aircraft starts (and where it parks again at the end of a leg).
+struct Start {
+    double heading = 270.0;              // at the gate
+    double time_of_day = 14.0 * 3600.0;  // seconds since midnight
+    double field_elevation = 0.0;        // feet, both ends of the leg
+    double cruise_altitude = 35000.0;    // feet
+};
+
+// One change the crew made to the aircraft, for the trace: a switch of a panel window, or a state
+// that a key event or a keystroke moved.
+struct Change {
+    std::string where;  // the window's title, "key event" or "keyboard"
+    std::string name;   // the switch or state
+    int32_t value = 0;  // its new position or value
+};
+
+// A mouse message that hit no switch of its window.
+struct Miss {
+    std::string window;
+    uint32_t message = 0;
+    int32_t x = 0, y = 0;  // design point
+};
+
+class Aircraft {
+public:
+    explicit Aircraft(Start start = {});
+
+    // What the crew sends, in the order it is sent.
+    void key_event(uint32_t id, int32_t value);
+    // A mouse message (0x201/0x202 left down/up, 0x204/0x205 right) at a design point of an
+    // add-on panel window. Returns the switch's name, or nothing when the point hits none (the
+    // miss is then kept for take_misses()).
+    std::optional<std::string> mouse(std::string_view window, uint32_t message, int32_t x, int32_t y);
+    // A keystroke as the trace writes it ("Shift+Ctrl+8", "Up").
+    void keystroke(std::string_view keys);
+
+    // One update of the world: the crew's phase (`checklist`) and the captain's GREEN count as
+    // the crew bar holds them now. Readings change here and only here.
+    void update(int32_t crew_phase, int32_t green);
+
+    double reading(int id) const;  // 0 for a token the aircraft does not answer
+    const std::map<int, double> &readings() const { return readings_; }
+
+    // Changes and misses since the last take, in order.
+    std::vector<Change> take_changes();
+    std::vector<Miss> take_misses();
+
+    // A switch's position (-1: no such switch) and a state moved by events or keystrokes (-1: none).
+    int32_t position(std::string_view window, std::string_view name) const;
+    int32_t state(std::string_view name) const;
+    // The flight profile's row in use ("taxi", "climb", ...).
+    std::string_view profile_row() const;
+
+    struct Engine {
+        int32_t running = 0;    // 0 off, 1 starting, 2 running
+        double progress = 0.0;  // start progress, 0 to 1
+    };
+
+private:
+    struct Tug {
+        int32_t connected = 0;
+        int32_t mode = 0;        // TugMode
+        int32_t toggles = 0;     // pushback toggles this update
+        int32_t turn_event = 0;  // turn event this update: -1 left, 1 right
+        int32_t direction = 0;   // while turning: -1 left, 1 right
+    };
+
+    void set_state(const std::string &name, int32_t value, const char *where);
+    void fly(int32_t crew_phase, int32_t green);
+    void push(double dt);
+    void engines(int32_t crew_phase, int32_t green, double dt);
+    void publish();
+
+    Start start_;
+    std::map<std::string, int32_t, std::less<>> switches_;  // "window/name" -> position
+    std::map<std::string, int32_t, std::less<>> guards_;    // guarded switches: 1 guard open
+    std::map<std::string, int32_t, std::less<>> states_;
+    std::map<int, double> readings_;
+    std::vector<Change> changes_;
+    std::vector<Miss> misses_;
+    Tug tug_;
+    Engine engines_[3];
+    int64_t updates_ = 0;
+    int32_t profile_ = 0;  // index into the profile table
+    int32_t phase_ = 0;
+    int32_t phase_ticks_ = 0;  // updates since the crew's phase last changed
+    double ias_ = 0.0, altitude_ = 0.0, vs_fps_ = 0.0, heading_ = 0.0, ground_speed_ = 0.0;
+    double push_speed_ = 0.0;  // backwards, metres per second
+    double gear_ = 1.0, flap_reading_ = 0.0, reverser_ = 0.0, thrust_ = 0.0;
+    double time_of_day_ = 0.0;
+    int32_t flap_detent_ = 0;
+    int32_t gear_handle_down_ = 1;
+    int32_t on_ground_ = 1;
+    int32_t autothrust_ = 0;     // the takeoff roll waits for the autothrust command
+    int32_t stopped_ticks_ = 0;  // updates at a standstill, for the captain's brake
+    int32_t captain_brake_done_ = 0;
+};
+
+}  // namespace crew::aircraft

@@ -1,0 +1,85 @@
+// The host's side of the aircraft substitute: what the crew sends reaches the aircraft as the host
+// sees it leave (key events, posted mouse messages, keystrokes), the aircraft flies one update
+// before the gauges read their tokens, and what the crew changed or missed becomes trace records.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim_impl.hpp"
+
+namespace crew {
+
+using namespace detail;
+
+void Sim::Impl::start_aircraft() {
+    if (!options_.aircraft) return;
+    aircraft_ = std::make_unique<aircraft::Aircraft>();
+    for (const auto &[id, value] : aircraft_->readings()) tokens_[id] = value;
+}
+
+void Sim::Impl::update_aircraft() {
+    if (!aircraft_) return;
+    auto value_of = [&](std::string_view name) {
+        const VarSlot *s = slot(name);
+        return s && s->ptr ? *s->ptr : 0;
+    };
+    aircraft_->update(value_of("checklist"), value_of("green"));
+    for (const auto &[id, value] : aircraft_->readings()) tokens_[id] = value;
+    aircraft_records();
+}
+
+void Sim::Impl::aircraft_records() {
+    for (aircraft::Change &c : aircraft_->take_changes()) {
+        Record &r = record(Kind::AircraftChange);
+        r.text = std::move(c.where);
+        r.group = std::move(c.name);
+        r.value = c.value;
+    }
+    for (aircraft::Miss &m : aircraft_->take_misses()) {
+        Record &r = record(Kind::AircraftMiss);
+        r.text = std::move(m.window);
+        r.id = m.message;
+        r.x = m.x;
+        r.y = m.y;
+    }
+}
+
+// The aircraft's switches sit at design points: the posted window point is taken back to the
+// window's design size, as the crew scaled it there.
+void Sim::Impl::aircraft_mouse(std::string_view title, const platform::PostedMessage &m) {
+    // The window as it is on the screen now, and the add-on panel it shows (by ident, so a panel
+    // configuration that titles it otherwise still finds its switches).
+    const frame::AircraftPanel *panel = nullptr;
+    double w = 0, h = 0;
+    for (const AddonPanelDef &d : addon_panels_) {
+        if (d.title != title) continue;
+        for (const auto *p : kAddonPanels)
+            if (p->ident == d.ident) panel = p;
+        w = d.width;
+        h = d.height;
+    }
+    if (!panel && title == frame::panel::main_view.title) {
+        panel = &frame::panel::main_view;
+        w = panel->width;
+        h = panel->height;
+        if (auto it = options_.addon_windows.find(panel->title); it != options_.addon_windows.end()) {
+            if (it->second.width > 0) w = it->second.width;
+            if (it->second.height > 0) h = it->second.height;
+        }
+    }
+    if (!panel || w <= 0 || h <= 0) {
+        aircraft_->mouse(title, m.message, 0, 0);  // a window the aircraft has no switches on
+        aircraft_records();
+        return;
+    }
+    const auto lp = static_cast<uint64_t>(m.lparam);
+    const double px = static_cast<double>(lp & 0xFFFFu);
+    const double py = static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>((lp >> 16) & 0xFFFFu)));
+    const auto x = static_cast<int32_t>(std::lround(px * panel->width / w));
+    const auto y = static_cast<int32_t>(std::lround(py * panel->height / h));
+    aircraft_->mouse(panel->title, m.message, x, y);
+    aircraft_records();
+}
+
+}  // namespace crew
