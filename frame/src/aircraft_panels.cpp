@@ -1,5 +1,6 @@
 // Operating the add-on's panel windows: open and close by ident, scaled clicks, keystrokes.
 #include "frame/aircraft_panels.hpp"
+#include "frame/numbers.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -30,13 +31,6 @@ float pixels_per_mm(int32_t pixels, int32_t mm) {
     return std::isfinite(f) && f > 0.0f ? f : 1.0f;
 }
 
-// Truncation toward zero, kept inside 32 bits for a window or point no real screen has.
-int32_t truncate(float v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= 2147483647.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ void post_panel_mouse(const char *title, float w, float h, float x, float y, uin
     const float sy = (static_cast<float>(height) / (py * h)) * (py * y);
 
     // 5. and 6. Find the window again and post.
-    const intptr_t lparam = point_lparam(truncate(sx), truncate(sy));
+    const intptr_t lparam = point_lparam(frame::truncate(sx), frame::truncate(sy));
     window = find_as(docked, title);
     if (!window) {
         plat_note_skipped_post(title, message);

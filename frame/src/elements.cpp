@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "frame/briefing.hpp"
 #include "frame/host_ops.hpp"
 
 namespace frame {
@@ -77,6 +78,25 @@ int32_t GAUGE_CALL close_popup_window(PIXPOINT *, uint32_t event_flags) {
     if (event_flags == MOUSE_LEFTSINGLE || event_flags == MOUSE_RIGHTSINGLE)
         trigger_key_event(event::close_window, static_cast<int32_t>(kPopupWindow));
     return 0;
+}
+
+}  // namespace frame
+
+namespace frame {
+
+void show_text(ELEMENT_STRING *e, const char *text) {
+    set_bright(&e->header, true);
+    if (text) set_text(e, "%s", text);
+}
+
+void show_number(ELEMENT_STRING *e, int32_t value) {
+    set_bright(&e->header, true);
+    set_text(e, "%d", value);
+}
+
+void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
+    set_bright(&e->header, true);
+    set_text(e, "%u", value);
 }
 
 }  // namespace frame

@@ -142,13 +142,8 @@ const RegionLevel kFirstTransitionLevel[] = {
 
 const char *file_of(const Option *o) { return o ? o->file : nullptr; }
 
-struct Part {
-    const char *folder;
-    const char *(*file)();  // the file for the current choices, or null
-};
-
 // clang-format off
-const Part kApproachBriefing[] = {
+const frame::BriefingPart kApproachBriefing[] = {
     /* 1 */ {"star",    [] { return file_of(option(kArrivals, s.star_index)); }},
     /* 2 */ {"iap",     [] { return file_of(option(kApproaches, s.iap_index)); }},
     /* 3 */ {"apbrief", [] { return file_of(option(kRunway, s.rwy_cond)); }},
@@ -156,25 +151,9 @@ const Part kApproachBriefing[] = {
     /* 5 */ {"apbrief", [] { return landingflap == 0 ? "flap35.wav" : "flap50.wav"; }},
 };
 // clang-format on
-constexpr int32_t kComposed = static_cast<int32_t>(sizeof kApproachBriefing / sizeof kApproachBriefing[0]);
-constexpr int32_t kPlayed = kComposed + 1;
-
 void briefing_tick() {
-    if (s.abrief_requested == 1) {
-        for (int32_t step = 0; step < kComposed; ++step) {
-            if (s.abrief_step != step) continue;
-            const Part &part = kApproachBriefing[step];
-            if (const char *file = part.file()) {
-                frame::group_add_file(kGroup, part.folder, file);
-                s.abrief_step = step + 1;
-            }
-        }
-        // Played, but still requested: a left click now changes nothing until it is cleared.
-        if (s.abrief_step == kComposed) {
-            frame::group_play(kGroup);
-            s.abrief_step = kPlayed;
-        }
-    }
+    // Played, but still requested: a left click now changes nothing until it is cleared.
+    if (s.abrief_requested == 1) frame::compose_briefing(kGroup, kApproachBriefing, s.abrief_step);
     if (s.abrief_cancel == 1) {
         frame::group_delete(kGroup);
         s.abrief_requested = 0;
@@ -188,16 +167,10 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-void show(ELEMENT_STRING *e, const Option *o) {
-    frame::set_bright(&e->header, true);
-    if (o) frame::set_text(e, "%s", o->text);
-}
+void show(ELEMENT_STRING *e, const Option *o) { frame::show_text(e, o ? o->text : nullptr); }
 
 // Numbers show as the signed values they are (only the selectors compare them unsigned).
-void show_number(ELEMENT_STRING *e, int32_t value) {
-    frame::set_bright(&e->header, true);
-    frame::set_text(e, "%d", value);
-}
+using frame::show_number;
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
     show(e, option(kArrivals, s.star_index));
@@ -290,14 +263,12 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 }
 
 extern GAUGEHDR gauge;
-extern ELEMENT_SLIDER lit;
 extern ELEMENT_STRING arrival, approach, runway, autobrake, flaps, level, briefing, elevation;
 
 constexpr frame::TextStyle kText{};
 
 // clang-format off
-ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 5120, frame::next<lit>);
-ELEMENT_SLIDER lit        = frame::lit_face(&gauge, 5376, frame::next<arrival>);
+FRAME_FACES(gauge, 5120, 5376, arrival);
 ELEMENT_STRING arrival    = frame::display_string(&gauge, 85,  30,  kText, &arrival_text,            frame::next<approach>);
 ELEMENT_STRING approach   = frame::display_string(&gauge, 85,  64,  kText, &approach_text,           frame::next<runway>);
 ELEMENT_STRING runway     = frame::display_string(&gauge, 85,  98,  kText, &runway_text,             frame::next<autobrake>);

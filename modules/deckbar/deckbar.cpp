@@ -44,7 +44,6 @@ constexpr HintRow kFlightHints[] = {DECKBAR_FLIGHT_HINTS(DECKBAR_HINT_ROW) HintR
 constexpr std::size_t kFlightHintCount = std::size(kFlightHints) - 1;
 
 extern GAUGEHDR gauge;
-extern ELEMENT_SLIDER lit;
 extern ELEMENT_STRING display, h_fcp, h_before_start, h_engine_start, h_after_start, h_trim, h_controls, h_taxi,
     h_takeoff, h_descent, h_approach, h_final, h_rollout, h_after_landing, h_go_around, h_parking, h_leaving,
     h_fo_takeoff, h_housekeeping, engine_hint, ops;
@@ -88,8 +87,7 @@ constexpr ELEMENT_STRING with_source(ELEMENT_STRING e, int32_t token_id) {
 }
 
 // clang-format off
-ELEMENT_STATIC_IMAGE face   = frame::static_image(&gauge, kFace, frame::next<lit>);
-ELEMENT_SLIDER lit          = frame::lit_face(&gauge, kLitFace, frame::next<display>);
+FRAME_FACES(gauge, kFace, kLitFace, display);
 ELEMENT_STRING display      = frame::display_string(&gauge, 63, 20, kPhaseText, &phase_display, frame::next<h_fcp>);
 ELEMENT_STRING h_fcp           = frame::logic_string(&gauge, &frame::logic<final_cockpit_prep_tick>,    frame::next<h_before_start>);
 ELEMENT_STRING h_before_start  = frame::logic_string(&gauge, &frame::logic<before_start_tick>,          frame::next<h_engine_start>);

@@ -155,13 +155,8 @@ const char *airport_file() {
 // file; a choice that matches no row names none, and the briefing waits at that part until it
 // does. With every choice valid all seven parts and the play happen in one tick.
 
-struct Part {
-    const char *folder;
-    const char *(*file)();  // the file for the current choices, or null
-};
-
 // clang-format off
-const Part kTakeoffBriefing[] = {
+const frame::BriefingPart kTakeoffBriefing[] = {
     /* 1 */ {"tobrief", [] { return choose(fotakeoff, kPilotFiles); }},
     /* 2 */ {"tobrief", [] { return choose(toflap, kFlapFiles); }},
     /* 3 */ {"tobrief", [] { return choose(s.thrust_full, kThrustFiles); }},
@@ -171,8 +166,7 @@ const Part kTakeoffBriefing[] = {
     /* 7 */ {"sid",     &airport_file},
 };
 // clang-format on
-constexpr int32_t kComposed = static_cast<int32_t>(sizeof kTakeoffBriefing / sizeof kTakeoffBriefing[0]);
-constexpr int32_t kPlayed = kComposed + 1;
+constexpr int32_t kPlayed = frame::briefing_played(kTakeoffBriefing);
 
 void rearm() {
     frame::group_delete(kGroup);
@@ -181,20 +175,8 @@ void rearm() {
 }
 
 void briefing_tick() {
-    if (s.brief_requested == 1) {
-        for (int32_t step = 0; step < kComposed; ++step) {
-            if (s.brief_step != step) continue;
-            const Part &part = kTakeoffBriefing[step];
-            if (const char *file = part.file()) {
-                frame::group_add_file(kGroup, part.folder, file);
-                s.brief_step = step + 1;
-            }
-        }
-        if (s.brief_step == kComposed) {
-            frame::group_play(kGroup);
-            s.brief_step = kPlayed;
-            s.brief_requested = 0;
-        }
+    if (s.brief_requested == 1 && frame::compose_briefing(kGroup, kTakeoffBriefing, s.brief_step)) {
+        s.brief_requested = 0;
     }
     // Leaving the ground re-arms a played briefing, and so does a right click on BRIEF, even one
     // given before it was played.
@@ -208,16 +190,8 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-void show(ELEMENT_STRING *e, const char *text) {
-    frame::set_bright(&e->header, true);
-    if (text) frame::set_text(e, "%s", text);
-}
-
 // The panel shows its numbers as unsigned values.
-void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
-    frame::set_bright(&e->header, true);
-    frame::set_text(e, "%u", value);
-}
+using frame::show_unsigned;
 
 template <frame::SharedVar &Var>
 FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
@@ -226,32 +200,32 @@ FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL pilot_text(ELEMENT_STRING *e) {
-    show(e, fotakeoff != 0 ? "FO" : "CAPT");
+    frame::show_text(e, fotakeoff != 0 ? "FO" : "CAPT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
-    show(e, s.thrust_full != 0 ? "FULL" : "REDUCED");
+    frame::show_text(e, s.thrust_full != 0 ? "FULL" : "REDUCED");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    show(e, choose(precip, kRunwayTexts));
+    frame::show_text(e, choose(precip, kRunwayTexts));
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL anti_ice_display(ELEMENT_STRING *e) {
-    show(e, anti_ice_text());
+    frame::show_text(e, anti_ice_text());
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
-    show(e, s.over_weight != 0 ? "OVER WT" : "UNDER WT");
+    frame::show_text(e, s.over_weight != 0 ? "OVER WT" : "UNDER WT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
-    show(e, s.sid_index >= 0 && s.sid_index <= kLastAirport ? kAirports[s.sid_index].text : nullptr);
+    frame::show_text(e, s.sid_index >= 0 && s.sid_index <= kLastAirport ? kAirports[s.sid_index].text : nullptr);
     return 0.0;
 }
 
@@ -275,13 +249,13 @@ FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
         pushbackreq = 1;
         s.pushback_defaulted = 1;
     }
-    show(e, pushbackreq != 0 ? "YES" : "NO");
+    frame::show_text(e, pushbackreq != 0 ? "YES" : "NO");
     if (in_the_air() && s.pushback_defaulted == 1) s.pushback_defaulted = 0;
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL aircraft_text(ELEMENT_STRING *e) {
-    show(e, choose(freightyes, kAircraftTexts));
+    frame::show_text(e, choose(freightyes, kAircraftTexts));
     return 0.0;
 }
 
@@ -366,15 +340,13 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 }
 
 extern GAUGEHDR gauge;
-extern ELEMENT_SLIDER lit;
 extern ELEMENT_STRING pilot, flaps, thrust, runway, anti_ice, weight, airport, altitude, briefing, pushback, aircraft,
     v1_text, vr_text, v2_text, v3_text;
 
 constexpr frame::TextStyle kText{};
 
 // clang-format off
-ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, 5120, frame::next<lit>);
-ELEMENT_SLIDER lit        = frame::lit_face(&gauge, 5376, frame::next<pilot>);
+FRAME_FACES(gauge, 5120, 5376, pilot);
 ELEMENT_STRING pilot      = frame::display_string(&gauge, 120, 49,  kText, &pilot_text,          frame::next<flaps>);
 ELEMENT_STRING flaps      = frame::display_string(&gauge, 120, 85,  kText, &number_text<toflap>,  frame::next<thrust>);
 ELEMENT_STRING thrust     = frame::display_string(&gauge, 120, 120, kText, &thrust_text,         frame::next<runway>);

@@ -103,6 +103,15 @@ constexpr ELEMENT_STRING string_element(GAUGEHDR *gauge, int32_t x, int32_t y, T
     return e;
 }
 
+// The head of a panel's element chain: the day face (the root, `face`) and the lit face after it
+// (`lit`), then `first`. The gauge's element list is `{&face.header}`.
+//
+//   FRAME_FACES(gauge, 5120, 5376, arrival);
+#define FRAME_FACES(gauge, day_resource, lit_resource, first)                                      \
+    extern ELEMENT_SLIDER lit;                                                                    \
+    ELEMENT_STATIC_IMAGE face = frame::static_image(&(gauge), (day_resource), frame::next<lit>); \
+    ELEMENT_SLIDER lit = frame::lit_face(&(gauge), (lit_resource), frame::next<first>)
+
 // A hidden string that runs logic once per tick: at (1, 1) unless given, "Courier New" 10/100,
 // in a 10 x 10 box.
 constexpr ELEMENT_STRING logic_string(GAUGEHDR *gauge, STRING_CALLBACK update, ELEMENT_HEADER **next_list,

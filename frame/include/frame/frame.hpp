@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/aircraft_panels.hpp"
+#include "frame/briefing.hpp"
 #include "frame/crew_phase.hpp"
 #include "frame/elements.hpp"
 #include "frame/gauge.h"

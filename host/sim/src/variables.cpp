@@ -9,6 +9,7 @@
 #include <set>
 
 #include "crew/registrar.hpp"
+#include "frame/numbers.hpp"
 #include "sim_impl.hpp"
 
 namespace crew {
@@ -16,13 +17,6 @@ namespace crew {
 using namespace detail;
 
 namespace {
-
-int32_t truncate_to_int(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -166,7 +160,7 @@ int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const ch
     auto it = sim_.find(name);
     const SimValue *v = it != sim_.end() ? &it->second : nullptr;
     if (f) *f = v ? v->number : 0.0;
-    if (i) *i = v ? truncate_to_int(v->number) : 0;
+    if (i) *i = v ? frame::truncate(v->number) : 0;
     // The simulator returns no text for a variable it does not know.
     if (s) *s = v && v->text ? v->text->c_str() : nullptr;
     return v ? 1 : 0;
