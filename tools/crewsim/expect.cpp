@@ -217,4 +217,37 @@ std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, co
     return std::nullopt;
 }
 
+Expect observed(std::span<const Record> since, const World &world, const std::vector<std::string> &gauges) {
+    Expect e;
+    e.sounds = texts_of(since, Kind::SoundPlay);
+    e.groups.emplace();
+    for (const Record *r : of_kind(since, Kind::GroupPlay)) e.groups->push_back(GroupPlayed{r->group, r->files});
+    e.events.emplace();
+    for (const Record &r : since) {
+        if (r.module.empty()) continue;
+        if (r.kind == Kind::KeyEvent) e.events->emplace_back(r.id, r.value);
+        if (r.kind == Kind::WindowOpen) e.events->emplace_back(kOpenWindowEvent, r.id);
+        if (r.kind == Kind::WindowClose) e.events->emplace_back(kCloseWindowEvent, r.id);
+    }
+    e.keys = texts_of(since, Kind::Keystroke);
+    e.clicks.emplace();
+    for (const Record *r : of_kind(since, Kind::Mouse))
+        e.clicks->push_back(MouseSeen{r->text, r->id, static_cast<int64_t>(r->x), static_cast<int64_t>(r->y)});
+    for (const std::string &g : gauges) {
+        std::vector<std::string> appeared;
+        bool changed = false;
+        for (const Record *r : of_kind(since, Kind::TextChange)) {
+            if (r->module != g) continue;
+            changed = true;
+            if (!blank(r->text)) appeared.push_back(r->text);
+        }
+        if (!changed) continue;
+        e.texts.push_back({g, std::move(appeared), {}});
+        std::vector<std::string> now = world.shown(g);
+        std::erase_if(now, blank);
+        e.shown.push_back({g, std::move(now), {}});
+    }
+    return e;
+}
+
 }  // namespace crew::scenario

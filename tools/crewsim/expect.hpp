@@ -39,6 +39,11 @@ struct Mismatch {
 // vars, shown, windows, images; the first that fails is returned.
 std::optional<Mismatch> check(const Expect &e, std::span<const Record> since, const World &world);
 
+// What check() sees in `since` for the kinds a recorded session writes down: sounds, groups with
+// their files, events, keys, clicks, and for every gauge in `gauges` whose texts changed, the texts
+// that appeared and those shown now. check() of the result against the same records and world holds.
+Expect observed(std::span<const Record> since, const World &world, const std::vector<std::string> &gauges);
+
 // A text as the scenario would write it: 'literal' when it can be, else "escaped".
 std::string quote(std::string_view s);
 

@@ -79,6 +79,8 @@ struct ServeArgs {
     std::string panel;
     bool setup_only = false;
     bool run_clock = false;
+    std::string record;
+    std::string trace;
     bool transcript = false;
 };
 
@@ -92,6 +94,7 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
         std::cerr << e.what() << '\n';
         return kBadScenario;
     }
+    const bool steps_run = !args.setup_only && !scenario.steps.empty();
     if (args.setup_only) scenario.steps.clear();
     ServeSettings serve;
     serve.bind = args.bind;
@@ -102,8 +105,12 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
     settings.quiet = !args.transcript;
     settings.sound_root = args.sound_root;
     settings.panel_file = args.panel;
+    if (!args.trace.empty()) settings.trace = args.trace;
+    if (!args.record.empty()) serve.record_file = args.record;
     int served = kPassed;
-    settings.live = [&](crew::Sim &sim, const std::function<void()> &pump) {
+    settings.live = [&](crew::Sim &sim, const std::function<void()> &pump, std::size_t expect_mark) {
+        // Every session can be saved as a scenario from the page; --record also writes it as it goes.
+        serve.recording = RecordingStart{sources, steps_run, expect_mark, args.sound_root, args.panel};
         LiveServer server(sim, pump, serve);
         std::string error;
         if (!server.listen(error)) {
@@ -148,7 +155,7 @@ static int crewsim_main(int argc, char **argv) {
         "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE] [--sound-root DIR]\n"
         "              [--audio FILE.wav] [--overlaps] [--played FILE.txt] [--list] [--print]\n"
         "  crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--bind ADDR] [--sound-root DIR] [--panel FILE]\n"
-        "                [--setup-only] [--run] [--transcript]\n"
+        "                [--record FILE.toml] [--trace FILE.jsonl] [--setup-only] [--run] [--transcript]\n"
         "  crewsim check FILE.toml|FOLDER\n"
         "  crewsim COMMAND --help   what each option does\n"
         "\n"
@@ -184,6 +191,11 @@ static int crewsim_main(int argc, char **argv) {
     serve_cmd->add_option("--panel", serve_args.panel,
                           "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
         ->type_name("FILE");
+    serve_cmd->add_option("--record", serve_args.record,
+                          "Write the session as a scenario that replays it (after every action and at the end)")
+        ->type_name("FILE.toml");
+    serve_cmd->add_option("--trace", serve_args.trace, "Write every trace record of the session to this JSON Lines file")
+        ->type_name("FILE.jsonl");
     serve_cmd->add_flag("--setup-only", serve_args.setup_only, "Do not run the scenario's steps first");
     serve_cmd->add_flag("--run", serve_args.run_clock, "Start with the clock running (18 updates a second)");
     serve_cmd->add_flag("--transcript", serve_args.transcript, "Also print the transcript here");

@@ -30,8 +30,9 @@ struct RunSettings {
     std::optional<std::filesystem::path> played; // every recording played, one path a line
     // When set, called with the live host once the steps have run (passed or an expectation
     // failed), before the gauges are killed; the run ends when it returns. It calls `pump` after
-    // whatever it does, so the transcript, the trace file and the voices follow.
-    std::function<void(Sim &sim, const std::function<void()> &pump)> live;
+    // whatever it does, so the transcript, the trace file and the voices follow. `expect_mark` is
+    // the trace position that a next expect would check from.
+    std::function<void(Sim &sim, const std::function<void()> &pump, std::size_t expect_mark)> live;
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

@@ -100,6 +100,14 @@ struct LiveServer::Impl {
     double speed = 1.0;
     double due = 0.0;  // updates owed to the clock
 
+    // The session written down as a scenario, when asked for.
+    std::optional<Recording> recording;
+    void save_recording() {
+        if (!recording || settings.record_file.empty()) return;
+        std::ofstream out(settings.record_file, std::ios::binary | std::ios::trunc);
+        out << recording->text(sim);
+    }
+
     // The latest frame, for the event streams.
     std::mutex frame_mutex;
     std::condition_variable frame_cv;
@@ -132,6 +140,7 @@ struct LiveServer::Impl {
         out["rate"] = sim.options().rate;
         out["sounds"] = !settings.sound_root.empty();
         out["sound_ticks"] = sim.options().sound_ticks;
+        out["recording"] = recording.has_value();
         for (const WindowLayout &w : l.windows)
             out["windows"].push_back(
                 {{"ident", w.ident}, {"main", w.main}, {"title", w.title}, {"width", w.width}, {"height", w.height}});
@@ -248,6 +257,7 @@ struct LiveServer::Impl {
     // ---- The engine --------------------------------------------------------------------------
 
     void tick(int n) {
+        if (recording) recording->ticks(n);
         for (int i = 0; i < n; ++i) {
             sim.tick(1);
             pump();
@@ -292,6 +302,7 @@ struct LiveServer::Impl {
             for (auto &task : commands) task();  // nobody waits forever
             commands.clear();
         }
+        save_recording();
         frame_cv.notify_all();
     }
 
@@ -345,15 +356,18 @@ struct LiveServer::Impl {
             const auto names = sim.area_names(gauge);
             if (std::find(names.begin(), names.end(), area) == names.end())
                 return error(404, fmt::format("gauge '{}' has no mouse area '{}'", gauge, area));
+            if (recording) recording->click_area(sim, gauge, area, flags);
             taken = sim.click(gauge, area, flags);
         } else {
             if (!j.contains("x") || !j.contains("y") || !j["x"].is_number_integer() || !j["y"].is_number_integer())
                 return error(400, "a click needs \"area\", or \"x\" and \"y\" as integers");
             const int64_t x = j["x"], y = j["y"];
             if (x < -100000 || x > 100000 || y < -100000 || y > 100000) return error(400, "the point is off the panel");
+            if (recording) recording->click_point(sim, gauge, static_cast<int>(x), static_cast<int>(y), flags);
             taken = sim.click(gauge, static_cast<int>(x), static_cast<int>(y), flags);
         }
         pump();
+        save_recording();
         return Reply{200, {{"taken", taken}, {"button", button_name(flags)}}};
     }
 
@@ -365,8 +379,10 @@ struct LiveServer::Impl {
         if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
             return error(400, "\"value\" does not fit 32 bits");
         if (!sim.var(name)) return error(404, fmt::format("no shared variable is named '{}'", name));
+        if (recording) recording->set_var(sim, name, static_cast<int32_t>(value));
         sim.set_var(name, static_cast<int32_t>(value));
         pump();
+        save_recording();
         return Reply{200, {{"name", name}, {"value", value}}};
     }
 
@@ -375,7 +391,9 @@ struct LiveServer::Impl {
         if (!j.contains("value") || !j["value"].is_number()) return error(400, "\"value\" is a number");
         const int64_t id = j["id"];
         if (id < 0 || id > 65535) return error(400, "\"id\" is a token variable id, 0 to 65535");
+        if (recording) recording->set_token(sim, static_cast<int>(id), j["value"].get<double>());
         sim.set_token(static_cast<int>(id), j["value"].get<double>());
+        save_recording();
         return Reply{200, {{"id", id}}};
     }
 
@@ -384,8 +402,18 @@ struct LiveServer::Impl {
         if (!j.contains("open") || !j["open"].is_boolean()) return error(400, "\"open\" is true or false");
         const uint64_t ident = j["ident"];
         if (ident > std::numeric_limits<uint32_t>::max()) return error(400, "\"ident\" does not fit 32 bits");
+        const auto id = static_cast<uint32_t>(ident);
+        const bool open = j["open"].get<bool>();
+        // Only a window the panel has is an action to record; the host refuses the others.
+        const auto names = sim.layout();
+        const bool known = std::any_of(names.windows.begin(), names.windows.end(),
+                                       [&](const WindowLayout &w) { return !w.main && w.ident == id; }) ||
+                           std::any_of(names.addons.begin(), names.addons.end(),
+                                       [&](const AddonLayout &a) { return a.ident != 0 && a.ident == id; });
+        if (!known) return error(404, fmt::format("window {} is not defined by the panel", ident));
+        if (recording) recording->window(sim, id, open);
         try {
-            if (j["open"].get<bool>()) {
+            if (open) {
                 sim.open_window(static_cast<uint32_t>(ident));
             } else {
                 sim.close_window(static_cast<uint32_t>(ident));
@@ -394,6 +422,7 @@ struct LiveServer::Impl {
             return error(404, e.what());
         }
         pump();
+        save_recording();
         return Reply{200, {{"ident", ident}, {"open", sim.window_open(static_cast<uint32_t>(ident))}}};
     }
 
@@ -484,6 +513,16 @@ struct LiveServer::Impl {
         post("/api/token", &Impl::set_token);
         post("/api/window", &Impl::window);
         post("/api/clock", &Impl::clock);
+        http.Get("/api/scenario", [this](const httplib::Request &, httplib::Response &res) {
+            const Reply r = call([this] {
+                if (!recording) return error(404, "this session is not being recorded (start with --record FILE)");
+                save_recording();
+                return Reply{200, json{{"text", recording->text(sim)}}};
+            });
+            if (r.status != 200) return send(res, r);
+            res.set_header("Content-Disposition", "attachment; filename=\"session.toml\"");
+            res.set_content(r.body["text"].get<std::string>(), "application/toml");
+        });
         http.Get(R"(/sounds/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
             if (settings.sound_root.empty()) return send(res, error(404, "no sound folder: start with --sound-root"));
             const auto file = sound_file(settings.sound_root, req.matches[1]);
@@ -504,6 +543,7 @@ struct LiveServer::Impl {
 LiveServer::LiveServer(Sim &sim, std::function<void()> pump, ServeSettings settings)
     : impl_(std::make_unique<Impl>(sim, std::move(pump), std::move(settings))) {
     impl_->running = impl_->settings.start_running;
+    if (impl_->settings.recording) impl_->recording.emplace(*impl_->settings.recording);
 }
 
 LiveServer::~LiveServer() { stop(); }

@@ -11,9 +11,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "crew/sim.hpp"
+#include "recording.hpp"
 
 namespace crew::scenario {
 
@@ -22,6 +24,10 @@ struct ServeSettings {
     int port = 8018;                 // 0: any free port
     std::filesystem::path sound_root;  // the crew's recordings, which the page may play; empty: none
     bool start_running = false;        // the clock runs from the start
+    // When set, the session is recorded as a scenario (GET /api/scenario), and written to
+    // `record_file` (if given) after every action and at the end.
+    std::optional<RecordingStart> recording;
+    std::filesystem::path record_file;
 };
 
 // One live session over a running host. The engine runs on the thread that calls run(); the HTTP

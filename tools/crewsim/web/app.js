@@ -326,6 +326,16 @@ $('#pause').addEventListener('click', () => post('/api/clock', {action: 'pause'}
 $('#step').addEventListener('click', () => post('/api/clock', {action: 'step', count: 1}));
 $('#second').addEventListener('click', () => post('/api/clock', {action: 'step', count: 18}));
 $('#speed').addEventListener('change', () => post('/api/clock', {speed: Number($('#speed').value)}));
+$('#save').addEventListener('click', async () => {
+  const res = await fetch('/api/scenario');
+  if (!res.ok) { status(`save: ${(await res.json().catch(() => ({}))).error || res.status}`); return; }
+  const link = el('a');
+  link.href = URL.createObjectURL(await res.blob());
+  link.download = 'session.toml';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+});
 $('#sound').addEventListener('click', () => { soundOn = !soundOn; $('#sound').classList.toggle('on', soundOn); });
 $('#newtoken').addEventListener('submit', (ev) => {
   ev.preventDefault();

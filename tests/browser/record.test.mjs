@@ -1,0 +1,99 @@
+// A session in the browser becomes a scenario: GREEN and RED presses, a pop-up window opened and a
+// selector stepped, the clock run and paused, then "Save as scenario". The saved file passes
+// `crewsim run` with the session's own trace, and one expected sound edited makes it fail there.
+//   CREWSIM=build/dev/crewsim node --test tests/browser/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const crewsim = process.env.CREWSIM || 'build/dev/crewsim';
+const dir = mkdtempSync(join(tmpdir(), 'crewsim-record-'));
+const recorded = join(dir, 'recorded.toml'), sessionTrace = join(dir, 'session.jsonl');
+let server, exited, browser, page;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH: install Debian\'s chromium or set CHROMIUM');
+}
+
+before(async () => {
+  server = spawn(crewsim, ['serve', '--port', '0', '--record', recorded, '--trace', sessionTrace],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  exited = new Promise((resolve) => server.on('exit', resolve));
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (m) resolve(m[0]);
+    });
+    setTimeout(() => reject(new Error(`no address from crewsim serve: ${out}`)), 20000);
+  });
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  page = await browser.newPage({ acceptDownloads: true });
+  await page.goto(url);
+  await page.locator('.gauge[data-gauge="deckbar"]').waitFor();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server && server.exitCode === null) server.kill('SIGINT');
+  rmSync(dir, { recursive: true, force: true });
+});
+
+const area = (g, a) => page.locator(`.gauge[data-gauge="${g}"] .area[data-area="${a}"]`);
+const transcriptHas = (re) => page.waitForFunction((src) => new RegExp(src).test(
+  document.querySelector('#transcript').textContent), re.source);
+
+test('a session recorded in the page replays as itself', async () => {
+  await page.click('#step');
+  await page.click('#run');
+  for (let i = 0; i < 3; ++i) {
+    await area('deckbar', 'GREEN').click();
+    await page.waitForTimeout(120);
+  }
+  await area('deckbar', 'RED').click();
+  await transcriptHas(/left click RED/);
+  await page.locator('.window[data-window="32000"] .title button').click();
+  await page.waitForFunction(() => !document.querySelector('.window[data-window="32000"]').classList.contains('closed'));
+  await area('arrbrief', 'STAR').click({ button: 'right' });
+  await transcriptHas(/right click STAR/);
+  await page.waitForTimeout(300);
+  await page.click('#pause');
+  await page.waitForFunction(() => document.querySelector('#pause').classList.contains('on'));
+
+  const download = page.waitForEvent('download');
+  await page.click('#save');
+  const saved = readFileSync(await (await download).path(), 'utf8');
+  assert.match(saved, /click = \{ area = 'deckbar\.RED', button = "left" \}/);
+  assert.match(saved, /open = 32000/);
+  assert.match(saved, /click = \{ area = 'arrbrief\.STAR', button = "right" \}/);
+
+  server.kill('SIGINT');
+  assert.equal(await exited, 0);
+  assert.equal(readFileSync(recorded, 'utf8'), saved, 'the file written at the end is the one saved');
+
+  const replayTrace = join(dir, 'replay.jsonl');
+  const replay = spawnSync(crewsim, ['run', '--quiet', '--trace', replayTrace, recorded], { encoding: 'utf8' });
+  assert.equal(replay.status, 0, replay.stderr);
+  assert.equal(readFileSync(replayTrace, 'utf8'), readFileSync(sessionTrace, 'utf8'));
+
+  const heard = saved.match(/sounds = \['(sound\\jumpseat\\md11\\[^']+)'/);
+  assert.ok(heard, 'the session heard the crew');
+  const edited = join(dir, 'edited.toml');
+  writeFileSync(edited, saved.replace(heard[1], 'sound\\jumpseat\\md11\\fcp\\none.wav'));
+  const failing = spawnSync(crewsim, ['run', '--quiet', edited], { encoding: 'utf8' });
+  assert.equal(failing.status, 1, failing.stderr);
+  assert.match(failing.stderr, /FAIL step \d+ \(.*edited\.toml:\d+\): expect sounds/);
+});

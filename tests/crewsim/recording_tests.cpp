@@ -1,0 +1,141 @@
+// A session written down by the recorder replays as itself: run through `crewsim run`'s runner it
+// passes and gives the very same trace, and an expectation edited to something else fails at its
+// step. The session here is driven through the runner's live hook, as `crewsim serve` drives it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "recording.hpp"
+#include "runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace crew::scenario;
+using ::testing::HasSubstr;
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr const char *kSetup = R"(
+[host]
+modules = ["simvars", "deckbar", "arrbrief"]
+open = [30000]
+
+[vars]
+toflap = 15
+
+[tokens]
+"60" = 1.0
+
+[[step]]
+tick = 2
+[[step]]
+click = "deckbar.GREEN"
+[[step]]
+tick = 1
+)";
+
+class Recorded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("crew_recording_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the set-up (its steps first), then the session, and returns the recording.
+    std::string session() {
+        const std::vector<Source> sources{{"setup.toml", kSetup, dir_}};
+        const Scenario sc = parse(sources);
+        RunSettings settings;
+        settings.quiet = true;
+        settings.trace = dir_ / "session.jsonl";
+        std::string text;
+        settings.live = [&](crew::Sim &sim, const std::function<void()> &pump, std::size_t mark) {
+            Recording rec(RecordingStart{sources, true, mark, {}, {}});
+            auto ticks = [&](int n) {
+                rec.ticks(n);
+                sim.tick(n);
+                pump();
+            };
+            auto click = [&](const char *gauge, const char *area, uint32_t flags) {
+                rec.click_area(sim, gauge, area, flags);
+                sim.click(gauge, area, flags);
+                pump();
+            };
+            ticks(3);
+            for (int i = 0; i < 3; ++i) {  // GREEN, pressed and let go, an update apart
+                click("deckbar", "GREEN", crew::Sim::kLeft);
+                click("deckbar", "GREEN", crew::Sim::kRelease);
+                ticks(1);
+            }
+            click("deckbar", "RED", crew::Sim::kLeft);
+            ticks(5);
+            rec.window(sim, 32000, true);
+            sim.open_window(32000);
+            pump();
+            ticks(1);
+            click("arrbrief", "STAR", crew::Sim::kRight);
+            rec.set_var(sim, "landingflap", 1);
+            sim.set_var("landingflap", 1);
+            rec.set_token(sim, 74, 1234.5);
+            sim.set_token(74, 1234.5);
+            ticks(40);
+            text = rec.text(sim);
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(run(sc, settings, out, err), kPassed) << err.str();
+        return text;
+    }
+
+    int replay(const std::string &text, std::string &err_text) {
+        const fs::path file = dir_ / "recorded.toml";
+        std::ofstream(file, std::ios::binary) << text;
+        const Scenario sc = parse(read_sources(file));
+        RunSettings settings;
+        settings.quiet = true;
+        settings.trace = dir_ / "replay.jsonl";
+        std::ostringstream out, err;
+        const int rc = run(sc, settings, out, err);
+        err_text = err.str();
+        return rc;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Recorded, ReplaysWithTheSessionsOwnTrace) {
+    const std::string text = session();
+    EXPECT_THAT(text, HasSubstr("click = { area = 'deckbar.RED', button = \"left\" }"));
+    EXPECT_THAT(text, HasSubstr("open = 32000"));
+    EXPECT_THAT(text, HasSubstr("set = { 'landingflap' = 1 }"));
+    EXPECT_THAT(text, HasSubstr("token = { \"74\" = 1234.5 }"));
+    std::string err;
+    ASSERT_EQ(replay(text, err), kPassed) << err << text;
+    EXPECT_EQ(slurp(dir_ / "replay.jsonl"), slurp(dir_ / "session.jsonl"));
+}
+
+TEST_F(Recorded, FailsAtTheStepWhoseExpectedSoundIsEdited) {
+    std::string text = session();
+    const std::string heard = "sound\\jumpseat\\md11\\fcp\\2.wav";
+    const auto at = text.find(heard);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, heard.size(), "sound\\jumpseat\\md11\\fcp\\9.wav");
+    std::string err;
+    EXPECT_EQ(replay(text, err), kFailed);
+    EXPECT_THAT(err, HasSubstr("expect sounds"));
+    EXPECT_THAT(err, HasSubstr("fcp\\9.wav"));
+    EXPECT_THAT(err, HasSubstr("recorded.toml:"));
+}
+
+}  // namespace
