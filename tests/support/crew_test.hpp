@@ -229,4 +229,48 @@ inline std::vector<std::string> problems(const crew::Sim &sim, std::size_t since
     return out;
 }
 
+// A gauge's element chain as the host loaded it, one row per element: its type and place and, for
+// strings, the text box, colour and font height (0 for the other kinds). With `boxes` false the text
+// boxes read 0, for a panel whose boxes are not fixed.
+struct ElementRow {
+    int type = 0;
+    int x = 0, y = 0;
+    int w = 0, h = 0;
+    uint32_t colour = 0;
+    int font_height = 0;
+    bool operator==(const ElementRow &) const = default;
+    friend std::ostream &operator<<(std::ostream &os, const ElementRow &e) {
+        return os << "type " << e.type << " at " << e.x << "," << e.y << " box " << e.w << "x" << e.h << " colour 0x"
+                  << std::hex << e.colour << std::dec << " height " << e.font_height;
+    }
+};
+
+inline std::vector<ElementRow> element_rows(const crew::Sim &sim, std::string_view gauge, bool boxes = true) {
+    std::vector<ElementRow> out;
+    for (const crew::GaugeLayout &g : sim.layout().gauges) {
+        if (g.name != gauge) continue;
+        for (const crew::ElementLayout &e : g.elements)
+            out.push_back({e.type, e.x, e.y, boxes ? e.w : 0, boxes ? e.h : 0, e.colour, e.font_height});
+    }
+    return out;
+}
+
+// A gauge's mouse areas by name with the events each asks the host for, in list order.
+struct AreaFlags {
+    std::string name;
+    uint32_t flags = 0;
+    bool operator==(const AreaFlags &) const = default;
+    friend std::ostream &operator<<(std::ostream &os, const AreaFlags &a) {
+        return os << a.name << " 0x" << std::hex << a.flags << std::dec;
+    }
+};
+
+inline std::vector<AreaFlags> area_flags(const crew::Sim &sim, std::string_view gauge) {
+    std::vector<AreaFlags> out;
+    for (const crew::GaugeLayout &g : sim.layout().gauges)
+        if (g.name == gauge)
+            for (const crew::AreaLayout &a : g.areas) out.push_back({a.name, a.flags});
+    return out;
+}
+
 }  // namespace crew_test

@@ -762,4 +762,37 @@ TEST(MouseAreas, EachNamedAreaCoversItsBoxOnTheFace) {
     crew_test::expect_areas_cover(*sim, "cabinpa", boxes, kLeft | kStepHint);
 }
 
+// The texts and logic strings at their places with their boxes, pale yellow or white, and the
+// events each area asks for: the three selectors with the step bit, CRZ MSG, RIDE and the close
+// box either button, the announcements the left click.
+TEST(Layout, ElementsAndAreasAreThoseOfTheFace) {
+    auto sim = start();
+    using Row = crew_test::ElementRow;
+    constexpr uint32_t kPale = 0x0080FFFF, kWhite = 0x00FFFFFF;
+    // clang-format off
+    EXPECT_THAT(crew_test::element_rows(*sim, "cabinpa"), ElementsAre(
+        Row{ELEMENT_TYPE_STATIC_IMAGE, 0, 0},
+        Row{ELEMENT_TYPE_SLIDER, 0, 0},
+        Row{ELEMENT_TYPE_STRING, 149, 133, 301, 20, kPale,  20},  // T/O SEQ
+        Row{ELEMENT_TYPE_STRING, 245, 228, 205, 20, kPale,  20},  // ride
+        Row{ELEMENT_TYPE_STRING, 245, 262, 205, 20, kPale,  20},  // arrival time
+        Row{ELEMENT_TYPE_STRING, 390, 230, 60,  10, kWhite, 10},  // cruise message
+        Row{ELEMENT_TYPE_STRING, 245, 194, 205, 20, kPale,  20},  // city
+        Row{ELEMENT_TYPE_STRING, 386, 208, 64,  10, kWhite, 10}));  // top of descent
+    // clang-format on
+    constexpr uint32_t kPlain = MOUSE_LEFTSINGLE, kBoth = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE,
+                       kSelector = kBoth | kStepHint;
+    const std::vector<crew_test::AreaFlags> expected = {
+        {"WELCOME", kPlain},     {"DEP_DELAY", kPlain}, {"RAMP_HOLD", kPlain},
+        {"GATE_RTN", kPlain},    {"TO_SEQ", kPlain},    {"TO_SEQ_WINDOW", kSelector},
+        {"RTO", kPlain},         {"RTO_CONT", kPlain},  {"CRZ_MSG", kBoth},
+        {"CITY", kSelector},     {"RIDE", kBoth},       {"TIME", kSelector},
+        {"TOD", kPlain},         {"MAP", kPlain},       {"NO_SMOKE", kPlain},
+        {"TURB", kPlain},        {"DIVERT_WX", kPlain}, {"DIVERT_MECH", kPlain},
+        {"DIVERT_SICK", kPlain}, {"DIVERT_AR", kPlain}, {"PREPARE_EVAC", kPlain},
+        {"START_EVAC", kPlain},  {"CLOSE", kBoth},
+    };
+    EXPECT_EQ(crew_test::area_flags(*sim, "cabinpa"), expected);
+}
+
 }  // namespace

@@ -456,4 +456,22 @@ TEST(Panel, TheLitFaceFollowsThePanelLightsAndBothLogicStringsStayHidden) {
     EXPECT_THAT(p.sim->shown(kGauge), IsEmpty());
 }
 
+// The face, its lit copy and the two logic strings in chain order, and the events each area asks
+// for: plain buttons the left click, the close box either button.
+TEST(Panel, ItsElementsAndAreasAreThoseOfTheFace) {
+    Panel p;
+    using Row = crew_test::ElementRow;
+    constexpr uint32_t kWhite = 0x00FFFFFF;
+    EXPECT_THAT(crew_test::element_rows(*p.sim, kGauge),
+                ElementsAre(Row{ELEMENT_TYPE_STATIC_IMAGE, 0, 0}, Row{ELEMENT_TYPE_SLIDER, 0, 0},
+                            Row{ELEMENT_TYPE_STRING, 189, 6, 261, 10, kWhite, 10},
+                            Row{ELEMENT_TYPE_STRING, 158, 88, 293, 10, kWhite, 10}));
+    std::vector<crew_test::AreaFlags> expected;
+    for (const char *area : {"CRZ", "NO_DSRB", "TOD", "ARR_EARLY", "ARR_LATE", "HOLD", "DRINK", "FOOD", "DIVERT",
+                             "START_BOARD", "DISARM_SLIDES", "CLOSE_DOORS"})
+        expected.push_back({area, MOUSE_LEFTSINGLE});
+    expected.push_back({"CLOSE", MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE});
+    EXPECT_EQ(crew_test::area_flags(*p.sim, kGauge), expected);
+}
+
 }  // namespace

@@ -379,6 +379,22 @@ TEST(TugConnection, AnAircraftAlreadyMovingIsHeldInTheUpdateOfTheToggle) {
     EXPECT_EQ(p.tick(), (Lines{"toggle", "startcrew/pb.wav", "toggle", "toggle"}));
 }
 
+TEST(TugConnection, CountsOnlyWhileOrderedAndOnceToggledConnectsWhenTheAircraftMoves) {
+    Panel p;
+    p.sim.set_var("tugconnect", 1);
+    p.ticks(100, {});
+    p.sim.set_var("tugconnect", 0);  // withdrawn: the count waits where it was
+    p.ticks(500, {});
+    p.sim.set_var("tugconnect", 1);
+    p.ticks(50, {});
+    EXPECT_EQ(p.tick(), Lines{"toggle"}) << "the 151st counted update";
+    p.sim.set_var("tugconnect", 0);  // withdrawn after the toggle
+    p.ticks(100, {});
+    p.sim.set_token(832, 0.3);
+    EXPECT_EQ(p.tick(), (Lines{"startcrew/pb.wav", "toggle", "toggle"}));
+    p.ticks(5, kHold);
+}
+
 // The run up to the turn, from a call at the panel's current heading: tug connected and holding,
 // call 2 once token 323 clears, the tug call 30 ticks later, the straight push 40 ticks after
 // that and the turn after `push_ticks` (504 unless changed). The tug connects once token 832 reads
@@ -646,6 +662,48 @@ TEST(Movement, AnUnreadableReadingConnectsTheTugButNeverCountsAsStopped) {
     p.ticks(50, kHold);
     p.sim.set_token(832, 0.0);
     EXPECT_EQ(p.tick(), (Lines{"toggle", "toggle", "startcrew/us/3.wav", "startcrew/pb.wav"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout.
+
+// The elements in the order their callbacks run: the run, the four fields, the target heading and
+// the completion reset, the four placeholders over the fields, the availability text. The areas:
+// the four settings with the held-button bit, the three buttons the left click, the close box both.
+TEST(Layout, ElementsAndAreasAreThoseOfTheFace) {
+    Panel p;
+    using Row = crew_test::ElementRow;
+    constexpr uint32_t kPale = 0x0080FFFF, kWhite = 0x00FFFFFF;
+    constexpr int kString = ELEMENT_TYPE_STRING;
+    // clang-format off
+    EXPECT_THAT(crew_test::element_rows(p.sim, "pushstart", false), ElementsAre(
+        Row{ELEMENT_TYPE_STATIC_IMAGE, 0, 0},
+        Row{ELEMENT_TYPE_SLIDER, 0, 0},
+        Row{kString, 314, 39,  0, 0, kWhite, 10},  // pushback run
+        Row{kString, 120, 85,  0, 0, kPale,  20},  // distance
+        Row{kString, 120, 121, 0, 0, kPale,  20},  // units
+        Row{kString, 348, 85,  0, 0, kPale,  20},  // direction
+        Row{kString, 348, 121, 0, 0, kPale,  20},  // angle
+        Row{kString, 315, 56,  0, 0, kWhite, 10},  // target heading
+        Row{kString, 314, 23,  0, 0, kWhite, 10},  // completion reset
+        Row{kString, 120, 85,  0, 0, kPale,  20},  // placeholders
+        Row{kString, 120, 121, 0, 0, kPale,  20},
+        Row{kString, 348, 85,  0, 0, kPale,  20},
+        Row{kString, 348, 121, 0, 0, kPale,  20},
+        Row{kString, 75,  36,  0, 0, kPale,  20}));  // availability
+    // clang-format on
+    constexpr uint32_t kBoth = kLeft | kRight;
+    const std::vector<crew_test::AreaFlags> expected = {
+        {"DISTANCE", kBoth | kHeld},
+        {"UNITS", kBoth | kHeld},
+        {"DIRECTION", kBoth | kHeld},
+        {"ANGLE", kBoth | kHeld},
+        {"CALL", kLeft},
+        {"DISCONNECT", kLeft},
+        {"STOP", kLeft},
+        {"CLOSE", kBoth},
+    };
+    EXPECT_EQ(crew_test::area_flags(p.sim, "pushstart"), expected);
 }
 
 }  // namespace
