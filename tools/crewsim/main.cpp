@@ -29,6 +29,7 @@ struct RunArgs {
     bool overlaps = false;
     std::string played;
     std::string panel;
+    std::string timeline;
 };
 
 void add_run_options(CLI::App *cmd, RunArgs &args) {
@@ -46,6 +47,10 @@ void add_run_options(CLI::App *cmd, RunArgs &args) {
                   "List at the end the voices that played over one another and files started again within 3 s");
     cmd->add_option("--played", args.played, "Write every recording played, one path a line, in first-play order")
         ->type_name("FILE.txt");
+    cmd->add_option("--timeline", args.timeline,
+                    "Draw the run into this SVG file: altitude and speed over time, the crew's phases as bands, "
+                    "every voice on its speaker's lane, overlapping voices marked")
+        ->type_name("FILE.svg");
     cmd->add_option("--panel", args.panel,
                     "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
         ->type_name("FILE");
@@ -68,6 +73,7 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     settings.overlaps = args.overlaps;
     if (!args.played.empty()) settings.played = args.played;
     settings.panel_file = args.panel;
+    if (!args.timeline.empty()) settings.timeline = args.timeline;
     return run(scenario, settings, std::cout, std::cerr);
 }
 
@@ -152,8 +158,9 @@ static int crewsim_main(int argc, char **argv) {
         "Commands and options:\n"
         "  crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE]\n"
         "                               [--sound-root DIR] [--audio FILE.wav] [--overlaps] [--played FILE.txt]\n"
+        "                               [--timeline FILE.svg]\n"
         "  crewsim fly [--quiet] [--trace FILE.jsonl] [--gauges DIR] [--panel FILE] [--sound-root DIR]\n"
-        "              [--audio FILE.wav] [--overlaps] [--played FILE.txt] [--list] [--print]\n"
+        "              [--audio FILE.wav] [--overlaps] [--played FILE.txt] [--timeline FILE.svg] [--list] [--print]\n"
         "  crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--bind ADDR] [--sound-root DIR] [--panel FILE]\n"
         "                [--record FILE.toml] [--trace FILE.jsonl] [--setup-only] [--run] [--transcript]\n"
         "  crewsim check FILE.toml|FOLDER\n"

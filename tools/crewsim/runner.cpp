@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "expect.hpp"
+#include "timeline.hpp"
 #include "voices.hpp"
 
 namespace crew::scenario {
@@ -132,7 +133,7 @@ public:
         // The voices are followed when anything asks about them; a sound folder always does, for
         // its report of the files it lacks.
         if (!options.sound_root.empty() || settings_.audio || settings_.overlaps || settings_.played ||
-            asks_for_overlaps()) {
+            settings_.timeline || asks_for_overlaps()) {
             voices_.emplace(VoiceSettings{options.sound_root, options.rate, options.sound_ticks});
         }
         const int rc = steps();
@@ -176,6 +177,13 @@ private:
             for (const std::string &path : voices_->played()) list << path << '\n';
             if (!list) {
                 err_ << fmt::format("error: cannot write {}\n", settings_.played->string());
+                return rc == kPassed ? kBadScenario : rc;
+            }
+        }
+        if (settings_.timeline) {
+            std::string error;
+            if (!timeline_.write(*settings_.timeline, *voices_, sim_->updates(), sim_->options().rate, error)) {
+                err_ << fmt::format("error: cannot write the timeline {}: {}\n", settings_.timeline->string(), error);
                 return rc == kPassed ? kBadScenario : rc;
             }
         }
@@ -264,8 +272,19 @@ private:
             transcript_->flush(lines_);
             for (const std::string &line : lines_) out_ << line << '\n';
         }
+        if (settings_.timeline) sample();
         out_.flush();
         if (trace_file_.is_open()) trace_file_.flush();
+    }
+
+    // The picture's readings at the update just run: altitude, and the airspeed in the air or the
+    // ground speed (pushback, taxi) on the ground.
+    void sample() {
+        constexpr double kKnotsPerMetrePerSecond = 1.944;
+        const bool airborne = sim_->token(60) == 0.0;
+        timeline_.add(TimelineSample{sim_->updates(), sim_->token(74),
+                                     airborne ? sim_->token(61) : sim_->token(832) * kKnotsPerMetrePerSecond,
+                                     sim_->var("checklist").value_or(0)});
     }
 
     [[noreturn]] static void bad(const Step &step, const std::string &message) {
@@ -457,6 +476,7 @@ private:
     std::ofstream trace_file_;
     std::optional<Sim> sim_;
     std::optional<VoiceLog> voices_;
+    Timeline timeline_;
     std::size_t streamed_ = 0;
     std::optional<Transcript> transcript_;
     std::vector<std::string> lines_;

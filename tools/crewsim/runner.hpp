@@ -28,6 +28,7 @@ struct RunSettings {
     std::optional<std::filesystem::path> audio;  // the run's audio, mixed into this WAV file
     bool overlaps = false;                       // list the voices that played over one another
     std::optional<std::filesystem::path> played; // every recording played, one path a line
+    std::optional<std::filesystem::path> timeline;  // the run as a picture (SVG)
     // When set, called with the live host once the steps have run (passed or an expectation
     // failed), before the gauges are killed; the run ends when it returns. It calls `pump` after
     // whatever it does, so the transcript, the trace file and the voices follow. `expect_mark` is

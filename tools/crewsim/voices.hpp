@@ -67,7 +67,6 @@ public:
     bool write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate,
                      std::string &error) const;
 
-private:
     struct Segment {
         std::string path;
         int64_t start = 0;  // update it starts in
@@ -79,6 +78,10 @@ private:
         int64_t start = 0;
         int64_t end = 0;  // first update it no longer plays in
     };
+    // Every voice so far, in start order (each cut short where the sounds were terminated).
+    const std::vector<Voice> &voices() const { return voices_; }
+
+private:
 
     int64_t length_of(const std::string &path);
     void start_voice(const Record &r, std::size_t index, const std::vector<std::string> &files);

@@ -1,0 +1,39 @@
+// The picture of a run a user would rather look at than read: altitude and speed over time, the
+// crew's phase as bands behind them, and every voice as a mark on its speaker's lane, the voices
+// that started over another one drawn as such. Written as one self-contained SVG file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "voices.hpp"
+
+namespace crew::scenario {
+
+struct TimelineSample {
+    int64_t update = 0;
+    double altitude = 0.0;  // feet (token 74)
+    double speed = 0.0;     // knots: indicated airspeed (token 61), or ground speed on the ground
+    int32_t phase = 0;      // `checklist`
+};
+
+class Timeline {
+public:
+    // One sample per update; a sample for an update already sampled replaces nothing.
+    void add(const TimelineSample &s);
+
+    // The SVG text: `updates` long at `rate` updates per second.
+    std::string svg(const VoiceLog &voices, int64_t updates, int rate) const;
+    bool write(const std::filesystem::path &file, const VoiceLog &voices, int64_t updates, int rate,
+               std::string &error) const;
+
+private:
+    std::vector<TimelineSample> samples_;
+};
+
+// The crew bar's name of a phase ("TAXI"), or its number.
+std::string phase_name(int32_t phase);
+
+}  // namespace crew::scenario
