@@ -35,6 +35,39 @@ TEST(RampdeskPanel, RunsItsHiddenStepsBetweenTheCountdownAndTheSettings) {
     EXPECT_TRUE(desk.sim.element("rampdesk", kLit).bright);
 }
 
+TEST(RampdeskPanel, PlacesItsTextsWhereThePanelsArtworkExpectsThem) {
+    struct Place {
+        int element, x, y;
+        bool shown;  // a display text: pale yellow, height 20
+    };
+    // clang-format off
+    const Place places[] = {
+        {kLit, 0, 0, false},
+        {kClockLogic, 224, 137, false}, {kCountdown, 97, 68, true},     {kResetLogic, 230, 122, false},
+        {kDepartureLogic, 233, 151, false}, {kStateText, 204, 68, true}, {kPowerText, 346, 68, true},
+        {kAvailability, 76, 110, true}, {kPlaceholder, 78, 68, true},   {kNetworkText, 346, 116, true},
+    };
+    // clang-format on
+    for (const char *build : {"rampdesk", "rampdeskwide"}) {
+        Desk desk(Settings{}, build);
+        const crew::PanelLayout layout = desk.sim.layout();
+        const auto g = std::find_if(layout.gauges.begin(), layout.gauges.end(),
+                                    [&](const crew::GaugeLayout &l) { return l.name == build; });
+        ASSERT_NE(g, layout.gauges.end());
+        ASSERT_EQ(g->elements.size(), 11u);
+        for (const Place &p : places) {
+            SCOPED_TRACE(::testing::Message() << build << " element " << p.element);
+            const crew::ElementLayout &e = g->elements[static_cast<std::size_t>(p.element)];
+            EXPECT_EQ(e.x, p.x);
+            EXPECT_EQ(e.y, p.y);
+            if (p.shown) {
+                EXPECT_EQ(e.font_height, 20);
+                EXPECT_EQ(e.colour, 0x0080FFFFu);
+            }
+        }
+    }
+}
+
 TEST(RampdeskPanel, SelectorsToggleOnAnyEventButTheNetworkOnlyOnAnExactClick) {
     Desk desk({.panelstate = 0});
     desk.click("STATE", 0xA0000000u);  // not an exact click: the toggles act all the same
@@ -165,15 +198,20 @@ TEST(RampdeskStart, DrawsTheCabinIssueFromTheClockReading) {
     }
 }
 
-TEST(RampdeskStart, DrawsAgainOnEveryPressWhileTheClockRuns) {
+TEST(RampdeskStart, DrawsAgainOnEveryPressWhileTheClockRunsAndLeavesTheClockAlone) {
     Desk desk;
     desk.sim.set_token(5, 2.0);
+    desk.time_of_day(kNoon + 10 * 60 + 5);  // off the hour, so a clock restarted from 0 would show
     desk.sim.tick(1);
     desk.start_and_tick();
     desk.sim.set_token(5, 52.0);
-    desk.sim.tick(1);
+    desk.time_of_day(kNoon + 12 * 60 + 5);
+    desk.sim.tick(2);
+    EXPECT_EQ(desk.countdown(), "+43");
     desk.start();
     EXPECT_EQ(desk.var("faissuenum"), 4) << "the clock runs, the draw still happens";
+    desk.sim.tick(2);
+    EXPECT_EQ(desk.countdown(), "+43") << "the running clock keeps its start time";
 }
 
 TEST(RampdeskStart, NeverDrawsAnIssueOnAFreighter) {
@@ -284,6 +322,28 @@ TEST(RampdeskClock, RestartedAfterTheEndRunsBelowZeroShowingPlusZero) {
     EXPECT_EQ(desk.countdown(), "+0");
 }
 
+// Restarted after its end the clock runs from 0 minutes to -59 and back to 0 each hour: in the
+// minute it reads 0 again nothing starts, in the next a step still waiting does.
+TEST(RampdeskClock, RestartedAfterTheEndComesBackToZeroEveryHour) {
+    Desk desk;
+    desk.start_and_tick();
+    desk.minus(45);  // ended before any step or call started
+    desk.sim.tick(3);
+    const double restart = kNoon + 1000;
+    desk.time_of_day(restart);
+    desk.start_and_tick();
+    desk.sim.set_var("open_pa", 1);
+    desk.sim.tick(2);
+    auto m = desk.mark();
+    desk.time_of_day(restart + 60 * 60);
+    desk.sim.tick(3);
+    EXPECT_THAT(desk.sounds(m), IsEmpty()) << "an hour on the remaining time reads 0 again";
+    m = desk.mark();
+    desk.time_of_day(restart + 61 * 60);
+    desk.sim.tick(3);
+    EXPECT_THAT(desk.sounds(m), ::testing::Contains("facabin\\welcome.wav"));
+}
+
 TEST(RampdeskMinus, WaitsForAStartPressOnTheGroundAndStopsAtZero) {
     Desk desk;
     desk.minus(3);
@@ -366,6 +426,9 @@ TEST(RampdeskReset, EveryRequestPreparesTheNextDeparture) {
         desk.time_of_day(start + 60 * 38);
         desk.sim.tick(3);
         EXPECT_EQ(desk.countdown(), "+0");
+        desk.time_of_day(start + 60 * 61);  // past the hour the elapsed minutes wrap to 1
+        desk.sim.tick(3);
+        EXPECT_EQ(desk.countdown(), "+0") << "this leg's countdown ended too";
         const Lines calls = desk.effects(m);
         auto count = [&](const std::string &l) { return std::count(calls.begin(), calls.end(), l); };
         EXPECT_EQ(count("pf\\start.wav"), 1);
@@ -381,6 +444,35 @@ TEST(RampdeskReset, EveryRequestPreparesTheNextDeparture) {
         desk.sim.tick(1);
         EXPECT_EQ(desk.countdown(), "+45");
     }
+}
+
+// A request in the middle of a countdown: the pass that resets sees the full 45 minutes, so none
+// of the steps and calls whose latches it has just cleared starts again there; the next departure
+// then runs as the first did, welcome included.
+TEST(RampdeskReset, InTheMiddleOfACountdownStartsNothingInThePassThatResets) {
+    Desk desk;
+    desk.sim.set_var("open_pa", 1);
+    desk.start_and_tick();
+    desk.minus(41);  // 4 minutes: every step and call has started
+    desk.sim.tick(2000);
+    auto m = desk.mark();
+    desk.sim.set_var("resetpf", 1);
+    desk.sim.tick(1);
+    EXPECT_THAT(desk.effects(m), IsEmpty());
+    desk.sim.tick(100);
+    EXPECT_EQ(desk.countdown(), "+45");
+    EXPECT_THAT(desk.effects(m), IsEmpty()) << "idle until the next start press";
+
+    const double start = kNoon + 3600;
+    desk.time_of_day(start);
+    m = desk.mark();
+    desk.start_and_tick();
+    desk.time_of_day(start + 60 * 41);
+    desk.sim.tick(2000);
+    const Lines sounds = desk.sounds(m);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "pf\\start.wav"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "facabin\\welcome.wav"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "eng\\fuelokay.wav"), 1);
 }
 
 // A time of day that is not a number reads as midnight; one out of every range is held at the

@@ -214,6 +214,25 @@ TEST(RampdeskPreparation, EachStepRunsItsRowsAtTheirCounterValues) {
     }
 }
 
+// Cold and dark, the first electrical step is due from load on by the remaining time, but it waits
+// for the captain's start press made on the ground.
+TEST(RampdeskPreparation, FirstElectricalStepWaitsForAStartPressOnTheGround) {
+    Desk desk({.panelstate = 0});
+    const auto m = desk.mark();
+    desk.sim.tick(300);
+    desk.sim.set_token(60, 0.0);
+    desk.sim.tick(1);
+    desk.start();
+    desk.sim.tick(300);
+    EXPECT_THAT(desk.timeline(m, 0, kElectrical), IsEmpty());
+    desk.sim.set_token(60, 1.0);
+    desk.sim.tick(1);
+    const auto started = desk.mark();
+    const int64_t base = desk.update();
+    desk.start_and_tick();
+    EXPECT_THAT(desk.timeline(started, base, kElectrical), ElementsAre("1: event 66507 1003"));
+}
+
 TEST(RampdeskPreparation, ControlSweepSendsItsEventsAtEveryPassOfItsRanges) {
     Desk desk;
     desk.start_and_tick();
