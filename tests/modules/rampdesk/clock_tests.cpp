@@ -68,6 +68,26 @@ TEST(RampdeskPanel, PlacesItsTextsWhereThePanelsArtworkExpectsThem) {
     }
 }
 
+// Until its first draw the desk runs on its state from load, 45 minutes to go; the first draw's
+// reset then discards the departure a press before it had started.
+TEST(RampdeskPanel, TheFirstDrawDiscardsADepartureStartedBeforeIt) {
+    crew::Options o = Desk::options({}, "rampdesk");
+    o.open = {};
+    Desk desk(std::move(o), "rampdesk");
+    desk.sim.open_window(32000);  // drawn at the end of the next update
+    auto m = desk.mark();
+    desk.start_and_tick();
+    EXPECT_THAT(desk.sounds(m), ElementsAre("pf\\start.wav"));
+    m = desk.mark();
+    desk.minus(5);
+    desk.time_of_day(kNoon + 600);
+    desk.sim.tick(100);
+    EXPECT_THAT(desk.effects(m), IsEmpty()) << "no door step, no minus, no clock";
+    EXPECT_EQ(desk.countdown(), "+45");
+    desk.start_and_tick();
+    EXPECT_THAT(desk.sounds(m), ElementsAre("pf\\start.wav"));
+}
+
 TEST(RampdeskPanel, SelectorsToggleOnAnyEventButTheNetworkOnlyOnAnExactClick) {
     Desk desk({.panelstate = 0});
     desk.click("STATE", 0xA0000000u);  // not an exact click: the toggles act all the same
@@ -342,6 +362,18 @@ TEST(RampdeskClock, RestartedAfterTheEndComesBackToZeroEveryHour) {
     desk.time_of_day(restart + 61 * 60);
     desk.sim.tick(3);
     EXPECT_THAT(desk.sounds(m), ::testing::Contains("facabin\\welcome.wav"));
+}
+
+TEST(RampdeskStart, StartAndMinusActOnAnyEventThatReachesThem) {
+    Desk desk;
+    const auto m = desk.mark();
+    desk.click("START", Sim::kRight);
+    desk.sim.tick(1);
+    EXPECT_THAT(desk.sounds(m), ElementsAre("pf\\start.wav"));
+    desk.click("MINUS", Sim::kRight);
+    desk.click("MINUS", 0xA0000000u);
+    desk.sim.tick(1);
+    EXPECT_EQ(desk.countdown(), "+43");
 }
 
 TEST(RampdeskMinus, WaitsForAStartPressOnTheGroundAndStopsAtZero) {
