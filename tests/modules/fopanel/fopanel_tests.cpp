@@ -191,10 +191,11 @@ TEST(TurbulenceSwitch, StartsAgainWithPatternAAfterTheFirstDrawReset) {
     strip.sim.tick(1);
     EXPECT_THAT(strip.order("focomm_t", 200), ElementsAreArray(kTurbulenceA));
     EXPECT_THAT(strip.order("focomm_t", 200), ElementsAreArray(kTurbulenceB)) << "and once per load only";
+    EXPECT_THAT(strip.order("focomm_t", 200), ElementsAreArray(kTurbulenceA));
     strip.sim.close_window(kOwnWindow);
     strip.sim.open_window(kOwnWindow);
     strip.sim.tick(1);
-    EXPECT_THAT(strip.order("focomm_t", 200), ElementsAreArray(kTurbulenceA));
+    EXPECT_THAT(strip.order("focomm_t", 200), ElementsAreArray(kTurbulenceB)) << "reopening the window resets nothing";
 }
 
 // ---------------------------------------------------------------------------------------------
