@@ -262,6 +262,29 @@ TEST(TextChanges, AreRecordedWhenTheShownTextChangesAndEmptyWhenHidden) {
     EXPECT_EQ(sim.element("fx_a", kDisplay).text, "N7");
 }
 
+TEST(ElementNames, AreTheAreaAnElementSitsInOrBesideElseWhatItIsAndWhere) {
+    auto options = fixtures({"fx_a"});
+    options.open = {30000};
+    crew::Sim sim(options);
+    sim.tick(1);
+    // The display at (10,10) lies in the boxes of A, B and C: the first in list order names it.
+    EXPECT_EQ(sim.element("fx_a", kDisplay).name, "A");
+    const auto texts = of_kind(sim, crew::Kind::TextChange);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().element, "A");
+    EXPECT_EQ(crew::to_transcript_line(texts.front(), 18), "0:00.00  fx_a          A shows \"N0\"");
+    // The root is the face, the slider at the origin the lit face, and the lamp at (50,10) is
+    // further than 8 pixels from every area.
+    EXPECT_EQ(sim.element("fx_a", 0).name, "face");
+    std::vector<std::string> images;
+    for (const crew::ImageView &v : sim.images("fx_a")) images.push_back(v.name);
+    EXPECT_THAT(images, ElementsAre("lit face", "image at (50,10)"));
+    const auto changes = of_kind(sim, crew::Kind::ImageChange);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().element, "image at (50,10)");
+    EXPECT_EQ(changes.back().value, 2);  // the fixture's icon always shows image 2
+}
+
 TEST(TextChanges, AStringLeftUnterminatedOrWrittenPastItsEndIsNotedAndCutAtItsCapacity) {
     crew::Sim sim(fixtures({"fx_a"}));
     sim.tick(1);

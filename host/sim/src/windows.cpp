@@ -56,8 +56,9 @@ void Sim::Impl::define_addon_panels() {
         if (w.width < 0 || w.height < 0)
             throw LoadError("addon_windows", 0, fmt::format("\"{}\" has a negative size", title));
         if (title == frame::panel::main_view.title) continue;
+        const std::string &name = title;  // a lambda captures a variable, not a structured binding
         auto it = std::find_if(addon_panels_.begin(), addon_panels_.end(),
-                               [&](const AddonPanelDef &p) { return p.title == title; });
+                               [&](const AddonPanelDef &p) { return p.title == name; });
         if (it == addon_panels_.end())
             throw LoadError("addon_windows", 0, fmt::format("\"{}\" is not a window of the aircraft add-on", title));
         it->docked = w.docked;
