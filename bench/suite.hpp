@@ -7,5 +7,6 @@
 #include "crew/sim.hpp"
 
 namespace crew::bench {
-std::unique_ptr<Sim> loaded_suite();
+// recording false: the host records and compares nothing (the gauges' own cost).
+std::unique_ptr<Sim> loaded_suite(bool recording = true);
 }

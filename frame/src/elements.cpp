@@ -1,7 +1,10 @@
 // The rules every panel's elements share: lit face, lamps, logic strings, text, selectors.
 #include "frame/elements.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/briefing.hpp"
 #include "frame/host_ops.hpp"
@@ -54,17 +57,147 @@ FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
     return *shown;
 }
 
+namespace {
+
+// The panels format a text or a whole number into every string element at every update. These
+// formats are written here directly, with exactly the characters and the truncation snprintf
+// gives: literal text around one of "%s", "%d", "%u" or "%.0f". Anything else (another
+// conversion, a fraction, a number beyond the 64-bit integers, NaN, an infinity, a null text) is
+// left to snprintf itself.
+
+// One conversion between literal texts, neither of which holds a '%'.
+struct Format {
+    const char *prefix;
+    std::size_t prefix_length;
+    char conversion;  // 's', 'd', 'u' or 'f' (for "%.0f")
+    const char *suffix;
+    std::size_t suffix_length;
+};
+
+bool plain_format(const char *format, Format &out) {
+    const char *p = format;
+    while (*p && *p != '%') ++p;
+    if (!*p) return false;
+    const char *percent = p;
+    if (p[1] == 's' || p[1] == 'd' || p[1] == 'u') {
+        out.conversion = p[1];
+        p += 2;
+    } else if (p[1] == '.' && p[2] == '0' && p[3] == 'f') {
+        out.conversion = 'f';
+        p += 4;
+    } else {
+        return false;
+    }
+    out.suffix = p;
+    while (*p && *p != '%') ++p;
+    if (*p) return false;
+    out.prefix = format;
+    out.prefix_length = static_cast<std::size_t>(percent - format);
+    out.suffix_length = static_cast<std::size_t>(p - out.suffix);
+    return true;
+}
+
+// Appends like snprintf: at most room - 1 characters in all, always terminated.
+class Writer {
+public:
+    Writer(char *out, std::size_t room) : out_(out), room_(room) {}
+    void add(const char *text, std::size_t length) {
+        if (room_ == 0) return;
+        const std::size_t left = room_ - 1 - used_;
+        if (length > left) length = left;
+        std::memmove(out_ + used_, text, length);
+        used_ += length;
+    }
+    void add(const char *text) { add(text, std::strlen(text)); }
+    template <typename Integer>
+    void add_integer(Integer value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        add(digits, static_cast<std::size_t>(end - digits));
+    }
+    void finish() {
+        if (room_ > 0) out_[used_] = '\0';
+    }
+
+private:
+    char *out_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+};
+
+// "%.0f" of a whole number within the 64-bit integers is that integer; minus zero keeps its sign.
+bool is_whole(double value) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return value > -kLimit && value < kLimit && std::trunc(value) == value;
+}
+void add_whole(Writer &w, double value) {
+    if (value == 0.0 && std::signbit(value))
+        w.add("-0", 2);
+    else
+        w.add_integer(static_cast<long long>(value));
+}
+
+void format_number(char *out, std::size_t room, const char *format, double value) {
+    Format f{};
+    if (plain_format(format, f) && f.conversion == 'f' && is_whole(value)) {
+        Writer w(out, room);
+        w.add(f.prefix, f.prefix_length);
+        add_whole(w, value);
+        w.add(f.suffix, f.suffix_length);
+        w.finish();
+        return;
+    }
+    std::snprintf(out, room, format, value);
+}
+
+}  // namespace
+
 void set_text(ELEMENT_STRING *e, const char *format, ...) {
     if (!e->string) return;
+    char *out = e->string;
+    const std::size_t room = static_cast<std::size_t>(e->max_string_length) + 1;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(e->string, static_cast<std::size_t>(e->max_string_length) + 1, format, args);
+    Format f{};
+    if (!plain_format(format, f)) {
+        std::vsnprintf(out, room, format, args);
+        va_end(args);
+        return;
+    }
+    Writer w(out, room);
+    w.add(f.prefix, f.prefix_length);
+    switch (f.conversion) {
+    case 's': {
+        const char *text = va_arg(args, const char *);
+        if (!text) {
+            va_end(args);
+            std::snprintf(out, room, format, text);
+            return;
+        }
+        w.add(text);
+        break;
+    }
+    case 'd': w.add_integer(va_arg(args, int)); break;
+    case 'u': w.add_integer(va_arg(args, unsigned)); break;
+    default: {
+        const double value = va_arg(args, double);
+        if (!is_whole(value)) {
+            va_end(args);
+            std::snprintf(out, room, format, value);
+            return;
+        }
+        add_whole(w, value);
+        break;
+    }
+    }
     va_end(args);
+    w.add(f.suffix, f.suffix_length);
+    w.finish();
 }
 
 void finish_logic_string(ELEMENT_STRING *e, const char *format) {
     if (!e->string) return;
-    std::snprintf(e->string, static_cast<std::size_t>(e->max_string_length) + 1, format, e->source[0].var_value);
+    format_number(e->string, static_cast<std::size_t>(e->max_string_length) + 1, format, e->source[0].var_value);
 }
 
 int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_flags) {

@@ -4,9 +4,11 @@
 #include "frame/platform.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +55,71 @@ State &state() {
     static State s;
     return s;
 }
+
+// The modules take the sound library's handle and every entry point afresh at every update, as
+// they must on the simulator; asking the loader each time is most of what such an update costs
+// here. So the answers are remembered, in fixed tables (no heap at an update), for as long as the
+// process loads and unloads nothing: the loader's own count of loads and unloads is read at every
+// handle lookup and every load or free through this library, and any change forgets everything.
+// An entry point is looked up through a handle taken since the last such check.
+struct LookupCache {
+    struct Module {
+        char name[64];
+        void *handle;  // null: not in the process
+    };
+    // By library and by the name's address (each module asks with its own string constants),
+    // open addressing; a hit still compares the name, since the address may hold another now.
+    struct Symbol {
+        PlatLibrary library;  // null: free slot
+        const char *asked;
+        char name[64];
+        void *address;
+    };
+    static constexpr std::size_t kSymbolSlots = 512;  // eleven modules' eight entry points, with room
+    unsigned long long generation = ~0ull;
+    Module modules[8] = {};
+    std::size_t module_count = 0;
+    Symbol symbols[kSymbolSlots] = {};
+    std::size_t symbol_count = 0;
+
+    void forget() {
+        module_count = 0;
+        if (symbol_count > 0)
+            for (Symbol &e : symbols) e.library = nullptr;
+        symbol_count = 0;
+        generation = ~0ull;
+    }
+    static std::size_t slot_of(PlatLibrary library, const char *asked) {
+        const auto h = reinterpret_cast<std::uintptr_t>(library) * 31u ^ reinterpret_cast<std::uintptr_t>(asked);
+        return (h ^ (h >> 9) ^ (h >> 17)) & (kSymbolSlots - 1);
+    }
+};
+
+LookupCache &lookups() {
+    static LookupCache c;
+    return c;
+}
+
+unsigned long long loader_generation() {
+    unsigned long long g = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *out) {
+            *static_cast<unsigned long long *>(out) = info->dlpi_adds + info->dlpi_subs;
+            return 1;  // the counts are the same on every object: the first is enough
+        },
+        &g);
+    return g;
+}
+
+void check_loader() {
+    LookupCache &c = lookups();
+    const unsigned long long g = loader_generation();
+    if (g == c.generation) return;
+    c.forget();
+    c.generation = g;
+}
+
+bool fits(const char *name, std::size_t room) { return std::strlen(name) < room; }
 
 Window *window_of(PlatWindow w) {
     const auto handle = reinterpret_cast<std::size_t>(w);
@@ -176,6 +243,7 @@ void reset() {
     s.sound = SoundSettings{};
     s.update = 0;
     s.module = {};
+    lookups().forget();
 }
 
 void set_observer(Observer *observer) { state().observer = observer; }
@@ -250,7 +318,10 @@ bool key_held(uint8_t virtual_key) { return state().held[virtual_key]; }
 void set_screen(const ScreenMetrics &metrics) { state().metrics = metrics; }
 const ScreenMetrics &screen() { return state().metrics; }
 
-void set_library_dir(std::string dir) { state().library_dir = std::move(dir); }
+void set_library_dir(std::string dir) {
+    state().library_dir = std::move(dir);
+    lookups().forget();  // the same names now mean other files
+}
 const std::string &library_dir() { return state().library_dir; }
 
 bool library_loaded(std::string_view name) {
@@ -364,24 +435,56 @@ PlatLibrary plat_load_library(const char *name) {
     char path[4096];
     if (!library_path(name, path, sizeof path)) return nullptr;
     void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    check_loader();
     if (!h) return nullptr;
     ++state().library_refs[h];
     return reinterpret_cast<PlatLibrary>(h);
 }
 
 PlatLibrary plat_get_module_handle(const char *name) {
+    if (!name) return nullptr;
+    check_loader();
+    LookupCache &c = lookups();
+    for (std::size_t i = 0; i < c.module_count; ++i)
+        if (std::strcmp(c.modules[i].name, name) == 0) return reinterpret_cast<PlatLibrary>(c.modules[i].handle);
     char path[4096];
     if (!library_path(name, path, sizeof path)) return nullptr;
     void *h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
     // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
-    dlclose(h);
+    if (h) dlclose(h);
+    if (c.module_count < std::size(c.modules) && fits(name, sizeof c.modules[0].name)) {
+        LookupCache::Module &m = c.modules[c.module_count++];
+        std::strcpy(m.name, name);
+        m.handle = h;
+    }
     return reinterpret_cast<PlatLibrary>(h);
 }
 
 void *plat_get_proc_address(PlatLibrary library, const char *symbol) {
     if (!library || !symbol) return nullptr;
-    return dlsym(reinterpret_cast<void *>(library), symbol);
+    LookupCache &c = lookups();
+    std::size_t i = LookupCache::slot_of(library, symbol);
+    for (; c.symbols[i].library; i = (i + 1) & (LookupCache::kSymbolSlots - 1)) {
+        LookupCache::Symbol &e = c.symbols[i];
+        if (e.library != library || e.asked != symbol) continue;
+        if (std::strcmp(e.name, symbol) == 0) return e.address;
+        // The same address names another symbol now: look it up afresh, in this slot.
+        if (!fits(symbol, sizeof e.name)) return dlsym(reinterpret_cast<void *>(library), symbol);
+        std::strcpy(e.name, symbol);
+        e.address = dlsym(reinterpret_cast<void *>(library), symbol);
+        return e.address;
+    }
+    void *address = dlsym(reinterpret_cast<void *>(library), symbol);
+    // Filled at most to three quarters, so that a miss ends soon.
+    if (c.symbol_count < LookupCache::kSymbolSlots * 3 / 4 && fits(symbol, sizeof c.symbols[0].name)) {
+        LookupCache::Symbol &e = c.symbols[i];
+        e.library = library;
+        e.asked = symbol;
+        std::strcpy(e.name, symbol);
+        e.address = address;
+        ++c.symbol_count;
+    }
+    return address;
 }
 
 int32_t plat_free_library(PlatLibrary library) {
@@ -391,7 +494,9 @@ int32_t plat_free_library(PlatLibrary library) {
     auto it = refs.find(reinterpret_cast<void *>(library));
     if (it == refs.end()) return 0;
     if (--it->second == 0) refs.erase(it);
-    return dlclose(reinterpret_cast<void *>(library)) == 0 ? 1 : 0;
+    const int closed = dlclose(reinterpret_cast<void *>(library));
+    lookups().forget();  // the library may be gone, and its handle may come back as another's
+    return closed == 0 ? 1 : 0;
 }
 
 uint32_t plat_get_current_directory(uint32_t size, char *buffer) {

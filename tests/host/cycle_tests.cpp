@@ -238,6 +238,36 @@ TEST(VarChanges, AreAttributedToTheModuleWhoseCallbackMadeThemAndToNobodyForTheU
     EXPECT_EQ(sim.var("no_such_name"), std::nullopt);
 }
 
+TEST(Trace, LetsGoOfWhatItsOwnerForgetsAndKeepsCountingPositionsFromTheStart) {
+    auto options = fixtures({"fx_a"});
+    options.open = {30000};
+    crew::Sim sim(options);
+    sim.tick(3);
+    const crew::Trace before = sim.trace();
+    const std::size_t end = sim.mark();
+    ASSERT_GT(before.size(), 4u);
+
+    sim.forget_trace_before(3);
+    EXPECT_EQ(sim.trace_start(), 3u);
+    EXPECT_EQ(sim.mark(), end);
+    ASSERT_EQ(sim.trace().size(), before.size() - 3);
+    EXPECT_EQ(sim.trace().front().kind, before[3].kind);
+    EXPECT_EQ(sim.trace().front().text, before[3].text);
+    EXPECT_THROW(sim.records(crew::Kind::VarChange, 2), std::out_of_range);
+    EXPECT_THROW(sim.sounds_since(0), std::out_of_range);
+
+    command(sim, "fx_a", kPlay);
+    EXPECT_THAT(sim.sounds_since(end), ElementsAre("sound\\jumpseat\\md11\\fx\\one.wav"));
+    sim.forget_trace_before(1);  // already gone: nothing changes
+    EXPECT_EQ(sim.trace_start(), 3u);
+    const std::size_t now = sim.mark();
+    sim.forget_trace_before(now + 10);  // beyond the end: nothing is kept, and nothing is lost later
+    EXPECT_EQ(sim.trace_start(), now);
+    EXPECT_TRUE(sim.trace().empty());
+    command(sim, "fx_a", kPlay);
+    EXPECT_THAT(sim.sounds_since(now), ElementsAre("sound\\jumpseat\\md11\\fx\\one.wav"));
+}
+
 TEST(TextChanges, AreRecordedWhenTheShownTextChangesAndEmptyWhenHidden) {
     auto options = fixtures({"fx_a"});
     options.open = {30000};

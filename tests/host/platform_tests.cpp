@@ -1,4 +1,5 @@
 // The platform substitute on its own: the Windows semantics the modules rely on.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -143,6 +144,17 @@ TEST_F(Platform, LibraryReferencesFollowLoadAndFreeAndTheHandleLookupAddsNone) {
     EXPECT_EQ(plat_free_library(first), 1);
     EXPECT_FALSE(platform::library_loaded("GaugeSound"));  // the last one unloads it
     EXPECT_EQ(plat_free_library(first), 0);                // nothing left to release
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);  // no answer outlives the library
+
+    // Loaded and freed outside this library (as the host loads its gauges): the answers follow.
+    const std::string file = platform::library_dir() + "/GaugeSound.so";
+    void *outside = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(outside, nullptr);
+    PlatLibrary seen = plat_get_module_handle("GaugeSound");
+    EXPECT_EQ(seen, reinterpret_cast<PlatLibrary>(outside));
+    EXPECT_EQ(plat_get_proc_address(seen, "PlaySoundGroup"), dlsym(outside, "PlaySoundGroup"));
+    dlclose(outside);
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);
 
     EXPECT_EQ(plat_load_library("NoSuchLibrary"), nullptr);
     EXPECT_EQ(plat_load_library("../fixtures/GaugeSound"), nullptr);  // only from the library folder

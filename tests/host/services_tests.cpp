@@ -151,9 +151,14 @@ TEST(Calculator, AnswersFromTheSimulatorValuesByVariableName) {
 
 TEST(Calculator, FollowsValuesChangedWhileRunning) {
     crew::Sim sim(fixtures({"fx_a"}));
+    command(sim, "fx_a", kCalcInt);  // asked before the simulator has the variable
+    EXPECT_EQ(sim.var("fx_a_arg"), 0);
     sim.set_sim("EMPTY WEIGHT", 113850.0);
     command(sim, "fx_a", kCalcInt);
     EXPECT_EQ(sim.var("fx_a_arg"), 113850);
+    sim.set_sim("EMPTY WEIGHT", 124000.0);
+    command(sim, "fx_a", kCalcInt);
+    EXPECT_EQ(sim.var("fx_a_arg"), 124000);
     sim.set_sim("ATC FLIGHT NUMBER", std::string("42"));
     command(sim, "fx_a", kCalcText);
     EXPECT_EQ(sim.var("fx_a_arg"), 42);

@@ -137,6 +137,7 @@ public:
             voices_.emplace(VoiceSettings{options.sound_root, options.rate, options.sound_ticks});
         }
         const int rc = steps();
+        if (settings_.updates) *settings_.updates = sim_->updates();
         return report_voices(rc);
     }
 
@@ -257,15 +258,22 @@ private:
         stream();
     }
 
-    // Prints and writes the records the trace gained since the last call.
+    // Prints and writes the records the trace gained since the last call. Once streamed, a record
+    // is kept only while the next expectation or a failure's context may still read it, so a run
+    // of any length holds a bounded trace; a live session reads the whole trace and keeps it.
     void stream() {
         const Trace &trace = sim_->trace();
         lines_.clear();
-        for (; streamed_ < trace.size(); ++streamed_) {
-            const Record &r = trace[streamed_];
+        for (; streamed_ < sim_->mark(); ++streamed_) {
+            const Record &r = trace[streamed_ - sim_->trace_start()];
             if (!settings_.quiet) transcript_->add(r, lines_);
             if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
             if (voices_) voices_->add(r, streamed_);
+        }
+        if (!settings_.live) {
+            const std::size_t context = static_cast<std::size_t>(std::max(0, settings_.context_lines));
+            const std::size_t end = sim_->mark();
+            sim_->forget_trace_before(std::min(expect_mark_, end > context ? end - context : 0));
         }
         // A run of clicks is folded within one step.
         if (!settings_.quiet) {
@@ -324,7 +332,7 @@ private:
         if (!detail.empty()) err_ << fmt::format("  ({})\n", detail);
         const Trace &trace = sim_->trace();
         const std::size_t n = static_cast<std::size_t>(std::max(0, settings_.context_lines));
-        const std::size_t from = trace.size() > n ? trace.size() - n : 0;
+        const std::size_t from = trace.size() > n ? trace.size() - n : 0;  // the stream keeps at least these
         err_ << fmt::format("  last trace lines (update {}):\n", sim_->updates());
         if (from == trace.size()) err_ << "    (none)\n";
         for (std::size_t i = from; i < trace.size(); ++i) {
@@ -404,16 +412,18 @@ private:
 
     int perform(const Step &step, const Wait &w) {
         if (w.until == Wait::Until::VarEquals) require_var(step, w.name);
-        const std::size_t from = sim_->mark();
+        // Each record is looked at once, as it comes, while the stream still keeps it.
+        std::size_t from = sim_->mark();
+        bool seen = false;
         auto holds = [&] {
             if (w.until == Wait::Until::VarEquals) return sim_->var(w.name) == w.equals;
             const Trace &trace = sim_->trace();
-            for (std::size_t i = from; i < trace.size(); ++i) {
-                const Record &r = trace[i];
-                if (w.until == Wait::Until::SoundPlayed && r.kind == Kind::SoundPlay && r.text == w.name) return true;
-                if (w.until == Wait::Until::GroupPlayed && r.kind == Kind::GroupPlay && r.group == w.name) return true;
+            for (; !seen && from < sim_->mark(); ++from) {
+                const Record &r = trace[from - sim_->trace_start()];
+                if (w.until == Wait::Until::SoundPlayed && r.kind == Kind::SoundPlay && r.text == w.name) seen = true;
+                if (w.until == Wait::Until::GroupPlayed && r.kind == Kind::GroupPlay && r.group == w.name) seen = true;
             }
-            return false;
+            return seen;
         };
         for (int i = 0; i < w.max && !holds(); ++i) {
             sim_->tick(1);
@@ -447,10 +457,11 @@ private:
             }
         }
         const Trace &trace = sim_->trace();
-        const std::span<const Record> since(trace.data() + expect_mark_, trace.size() - expect_mark_);
+        const std::span<const Record> since(trace.data() + (expect_mark_ - sim_->trace_start()),
+                                            sim_->mark() - expect_mark_);
         const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
         const std::size_t from = expect_mark_;
-        expect_mark_ = trace.size();
+        expect_mark_ = sim_->mark();
         if (m) return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail, &*m);
         if (e.overlaps) {
             std::vector<std::string> seen;

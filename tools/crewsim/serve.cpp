@@ -463,7 +463,8 @@ struct LiveServer::Impl {
         });
         for (const EmbeddedFile &f : web_files()) {
             const std::string_view name = f.name.substr(f.name.rfind('/') + 1);
-            const std::string route = name == "index.html" ? "/" : "/" + std::string(name);
+            std::string route = "/";
+            if (name != "index.html") route += name;
             const EmbeddedFile file = f;
             http.Get(route, [file, name](const httplib::Request &, httplib::Response &res) {
                 res.set_content(std::string(file.text), std::string(content_type(name)).c_str());

@@ -196,6 +196,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
         char *buffer = reinterpret_cast<char *>(e.buffer.get());
         s->update(s);
         after_callback();
+        if (!options_.record) break;
         if (s->string != buffer) {
             problem(fmt::format("string element {} replaced its host text buffer", e.index));
             s->string = buffer;
@@ -235,6 +236,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
 
 // A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
 void Sim::Impl::image_change(Element &e) {
+    if (!options_.record) return;
     const uint32_t flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
     if (e.image == e.recorded_image && flags == e.recorded_flags) return;
     e.recorded_image = e.image;

@@ -303,7 +303,7 @@ void Sim::Impl::unload(Gauge &g) {
             Record &r = record(Kind::Problem);
             r.module = g.name;
             r.text = fmt::format("{} unloaded with '{}' still registered", g.name, it->first);
-            snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
+            snapshot_.remove(&it->second);
             it = vars_.erase(it);
         } else {
             ++it;

@@ -22,10 +22,15 @@ std::string key_name(uint8_t vk) {
 }  // namespace
 
 Record &Sim::Impl::record(Kind kind) {
-    Record &r = trace_.emplace_back();
+    // Not recording: the record is filled and forgotten (its strings keep their room, so this
+    // allocates nothing once warm).
+    Record &r = options_.record ? trace_.emplace_back() : scratch_;
     r.update = updates_;
     r.kind = kind;
-    if (current_) r.module = current_->name;
+    if (current_)
+        r.module = current_->name;
+    else
+        r.module.clear();
     return r;
 }
 

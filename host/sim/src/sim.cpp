@@ -83,14 +83,13 @@ bool Sim::click(std::string_view gauge, std::string_view area, uint32_t flags) {
 void Sim::set_var(std::string_view name, int32_t value) {
     VarSlot *s = impl_->slot(name);
     if (!s) throw std::invalid_argument(fmt::format("no shared variable '{}' is registered", name));
-    Record &r = impl_->trace_.emplace_back();
-    r.update = impl_->updates_;
-    r.kind = Kind::VarChange;
+    Record &r = impl_->record(Kind::VarChange);
+    r.module.clear();  // the user's write
     r.text = s->name;
     r.id = *s->ptr;
     r.value = value;
     *s->ptr = value;
-    s->last = value;
+    impl_->snapshot_.set_last(s, value);
 }
 
 std::optional<int32_t> Sim::var(std::string_view name) const {
@@ -117,7 +116,7 @@ const aircraft::Aircraft *Sim::aircraft() const { return impl_->aircraft_.get();
 void Sim::set_sim(std::string_view name, double value) { impl_->set_sim_value(name, value, nullptr, false); }
 
 void Sim::set_sim(std::string_view name, std::string value) {
-    impl_->set_sim_value(name, 0.0, &impl_->texts_.emplace_back(std::move(value)), true);
+    impl_->set_sim_value(name, 0.0, impl_->intern(std::move(value)), true);
 }
 
 void Sim::open_window(uint32_t ident) {
@@ -150,11 +149,30 @@ std::vector<std::string> Sim::reload(std::string_view name) {
 }
 
 const Trace &Sim::trace() const { return impl_->trace_; }
+std::size_t Sim::trace_start() const { return impl_->trace_start_; }
+
+void Sim::forget_trace_before(std::size_t position) {
+    Impl &i = *impl_;
+    if (position <= i.trace_start_) return;
+    const std::size_t n = std::min(position - i.trace_start_, i.trace_.size());
+    i.trace_.erase(i.trace_.begin(), i.trace_.begin() + static_cast<std::ptrdiff_t>(n));
+    i.trace_start_ += n;
+}
+
+namespace {
+// The index in the kept trace of a position, refusing one already forgotten.
+std::size_t kept_index(const Sim &sim, std::size_t position) {
+    if (position < sim.trace_start())
+        throw std::out_of_range(
+            fmt::format("trace position {} is forgotten (kept from {})", position, sim.trace_start()));
+    return position - sim.trace_start();
+}
+}  // namespace
 
 std::vector<std::string> Sim::sounds_since(std::size_t mark) const {
     std::vector<std::string> out;
     const Trace &t = impl_->trace_;
-    for (std::size_t i = mark; i < t.size(); ++i)
+    for (std::size_t i = kept_index(*this, mark); i < t.size(); ++i)
         if (t[i].kind == Kind::SoundPlay) out.push_back(t[i].text);
     return out;
 }
@@ -162,7 +180,7 @@ std::vector<std::string> Sim::sounds_since(std::size_t mark) const {
 std::vector<Record> Sim::records(Kind kind, std::size_t since) const {
     std::vector<Record> out;
     const Trace &t = impl_->trace_;
-    for (std::size_t i = since; i < t.size(); ++i)
+    for (std::size_t i = kept_index(*this, since); i < t.size(); ++i)
         if (t[i].kind == kind) out.push_back(t[i]);
     return out;
 }

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "crew/aircraft.hpp"
@@ -100,9 +103,45 @@ struct AddonState {
 struct VarSlot {
     std::string name;
     int32_t *ptr = nullptr;
-    int32_t last = 0;
     std::string owner;                   // registering gauge; "" for the outside registrar
     std::vector<const Gauge *> binders;  // gauges that bound it, which keep its address
+};
+
+// The values of every shared variable as last recorded, in registration order, kept as flat arrays
+// grouped into runs of adjacent integers (a module's or the registrar's block), so that the check
+// after every callback compares a run at once and looks at single variables only where one
+// changed. The records keep registration order.
+class VarSnapshot {
+public:
+    void add(VarSlot *s);     // registered now: its value now is its last
+    void remove(VarSlot *s);  // withdrawn or gone
+    void set_last(const VarSlot *s, int32_t value);
+    // Calls changed(slot, last, now) for every variable whose value differs from its last, in
+    // registration order, and takes the value as its last.
+    template <typename Changed>
+    void take_changes(Changed &&changed) {
+        for (const Run &run : runs_) {
+            int32_t *last = last_.data() + run.first;
+            if (std::memcmp(run.start, last, run.count * sizeof(int32_t)) == 0) continue;
+            for (uint32_t i = 0; i < run.count; ++i) {
+                const int32_t now = run.start[i];
+                if (now == last[i]) continue;
+                changed(*slots_[run.first + i], last[i], now);
+                last[i] = now;
+            }
+        }
+    }
+
+private:
+    struct Run {
+        const int32_t *start;
+        uint32_t first;  // index of its first variable in slots_ and last_
+        uint32_t count;
+    };
+    void rebuild_runs();
+    std::vector<VarSlot *> slots_;  // registration order
+    std::vector<int32_t> last_;     // parallel to slots_
+    std::vector<Run> runs_;
 };
 
 struct SimValue {
@@ -221,12 +260,27 @@ struct Sim::Impl final : platform::Observer {
     std::vector<detail::AddonPanelDef> addon_panels_;
     std::map<uint32_t, detail::AddonState> addons_;
     std::map<std::string, VarSlot, std::less<>> vars_;
-    std::vector<VarSlot *> snapshot_;  // registration order
+    detail::VarSnapshot snapshot_;
     std::array<int32_t, kOutsideRegistrarNames.size()> registrar_{};
     std::map<int, double> tokens_;
     std::map<std::string, detail::SimValue, std::less<>> sim_;
-    std::deque<std::string> texts_;  // every text ever answered stays valid for the Sim's life
+    std::set<std::string, std::less<>> texts_;  // every text ever answered stays valid for the Sim's life
+    const std::string *intern(std::string text);
+    struct CalculatorParse {
+        std::string variable;  // the simulator variable the code names; "" none
+        const detail::SimValue *value = nullptr;
+        uint64_t generation = ~uint64_t{0};  // sim_generation_ when `value` was looked up
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, CalculatorParse, TextHash, std::equal_to<>> calculator_parses_;
+    uint64_t sim_generation_ = 0;  // bumped when sim_ gains a variable
+    const detail::SimValue *calculator_value(std::string_view code);
     Trace trace_;
+    std::size_t trace_start_ = 0;  // position of trace_[0]: records before it were let go
+    Record scratch_;               // where records go when not recording
     int64_t updates_ = 0;
     Gauge *current_ = nullptr;
     bool started_ = false;

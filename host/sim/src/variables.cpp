@@ -41,7 +41,7 @@ void Sim::Impl::set_initial_values() {
         if (const auto *d = std::get_if<double>(&v))
             set_sim_value(name, *d, nullptr, false);
         else
-            set_sim_value(name, 0.0, &texts_.emplace_back(std::get<std::string>(v)), true);
+            set_sim_value(name, 0.0, intern(std::get<std::string>(v)), true);
     }
 }
 
@@ -57,21 +57,53 @@ void Sim::Impl::register_outside_names() {
         auto it = options_.crew_vars.find(name);
         registrar_[i] = it != options_.crew_vars.end() ? it->second : 0;
         VarSlot &s = vars_[name];
-        s = VarSlot{name, &registrar_[i], registrar_[i], ""};
-        snapshot_.push_back(&s);
+        s = VarSlot{name, &registrar_[i], ""};
+        snapshot_.add(&s);
     }
 }
 
 // Every variable change since the last look, attributed to the module whose callback just ran.
 void Sim::Impl::after_callback() {
-    for (VarSlot *s : snapshot_) {
-        const int32_t now = *s->ptr;
-        if (now == s->last) continue;
+    if (!options_.record) return;
+    snapshot_.take_changes([this](const VarSlot &s, int32_t last, int32_t now) {
         Record &r = record(Kind::VarChange);
-        r.text = s->name;
-        r.id = s->last;
+        r.text = s.name;
+        r.id = last;
         r.value = now;
-        s->last = now;
+    });
+}
+
+void VarSnapshot::add(VarSlot *s) {
+    slots_.push_back(s);
+    last_.push_back(*s->ptr);
+    rebuild_runs();
+}
+
+void VarSnapshot::remove(VarSlot *s) {
+    for (std::size_t i = slots_.size(); i-- > 0;) {
+        if (slots_[i] != s) continue;
+        slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+        last_.erase(last_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    rebuild_runs();
+}
+
+void VarSnapshot::set_last(const VarSlot *s, int32_t value) {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i] == s) last_[i] = value;
+}
+
+// A run is a stretch of variables, consecutive in registration order, whose integers are
+// consecutive in memory.
+void VarSnapshot::rebuild_runs() {
+    runs_.clear();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const int32_t *p = slots_[i]->ptr;
+        if (!runs_.empty() && runs_.back().start + runs_.back().count == p) {
+            ++runs_.back().count;
+            continue;
+        }
+        runs_.push_back(Run{p, static_cast<uint32_t>(i), 1});
     }
 }
 
@@ -94,8 +126,8 @@ int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
         return 0;
     }
     VarSlot &s = vars_[name];
-    s = VarSlot{name, static_cast<int32_t *>(var), *static_cast<int32_t *>(var), g->name};
-    snapshot_.push_back(&s);
+    s = VarSlot{name, static_cast<int32_t *>(var), g->name};
+    snapshot_.add(&s);
     return 1;
 }
 
@@ -117,7 +149,7 @@ void Sim::Impl::unregister_var(const char *name) {
     for (const Gauge *b : it->second.binders)
         if (b != g && !b->leaving && b->phase != Phase::Killing && b->phase != Phase::Killed)
             problem(fmt::format("'{}' withdrawn while {} still binds it", it->first, b->name));
-    snapshot_.erase(std::remove(snapshot_.begin(), snapshot_.end(), &it->second), snapshot_.end());
+    snapshot_.remove(&it->second);
     vars_.erase(it);
 }
 
@@ -156,15 +188,34 @@ void Sim::Impl::lookup_var(MODULE_VAR *var) {
 
 int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     if (!caller("execute_calculator_code", true)) return 0;
-    const std::string_view name = calculator_variable(code ? code : "");
-    auto it = sim_.find(name);
-    const SimValue *v = it != sim_.end() ? &it->second : nullptr;
+    const SimValue *v = calculator_value(code ? code : "");
     if (f) *f = v ? v->number : 0.0;
     if (i) *i = v ? frame::truncate(v->number) : 0;
     // The simulator returns no text for a variable it does not know.
     if (s) *s = v && v->text ? v->text->c_str() : nullptr;
     return v ? 1 : 0;
 }
+
+// The modules ask the same few expressions at every update: each text's parse (the variable it
+// names) is remembered, and so is the value it finds until the simulator gains a variable.
+const SimValue *Sim::Impl::calculator_value(std::string_view code) {
+    auto it = calculator_parses_.find(code);
+    if (it == calculator_parses_.end()) {
+        it = calculator_parses_.emplace(std::string(code), CalculatorParse{std::string(calculator_variable(code))})
+                 .first;
+    }
+    CalculatorParse &p = it->second;
+    if (p.generation != sim_generation_) {
+        auto v = sim_.find(p.variable);
+        p.value = v != sim_.end() ? &v->second : nullptr;
+        p.generation = sim_generation_;
+    }
+    return p.value;
+}
+
+// A simulator text is kept once however often it is set: a module may hold any text it was
+// answered for the Sim's life.
+const std::string *Sim::Impl::intern(std::string text) { return &*texts_.insert(std::move(text)).first; }
 
 void Sim::Impl::set_sim_value(std::string_view name, double number, const std::string *text, bool is_text) {
     SimValue v;
@@ -177,9 +228,15 @@ void Sim::Impl::set_sim_value(std::string_view name, double number, const std::s
         v.number = end != text->c_str() ? d : 0.0;
     } else {
         v.number = number;
-        v.text = &texts_.emplace_back(fmt::format("{}", number));
+        v.text = intern(fmt::format("{}", number));
     }
-    sim_.insert_or_assign(std::string(name), v);
+    auto it = sim_.find(name);
+    if (it != sim_.end()) {
+        it->second = v;  // the same node: remembered parses keep pointing at it
+    } else {
+        sim_.emplace(std::string(name), v);
+        ++sim_generation_;
+    }
 }
 
 }  // namespace crew

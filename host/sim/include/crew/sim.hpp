@@ -81,6 +81,10 @@ struct Options {
     // An aircraft that answers the crew (host/aircraft): its readings replace the token variables
     // it models at every update, and the crew's switches, misses and state changes join the trace.
     bool aircraft = false;
+    // false: the host records nothing and compares nothing after the callbacks (no trace, no
+    // change records, no text checks), so that what an update costs is the gauges' own work and
+    // the services they call, as on the simulator. For measuring only.
+    bool record = true;
 };
 
 // What a test may read of one element.
@@ -193,8 +197,14 @@ public:
     // each resets at its first draw. Returns the gauges reloaded, in load order.
     std::vector<std::string> reload(std::string_view gauge);
 
+    // The trace in memory. A position (a mark) counts every record since the start. Everything is
+    // kept unless the owner lets go of what it no longer needs (a long run that streams its
+    // records out as they come keeps only a window); trace()[0] is then at position trace_start().
     const Trace &trace() const;
-    std::size_t mark() const { return trace().size(); }                   // a position in the trace
+    std::size_t trace_start() const;
+    std::size_t mark() const { return trace_start() + trace().size(); }  // the position after the last record
+    void forget_trace_before(std::size_t position);                      // keeps the records from `position` on
+    // Read from a position still kept (std::out_of_range for one forgotten).
     std::vector<std::string> sounds_since(std::size_t mark) const;        // paths played alone
     std::vector<Record> records(Kind kind, std::size_t since = 0) const;  // records of one kind
 

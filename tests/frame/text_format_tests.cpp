@@ -1,0 +1,116 @@
+// The frame writes the panels' usual formats itself; the text must be the one snprintf gives,
+// truncation included, over the values where a hand-written formatter goes wrong.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frame/elements.hpp"
+#include "frame/host_ops.hpp"
+
+// The frame is linked here without a module around it: no host has filled the import table.
+GAUGE_IMPORT_TABLE ImportTable{};
+
+namespace {
+
+// A string element with a host buffer of `capacity` characters plus the terminator, filled with a
+// marker so that a missing terminator or a write past the room shows.
+struct StringElement {
+    explicit StringElement(uint16_t capacity) : buffer(capacity + 8, '#') {
+        element.max_string_length = capacity;
+        element.string = buffer.data();
+    }
+    std::string text() const { return std::string(buffer.c_str()); }
+    std::string tail(uint16_t capacity) const { return buffer.substr(capacity + 1); }
+    ELEMENT_STRING element{};
+    std::string buffer;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+template <typename... Args>
+std::string printf_text(std::size_t room, const char *format, Args... args) {
+    std::vector<char> out(room + 8, '#');
+    std::snprintf(out.data(), room, format, args...);
+    return std::string(out.data());
+}
+#pragma GCC diagnostic pop
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// clang-format off
+const std::vector<double> kNumbers = {
+    0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, 999.5, 1e-300, -1e-300,
+    2147483647.0, -2147483648.0, 2147483648.0, 4294967295.0, 4294967296.0, 2147483647.5, -2147483648.5,
+    9007199254740993.0, 9223372036854775807.0, -9223372036854775808.0, 1e19, -1e19, 1e300, DBL_MAX, -DBL_MAX,
+    kInf, -kInf, kNaN, -kNaN, 124000.0, 37.0, -12.75};
+// clang-format on
+const std::vector<int> kInts = {0, 1, -1, 9, 10, -10, 12345, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+const std::vector<unsigned> kUnsigned = {0u, 1u, 9u, 10u, 2147483647u, 2147483648u, UINT_MAX};
+const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 32};
+
+TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem) {
+    for (const uint16_t capacity : kCapacities) {
+        for (const double v : kNumbers) {
+            for (const char *format : {"%.0f", "+%.0f", "%.0f KG", "%.1f", "%.0f%%"}) {
+                StringElement s(capacity);
+                frame::set_text(&s.element, format, v);
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
+                EXPECT_EQ(s.tail(capacity), "#######") << format << " " << v << " in " << capacity;
+
+                StringElement logic(capacity);
+                logic.element.source[0].var_value = v;
+                frame::finish_logic_string(&logic.element, format);
+                EXPECT_EQ(logic.text(), printf_text(capacity + 1, format, v))
+                    << format << " " << v << " in " << capacity;
+            }
+        }
+    }
+}
+
+TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
+    for (const uint16_t capacity : kCapacities) {
+        for (const int v : kInts) {
+            for (const char *format : {"%d", "FL%d", "%d FT", "%03d", "%d%%"}) {
+                StringElement s(capacity);
+                frame::set_text(&s.element, format, v);
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
+                EXPECT_EQ(s.tail(capacity), "#######");
+            }
+        }
+        for (const unsigned v : kUnsigned) {
+            for (const char *format : {"%u", "#%u"}) {
+                StringElement s(capacity);
+                frame::set_text(&s.element, format, v);
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
+            }
+        }
+        for (const char *v : {"", "A", "TAXI", "BEFORE TAKEOFF - FO", "0123456789abcdefghijklmnopqrstuvwxyz0123"}) {
+            for (const char *format : {"%s", "[%s]", "%-8s"}) {
+                StringElement s(capacity);
+                frame::set_text(&s.element, format, v);
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
+                EXPECT_EQ(s.tail(capacity), "#######");
+            }
+        }
+    }
+}
+
+TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
+    StringElement s(16);
+    frame::set_text(&s.element, "FEET");
+    EXPECT_EQ(s.text(), "FEET");
+    const char *volatile none = nullptr;  // hidden from the compiler's own format checks
+    const char *volatile format = "%s";
+    frame::set_text(&s.element, format, none);
+    EXPECT_EQ(s.text(), printf_text(17, format, none));
+}
+
+}  // namespace
