@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build needs are installed: installs the missing ones when run
-# as root, otherwise names them and stops.
+# as root, otherwise names them and stops. Arguments name further packages one script needs
+# (scripts/fuzz.sh: clang and its sanitizer runtimes).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-mingw-w64-i686 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev
-          espeak-ng sox libcpp-httplib-dev chromium)
+          espeak-ng sox libcpp-httplib-dev chromium "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the two readers of outside text (the fuzz preset: clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs each over a seed corpus: the scenario
+# reader over tests/scenarios/ and the flight, the panel-configuration reader over host/panel.cfg
+# and the installation examples. Each target also checks that every refusal names file and line.
+#
+#   scripts/fuzz.sh                        CI: a fixed 100000 inputs per reader, fixed seed, fresh corpus
+#   scripts/fuzz.sh --seconds 3600 -j 2    a long run: an hour per reader, two processes each; the
+#                                          corpus grows in build/fuzz/corpus/ and is kept between runs
+#
+# A finding stops the run with a non-zero status; its input is in build/fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh clang libclang-rt-14-dev
+
+runs=100000
+seconds=0
+jobs=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    -j|--jobs) jobs="$2"; shift 2 ;;
+    *) echo "usage: scripts/fuzz.sh [--runs N | --seconds S] [-j JOBS]" >&2; exit 2 ;;
+  esac
+done
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+build=build/fuzz
+mkdir -p "$build/findings"
+# Seeds: the files as they are, one directory per reader.
+rm -rf "$build/seeds"
+mkdir -p "$build/seeds/scenario" "$build/seeds/panel_config"
+find tests/scenarios scenarios -name '*.toml' -exec cp --backup=numbered -t "$build/seeds/scenario" {} +
+cp host/panel.cfg "$build/seeds/panel_config/"
+if compgen -G "docs/install/*" >/dev/null; then cp docs/install/* "$build/seeds/panel_config/"; fi
+
+status=0
+for reader in scenario panel_config; do
+  if [ "$seconds" -gt 0 ]; then
+    corpus="$build/corpus/$reader"
+    limit=(-max_total_time="$seconds")
+  else
+    corpus="$build/corpus-ci/$reader"
+    rm -rf "$corpus"
+    limit=(-runs="$runs" -seed=1)
+  fi
+  mkdir -p "$corpus"
+  fork=()
+  if [ "$jobs" -gt 1 ]; then fork=(-fork="$jobs"); fi
+  log="$build/$reader.log"
+  echo "== fuzz_${reader}: ${limit[*]} ${fork[*]}"
+  if ! "$build/fuzz_${reader}" "${limit[@]}" "${fork[@]}" -dict="tests/fuzz/${reader}.dict" -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$build/findings/${reader}-" "$corpus" "$build/seeds/$reader" \
+      >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "fuzz_${reader}: FINDING (input in $build/findings/, log in $log)" >&2
+    status=1
+    continue
+  fi
+  # The figures of the run: inputs tried and corpus size.
+  grep -E '^stat::number_of_executed_units|^Done |INFO: fuzzed for' "$log" | tail -n 2 || true
+  echo "corpus: $(find "$corpus" -type f | wc -l) inputs"
+done
+exit "$status"
