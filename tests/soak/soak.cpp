@@ -8,9 +8,11 @@
 // options; everything is drawn from the seed, so a seed and an episode replay exactly.
 //
 // It fails (exit 1) on any problem record the host notes that a well-behaved module never causes,
-// and under the asan preset on any sanitizer report (which stops the process). The one problem the
-// soak's own user causes is a click on a gauge whose panel window is closed: the host notes it right
-// after the click, before the gauge's handler runs, and the soak knows the window was closed.
+// and under the asan preset on any sanitizer report (which stops the process). The problems the
+// soak's own user causes are not the modules': a click on a gauge whose panel window is closed (the
+// host notes it right after the click, before the gauge's handler runs, and the soak knows the
+// window was closed), and what the host notes about a value the user writes (no module runs then;
+// a token the aircraft substitute models, for one, is overwritten at its next update).
 //
 //   crew_soak --seed 1 --seeds 4 --updates 100000     seeds 1 to 4, 100000 updates each
 //   crew_soak --seed 7 --episode 12                   replays episode 12 of seed 7 alone
@@ -192,6 +194,7 @@ private:
     crew::Options random_options() {
         crew::Options o;  // the whole shipped panel
         o.gauges_dir = gauges_dir_;
+        o.aircraft = chance(40);  // the aircraft substitute answers the crew's switches and events
         o.sound_ticks = pick(0, 60);
         o.rate = pick(1, 60);
         for (uint32_t ident : panel_.idents)
@@ -241,12 +244,14 @@ private:
     bool act() {
         const int what = pick(0, 999);  // in tenths of a percent
         std::string did;
+        const std::size_t mark = sim_->mark();
         if (what < 350) {
             const std::string &name = one_of(names_);
             const int32_t value = any_int();
             did = "set " + name + " = " + std::to_string(value);
             note(did);
             sim_->set_var(name, value);
+            excuse_all_since(mark);
             ++counts_.writes;
         } else if (what < 450) {
             const int id = chance(90) ? one_of(kTokenIds) : pick(0, 2000);
@@ -254,6 +259,7 @@ private:
             did = "token " + std::to_string(id) + " = " + std::to_string(value);
             note(did);
             sim_->set_token(id, value);
+            excuse_all_since(mark);
             ++counts_.tokens;
         } else if (what < 500) {
             const char *name = one_of(kSimNames);
@@ -266,12 +272,12 @@ private:
                 note(did = std::string("sim ") + name + " = text of " + std::to_string(value.size()));
                 sim_->set_sim(name, std::move(value));
             }
+            excuse_all_since(mark);
             ++counts_.sims;
         } else if (what < 850) {
             const std::string &gauge = one_of(gauges_);
             const uint32_t flags = any_flags();
             const bool closed = !window_open_for(gauge);
-            const std::size_t mark = sim_->mark();
             const auto &areas = areas_[gauge];
             if (!areas.empty() && chance(85)) {
                 const std::string &area = one_of(areas);
@@ -307,6 +313,13 @@ private:
             ++counts_.reloads;
         }
         return check(did);
+    }
+
+    // No module runs while the user writes a value: what the host notes then is about the user's
+    // input (a token the aircraft substitute overwrites at its next update, say).
+    void excuse_all_since(std::size_t mark) {
+        for (std::size_t i = mark; i < sim_->trace().size(); ++i)
+            if (sim_->trace()[i].kind == crew::Kind::Problem) excused_.insert(i);
     }
 
     // The host notes a click on a gauge whose window is closed as the record right after the click.
@@ -413,6 +426,12 @@ int main(int argc, char **argv) {
                 static_cast<int>(std::min<int64_t>(s.episode_updates, s.updates - e * s.episode_updates));
             Episode episode(panel, s.gauges, seed, index, counts);
             ++counts.episodes;
+            // A long soak reports as it goes, so a run cut short still has its figures.
+            if (counts.episodes % 50 == 0) {
+                std::printf("seed %llu: %lld updates so far, no findings\n", static_cast<unsigned long long>(seed),
+                            static_cast<long long>(counts.updates));
+                std::fflush(stdout);
+            }
             if (!episode.run(s.only_episode >= 0 ? s.episode_updates : updates)) {
                 std::fprintf(stderr, "replay: crew_soak --seed %llu --episode %lld --episode-updates %d\n",
                              static_cast<unsigned long long>(seed), static_cast<long long>(index), s.episode_updates);
