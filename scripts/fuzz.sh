@@ -37,7 +37,9 @@ find tests/scenarios scenarios -name '*.toml' -exec cp --backup=numbered -t "$bu
 cp host/panel.cfg "$build/seeds/panel_config/"
 if compgen -G "docs/install/*" >/dev/null; then cp docs/install/* "$build/seeds/panel_config/"; fi
 
-status=0
+# Both readers at once, each in its own process (or -j of them).
+pids=()
+corpora=()
 for reader in scenario panel_config; do
   if [ "$seconds" -gt 0 ]; then
     corpus="$build/corpus/$reader"
@@ -48,20 +50,29 @@ for reader in scenario panel_config; do
     limit=(-runs="$runs" -seed=1)
   fi
   mkdir -p "$corpus"
+  corpora+=("$corpus")
   fork=()
   if [ "$jobs" -gt 1 ]; then fork=(-fork="$jobs"); fi
-  log="$build/$reader.log"
   echo "== fuzz_${reader}: ${limit[*]} ${fork[*]}"
-  if ! "$build/fuzz_${reader}" "${limit[@]}" "${fork[@]}" -dict="tests/fuzz/${reader}.dict" -max_len=8192 \
-      -print_final_stats=1 -artifact_prefix="$build/findings/${reader}-" "$corpus" "$build/seeds/$reader" \
-      >"$log" 2>&1; then
+  "$build/fuzz_${reader}" "${limit[@]}" "${fork[@]}" -dict="tests/fuzz/${reader}.dict" -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$build/findings/${reader}-" "$corpus" "$build/seeds/$reader" \
+    >"$build/$reader.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+i=0
+for reader in scenario panel_config; do
+  log="$build/$reader.log"
+  if ! wait "${pids[$i]}"; then
     tail -n 40 "$log" >&2
     echo "fuzz_${reader}: FINDING (input in $build/findings/, log in $log)" >&2
     status=1
-    continue
+  else
+    # The figures of the run: inputs tried and corpus size.
+    echo "fuzz_${reader}: $(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1 | awk '{print $2}') inputs," \
+      "corpus $(find "${corpora[$i]}" -type f | wc -l) files, no findings"
   fi
-  # The figures of the run: inputs tried and corpus size.
-  grep -E '^stat::number_of_executed_units|^Done |INFO: fuzzed for' "$log" | tail -n 2 || true
-  echo "corpus: $(find "$corpus" -type f | wc -l) inputs"
+  i=$((i + 1))
 done
 exit "$status"
