@@ -42,8 +42,9 @@ long resident_kib() {
 
 int main(int argc, char **argv) {
     // --one-run: the day in one host, the flight's steps again and again; the gauges do not start
-    // each flight from the state the first one starts from, so the later flights' expectations and
-    // waits are left out. Otherwise every flight is a run of its own, checked in full.
+    // each flight from the state the first one starts from, so the later flights' waits are left
+    // out and their expectations check nothing (each still ends what the next one reads).
+    // Otherwise every flight is a run of its own, checked in full.
     bool one_run = false;
     int64_t day = 777600;
     for (int i = 1; i < argc; ++i) {
@@ -67,9 +68,12 @@ int main(int argc, char **argv) {
     Scenario whole = flight;
     if (one_run) {
         for (int64_t i = 1; i < flights; ++i) {
-            for (const Step &s : flight.steps)
-                if (!std::holds_alternative<Expect>(s.action) && !std::holds_alternative<Wait>(s.action))
-                    whole.steps.push_back(s);
+            for (const Step &s : flight.steps) {
+                if (std::holds_alternative<Wait>(s.action)) continue;
+                Step copy = s;
+                if (std::holds_alternative<Expect>(s.action)) copy.action = Expect{};  // checks nothing, marks its place
+                whole.steps.push_back(std::move(copy));
+            }
         }
     }
 
