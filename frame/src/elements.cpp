@@ -101,14 +101,18 @@ bool plain_format(const char *format, Format &out) {
 class Writer {
 public:
     Writer(char *out, std::size_t room) : out_(out), room_(room) {}
+    // The texts are a few characters long: a plain loop is cheaper than a library call.
     void add(const char *text, std::size_t length) {
         if (room_ == 0) return;
         const std::size_t left = room_ - 1 - used_;
         if (length > left) length = left;
-        std::memmove(out_ + used_, text, length);
+        for (std::size_t i = 0; i < length; ++i) out_[used_ + i] = text[i];
         used_ += length;
     }
-    void add(const char *text) { add(text, std::strlen(text)); }
+    void add(const char *text) {  // up to its terminator, or as much as there is room for
+        if (room_ == 0) return;
+        while (*text && used_ < room_ - 1) out_[used_++] = *text++;
+    }
     template <typename Integer>
     void add_integer(Integer value) {
         char digits[24];
