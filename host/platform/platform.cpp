@@ -309,6 +309,8 @@ std::vector<PostedMessage> take_messages(PlatWindow window) {
     return out;
 }
 
+void deliver_posted() {}
+
 void discard_all_messages() {
     for (Window &w : state().windows) w.queue.clear();
 }

@@ -64,7 +64,11 @@ const char *safe(const char *s) { return s ? s : ""; }
 
 }  // namespace
 
+#ifdef _WIN32
+#define SOUND_EXPORT extern "C" __declspec(dllexport)
+#else
 #define SOUND_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 SOUND_EXPORT int32_t GaugePlaySound(const char *path, const char *, int32_t) {
     report(platform::SoundOp::Play, safe(path), {});

@@ -14,7 +14,9 @@
 #include "flight.hpp"
 #include "runner.hpp"
 #include "scenario.hpp"
+#ifndef CREWSIM_NO_SERVE  // the Windows test host has no live viewer
 #include "serve.hpp"
+#endif
 
 namespace {
 
@@ -77,6 +79,7 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     return run(scenario, settings, std::cout, std::cerr);
 }
 
+#ifndef CREWSIM_NO_SERVE
 struct ServeArgs {
     std::string scenario;
     std::string bind = "127.0.0.1";
@@ -134,6 +137,8 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
     return served != kPassed ? served : rc;
 }
 
+#endif
+
 std::vector<Source> read_or_report(const std::string &path, bool &ok) {
     try {
         ok = true;
@@ -183,6 +188,7 @@ static int crewsim_main(int argc, char **argv) {
     fly_cmd->add_flag("--list", fly_list, "List the flight's files instead of running it");
     fly_cmd->add_flag("--print", fly_print, "Print the flight's files instead of running it");
 
+#ifndef CREWSIM_NO_SERVE
     ServeArgs serve_args;
     CLI::App *serve_cmd = app.add_subcommand(
         "serve", "Show the whole panel live in a browser: click it, edit variables, run the clock, hear the crew");
@@ -207,6 +213,10 @@ static int crewsim_main(int argc, char **argv) {
     serve_cmd->add_flag("--run", serve_args.run_clock, "Start with the clock running (18 updates a second)");
     serve_cmd->add_flag("--transcript", serve_args.transcript, "Also print the transcript here");
 
+#else
+    CLI::App *serve_cmd = nullptr;
+#endif
+
     std::string check_path;
     CLI::App *check_cmd = app.add_subcommand("check", "Parse a scenario file or flight folder without running it");
     check_cmd->add_option("FILE", check_path, "Scenario file or flight folder")->required();
@@ -221,7 +231,7 @@ static int crewsim_main(int argc, char **argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         // A mistyped command reads to the parser as no command at all; say which word it did not know.
-        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd && !*serve_cmd) {
+        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd && !(serve_cmd && *serve_cmd)) {
             std::cerr << fmt::format(
                 "unknown {} '{}' (commands: run, fly, serve, check)\n"
                 "Run with --help for more information.\n",
@@ -255,6 +265,7 @@ static int crewsim_main(int argc, char **argv) {
         }
         return run_sources(sources, fly_args);
     }
+#ifndef CREWSIM_NO_SERVE
     if (*serve_cmd) {
         if (serve_args.scenario.empty()) {
             auto flight = default_flight();
@@ -269,6 +280,7 @@ static int crewsim_main(int argc, char **argv) {
         auto sources = read_or_report(serve_args.scenario, ok);
         return ok ? serve_sources(std::move(sources), serve_args) : kBadScenario;
     }
+#endif
     bool ok = false;
     const auto sources = read_or_report(check_path, ok);
     if (!ok) return kBadScenario;

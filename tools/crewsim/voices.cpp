@@ -1,7 +1,9 @@
 #include "voices.hpp"
 
 #include <fmt/format.h>
+#ifndef CREWSIM_NO_AUDIO  // the Windows test host mixes no audio
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -111,6 +113,12 @@ void VoiceLog::add(const Record &r, std::size_t index) {
 
 std::vector<MissingFile> VoiceLog::missing() const { return played_missing_; }
 
+#ifdef CREWSIM_NO_AUDIO
+bool VoiceLog::write_audio(const std::filesystem::path &, int64_t, int32_t, std::string &error) const {
+    error = "this build mixes no audio (the Windows test host has no libsndfile)";
+    return false;
+}
+#else
 namespace {
 
 struct Writer {
@@ -194,5 +202,7 @@ bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, i
     }
     return true;
 }
+
+#endif
 
 }  // namespace crew::scenario

@@ -36,6 +36,10 @@ void Sim::Impl::claim_platform() {
     trace_.reserve(1 << 14);
 
     gauges_dir_ = options_.gauges_dir.empty() ? default_gauges_dir() : options_.gauges_dir;
+#ifdef _WIN32
+    // The host may change the working directory (Options::current_directory).
+    gauges_dir_ = std::filesystem::absolute(gauges_dir_);
+#endif
 
     platform::reset();
     platform::set_observer(this);

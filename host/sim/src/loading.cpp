@@ -1,7 +1,6 @@
 // Loading: the panel configuration, which gauges to load, and every check a gauge file must pass
 // before the host runs it (linkage, header, import table, element chain, mouse areas), and the
 // unload with what the module leaves behind.
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -14,11 +13,51 @@
 
 #include "sim_impl.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace crew {
 
 using namespace detail;
 
 namespace {
+
+// The loader: gauge files are DLLs named "<gauge>.gau" on Windows, shared libraries "<gauge>.so"
+// here.
+#ifdef _WIN32
+constexpr const char *kGaugeExtension = ".gau";
+void *open_library(const std::string &file, std::string &error) {
+    HMODULE h = LoadLibraryA(file.c_str());
+    if (!h) error = fmt::format("Windows error {}", GetLastError());
+    return reinterpret_cast<void *>(h);
+}
+void *library_symbol(void *library, const char *name) {
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void close_library(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+bool still_loaded(const std::string &file) { return GetModuleHandleA(file.c_str()) != nullptr; }
+#else
+constexpr const char *kGaugeExtension = ".so";
+void *open_library(const std::string &file, std::string &error) {
+    void *h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char *err = dlerror();
+        error = err ? err : "unknown error";
+    }
+    return h;
+}
+void *library_symbol(void *library, const char *name) { return dlsym(library, name); }
+void close_library(void *library) { dlclose(library); }
+bool still_loaded(const std::string &file) {
+    void *still = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!still) return false;
+    dlclose(still);  // RTLD_NOLOAD counts a reference too
+    return true;
+}
+#endif
 
 std::string read_file(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,8 +86,8 @@ void Sim::Impl::read_panel_config() {
     // crew's, what is not is the aircraft's own.
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(gauges_dir_, ec))
-        if (entry.path().extension() == ".so")
-            folder_.emplace(lower(entry.path().stem().string()), entry.path().stem());
+        if (entry.path().extension() == kGaugeExtension)
+            folder_.emplace(lower(entry.path().stem().string()), entry.path().stem().string());
     auto read = [&](std::string_view text, const std::string &name) {
         config_ = parse_panel_config(text, name, screen);
         check_crew_gauges(config_, [&](std::string_view module) { return folder_.count(lower(module)) != 0; });
@@ -125,7 +164,7 @@ void Sim::Impl::load_gauges() {
     for (const auto &[name, window] : wanted) {
         auto g = std::make_unique<Gauge>();
         g->name = name;
-        g->file = gauges_dir_ / (name + ".so");
+        g->file = gauges_dir_ / (name + kGaugeExtension);
         g->window = window;
         gauges_.push_back(std::move(g));
         load(*gauges_.back());
@@ -138,17 +177,15 @@ void Sim::Impl::load_gauges() {
 void Sim::Impl::load(Gauge &g) {
     const std::string file = g.file.string();
     if (!std::filesystem::exists(g.file)) throw LoadError(fmt::format("{}: no such gauge file", file));
-    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        const char *err = dlerror();
-        throw LoadError(fmt::format("{}: cannot be loaded: {}", file, err ? err : "unknown error"));
-    }
+    std::string error;
+    void *lib = open_library(file, error);
+    if (!lib) throw LoadError(fmt::format("{}: cannot be loaded: {}", file, error));
     auto refuse = [&](std::string why) {
-        dlclose(lib);
+        close_library(lib);
         throw LoadError(fmt::format("{}: {}", file, why));
     };
-    auto *linkage = static_cast<MODULE_LINKAGE *>(dlsym(lib, "Linkage"));
-    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(dlsym(lib, "ImportTable"));
+    auto *linkage = static_cast<MODULE_LINKAGE *>(library_symbol(lib, "Linkage"));
+    auto *imports = static_cast<GAUGE_IMPORT_TABLE *>(library_symbol(lib, "ImportTable"));
     if (!linkage) refuse("exports no Linkage (not a gauge module)");
     if (!imports) refuse("exports no ImportTable (not a gauge module)");
     if (linkage->module_id != GAUGE_MODULE_ID)
@@ -236,7 +273,7 @@ void Sim::Impl::load(Gauge &g) {
         problem(fmt::format("string element {} has no font name of at most 31 characters", index));
     for (MOUSERECT *r : g.areas)
         if (!r->mouse_function) problem(fmt::format("a mouse area at ({},{}) has no handler", r->box.x, r->box.y));
-    const auto *names = static_cast<const char *const *>(dlsym(lib, "MouseAreaNames"));
+    const auto *names = static_cast<const char *const *>(library_symbol(lib, "MouseAreaNames"));
     if (!names) {
         problem("exports no MouseAreaNames");
     } else {
@@ -312,7 +349,7 @@ void Sim::Impl::unload(Gauge &g) {
     {
         // What the module runs while it unloads (static destructors) is still its doing.
         Enter enter(*this, g);
-        dlclose(g.library);
+        close_library(g.library);
     }
     GAUGE_IMPORT_TABLE *imports = g.imports;
     g.library = nullptr;
@@ -323,8 +360,7 @@ void Sim::Impl::unload(Gauge &g) {
     g.elements.clear();
     g.areas.clear();
     const std::string file = g.file.string();
-    if (void *still = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
-        dlclose(still);
+    if (still_loaded(file)) {
         Record &r = record(Kind::Problem);
         r.module = g.name;
         r.text = fmt::format("{} is still in the process after its unload", file);

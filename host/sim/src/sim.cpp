@@ -24,6 +24,10 @@
 
 #include "sim_impl.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef CREW_DEFAULT_GAUGES_DIR
 #define CREW_DEFAULT_GAUGES_DIR "gauges"
 #endif
@@ -32,7 +36,17 @@ namespace crew {
 
 using namespace detail;
 
+#ifdef _WIN32
+// The Windows test host is run where it was copied to (under Wine, from another file system): its
+// gauges are the "gauges" folder beside the program.
+std::filesystem::path default_gauges_dir() {
+    char program[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    return std::filesystem::path(std::string(program, n)).parent_path() / "gauges";
+}
+#else
 std::filesystem::path default_gauges_dir() { return CREW_DEFAULT_GAUGES_DIR; }
+#endif
 
 Gauge &Sim::Impl::gauge(std::string_view name) {
     for (auto &g : gauges_)

@@ -64,6 +64,7 @@ void Sim::Impl::register_outside_names() {
 
 // Every variable change since the last look, attributed to the module whose callback just ran.
 void Sim::Impl::after_callback() {
+    platform::deliver_posted();  // messages the callback posted are its own
     if (!options_.record) return;
     snapshot_.take_changes([this](const VarSlot &s, int32_t last, int32_t now) {
         Record &r = record(Kind::VarChange);

@@ -81,6 +81,11 @@ PlatWindow window_parent(PlatWindow window);
 std::vector<PostedMessage> take_messages(PlatWindow window);
 // Empties every queue without allocating: the simulated windows have handled their messages.
 void discard_all_messages();
+// Hands the observer every message posted so far that it has not seen, in the order posted. The
+// simulated windows report each message as it is posted, so here there is nothing left to hand;
+// real windows (the Windows test host) get theirs when the thread's queue is pumped, which this
+// does. The host calls it before each record it makes, so that a posted message keeps its place.
+void deliver_posted();
 
 // Keyboard: whether a key is down now (after the events synthesised so far).
 bool key_held(uint8_t virtual_key);
