@@ -4,8 +4,11 @@ get_property(crew_gauges GLOBAL PROPERTY CREW_GAUGE_TARGETS)
 foreach(g IN LISTS crew_gauges)
   install(FILES "$<TARGET_FILE:${g}>" DESTINATION Gauges COMPONENT gauges)
 endforeach()
-install(FILES "${CMAKE_SOURCE_DIR}/packaging/panel.cfg" "${CMAKE_SOURCE_DIR}/packaging/INSTALL.txt" DESTINATION .
-  COMPONENT gauges)
+# The panel configuration lines are the install guide's own (docs/install/), which the host's tests
+# add to an aircraft's panel.cfg and fly with.
+install(FILES "${CMAKE_SOURCE_DIR}/docs/install/panel.cfg-window-titles.txt"
+              "${CMAKE_SOURCE_DIR}/docs/install/panel.cfg-windows.txt" "${CMAKE_SOURCE_DIR}/packaging/INSTALL.txt"
+        DESTINATION . COMPONENT gauges)
 
 set(CPACK_PACKAGE_NAME "md11-crew")
 set(CPACK_PACKAGE_VENDOR "crewsim")
