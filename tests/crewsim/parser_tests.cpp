@@ -73,6 +73,10 @@ const BadSnippet kBadSnippets[] = {
     {"[[step]]\nwait = { sound = \"x\", equals = 1 }\n",               2, "equals goes with var"},
     {"[[step]]\nwait = { var = \"a\", equals = 1, max = 0 }\n",        2, "max is 0"},
     {"[[step]]\nwait = { var = \"a\", equals = 1, until = 3 }\n",      2, "unknown key 'until' in wait"},
+    {"[[step]]\nwait = { token = 74 }\n",                              2, "needs exactly one of above, below or equals"},
+    {"[[step]]\nwait = { token = 74, above = 1, below = 2 }\n",        2, "needs exactly one of above, below or equals"},
+    {"[[step]]\nwait = { token = 74, above = \"high\" }\n",           2, "must be a number"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, above = 2 }\n",      2, "above goes with token"},
     {"[[step]]\nexpect = { sound = [] }\n",                            2, "step 1: unknown key 'sound' in expect"},
     {"[[step]]\nexpect = { sounds = 'a.wav' }\n",                      2, "sounds must be an array"},
     {"[[step]]\nexpect = { sounds = [1] }\n",                          2, "each entry of sounds must be a string"},
@@ -257,6 +261,27 @@ reload = "deckbar"
     EXPECT_EQ(wait_sound.max, 40);
     EXPECT_EQ(std::get<Wait>(sc.steps[8].action).until, Wait::Until::GroupPlayed);
     EXPECT_EQ(std::get<Reload>(sc.steps[9].action).gauge, "deckbar");
+}
+
+TEST(ScenarioParser, ReadsAWaitOnAReadingAboveBelowOrAtAValue) {
+    const Scenario sc = parse_text(R"(
+[[step]]
+wait = { token = 74, above = 18000, max = 12000 }
+[[step]]
+wait = { token = 61, below = 60.5 }
+[[step]]
+wait = { token = 5, equals = 10 }
+)");
+    ASSERT_EQ(sc.steps.size(), 3u);
+    const auto &above = std::get<Wait>(sc.steps[0].action);
+    EXPECT_EQ(above.until, Wait::Until::TokenAbove);
+    EXPECT_EQ(above.token, 74);
+    EXPECT_EQ(above.value, 18000.0);
+    EXPECT_EQ(above.max, 12000);
+    const auto &below = std::get<Wait>(sc.steps[1].action);
+    EXPECT_EQ(below.until, Wait::Until::TokenBelow);
+    EXPECT_EQ(below.value, 60.5);
+    EXPECT_EQ(std::get<Wait>(sc.steps[2].action).until, Wait::Until::TokenEquals);
 }
 
 TEST(ScenarioParser, ReadsEveryKindOfExpectation) {

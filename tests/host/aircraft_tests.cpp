@@ -151,7 +151,7 @@ TEST(AircraftKeyboard, DoorsSlidesAndEveryOtherCommandChangeTheirState) {
     EXPECT_EQ(a.reading(token::spoilers_armed), 0.0);
 }
 
-TEST(AircraftGearAndFlaps, MoveTheirReadingsOverSecondsAfterTheHandle) {
+TEST(AircraftGearAndFlaps, TheGearMovesOverSecondsAndTheFlapHandleStepsByDetent) {
     Aircraft a;
     a.update(phase::approach, 0);
     EXPECT_EQ(a.reading(token::gear), 1.0) << "parked with the gear down";
@@ -163,10 +163,10 @@ TEST(AircraftGearAndFlaps, MoveTheirReadingsOverSecondsAfterTheHandle) {
 
     a.key_event(65758, 0);
     a.key_event(65758, 0);
-    for (int i = 0; i < 18 * 11; ++i) a.update(phase::after_start, 0);
+    a.update(phase::after_start, 0);
     EXPECT_NEAR(a.reading(token::flap_handle), 2.0 * 16383.0 / 5.0, 0.5);
     for (int i = 0; i < 5; ++i) a.key_event(65758, 0);
-    for (int i = 0; i < 18 * 20; ++i) a.update(phase::after_start, 0);
+    a.update(phase::after_start, 0);
     EXPECT_NEAR(a.reading(token::flap_handle), 16383.0, 0.5) << "the handle stops at full";
 }
 
@@ -252,12 +252,18 @@ TEST(AircraftPushback, MovesBackTurnsAndStopsAsTheTugIsCommanded) {
     for (int i = 0; i < 60; ++i) a.update(phase::engine_start, 0);
     EXPECT_LT(a.reading(token::ground_speed), 0.1);
     EXPECT_EQ(std::trunc(a.reading(token::heading)), 180.0) << "stopped where the tug stopped turning";
+    for (int i = 0; i < 40; ++i) {  // held again: the ground crew's call comes at 100 updates
+        a.key_event(66483, 0);
+        a.key_event(66483, 0);
+        a.update(phase::engine_start, 0);
+    }
+    EXPECT_EQ(a.reading(token::parking_brake), 0.0) << "the captain waits for the ground crew's call";
     for (int i = 0; i < 60; ++i) {
         a.key_event(66483, 0);
         a.key_event(66483, 0);
         a.update(phase::engine_start, 0);
     }
-    EXPECT_EQ(a.reading(token::parking_brake), 1.0) << "the captain sets the brake once stopped";
+    EXPECT_EQ(a.reading(token::parking_brake), 1.0) << "and then sets the brake";
     a.key_event(66483, 0);  // disconnect
     a.update(phase::engine_start, 0);
     EXPECT_EQ(a.state("TUG CONNECTED"), 0);

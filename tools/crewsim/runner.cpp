@@ -417,6 +417,9 @@ private:
         bool seen = false;
         auto holds = [&] {
             if (w.until == Wait::Until::VarEquals) return sim_->var(w.name) == w.equals;
+            if (w.until == Wait::Until::TokenAbove) return sim_->token(w.token) > w.value;
+            if (w.until == Wait::Until::TokenBelow) return sim_->token(w.token) < w.value;
+            if (w.until == Wait::Until::TokenEquals) return sim_->token(w.token) == w.value;
             const Trace &trace = sim_->trace();
             for (; !seen && from < sim_->mark(); ++from) {
                 const Record &r = trace[from - sim_->trace_start()];
@@ -440,6 +443,13 @@ private:
         case Wait::Until::GroupPlayed:
             return fail(step, fmt::format("wait: the group did not play within {} updates", w.max), quote(w.name),
                         "(not played)", "");
+        case Wait::Until::TokenAbove:
+        case Wait::Until::TokenBelow:
+        case Wait::Until::TokenEquals: {
+            const char *op = w.until == Wait::Until::TokenAbove ? "above" : w.until == Wait::Until::TokenBelow ? "below" : "at";
+            return fail(step, fmt::format("wait: token {} was not {} {} within {} updates", w.token, op, w.value, w.max),
+                        fmt::format("{} {}", op, w.value), fmt::format("{}", sim_->token(w.token)), "");
+        }
         }
         return kFailed;
     }

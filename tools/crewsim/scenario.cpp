@@ -354,15 +354,31 @@ Click parse_click(const Reader &r, const toml::node &node) {
 
 Wait parse_wait(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "wait");
-    r.only_keys(t, "wait", {"var", "equals", "sound", "group", "max"});
+    r.only_keys(t, "wait", {"var", "equals", "sound", "group", "token", "above", "below", "max"});
     Wait w;
     const toml::node *var = t.get("var");
     const toml::node *equals = t.get("equals");
     const toml::node *sound = t.get("sound");
     const toml::node *group = t.get("group");
-    const int conditions = (var ? 1 : 0) + (sound ? 1 : 0) + (group ? 1 : 0);
-    if (conditions != 1) r.fail(node, "wait needs exactly one of var (with equals), sound or group");
-    if (var) {
+    const toml::node *token = t.get("token");
+    const int conditions = (var ? 1 : 0) + (sound ? 1 : 0) + (group ? 1 : 0) + (token ? 1 : 0);
+    if (conditions != 1)
+        r.fail(node, "wait needs exactly one of var (with equals), sound, group or token (with above, below or equals)");
+    if (!token) {
+        if (const toml::node *n = t.get("above")) r.fail(*n, "above goes with token");
+        if (const toml::node *n = t.get("below")) r.fail(*n, "below goes with token");
+    }
+    if (token) {
+        const toml::node *above = t.get("above"), *below = t.get("below");
+        if ((above ? 1 : 0) + (below ? 1 : 0) + (equals ? 1 : 0) != 1)
+            r.fail(node, "wait on a token needs exactly one of above, below or equals");
+        w.token = static_cast<int>(r.integer(*token, "token", 0, std::numeric_limits<int32_t>::max()));
+        const toml::node &v = above ? *above : below ? *below : *equals;
+        if (!v.is_number()) r.fail(v, "the value a token is compared with must be a number");
+        w.value = v.is_integer() ? static_cast<double>(v.as_integer()->get()) : v.as_floating_point()->get();
+        w.until = above ? Wait::Until::TokenAbove : below ? Wait::Until::TokenBelow : Wait::Until::TokenEquals;
+        w.name = fmt::format("token {}", w.token);
+    } else if (var) {
         if (!equals) r.fail(node, "wait on a var needs equals");
         w.until = Wait::Until::VarEquals;
         w.name = r.string(*var, "var");
@@ -642,6 +658,9 @@ struct Describer {
         case Wait::Until::VarEquals: return fmt::format("wait {} == {} (max {})", w.name, w.equals, w.max);
         case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' (max {})", w.name, w.max);
         case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' (max {})", w.name, w.max);
+        case Wait::Until::TokenAbove: return fmt::format("wait token {} > {} (max {})", w.token, w.value, w.max);
+        case Wait::Until::TokenBelow: return fmt::format("wait token {} < {} (max {})", w.token, w.value, w.max);
+        case Wait::Until::TokenEquals: return fmt::format("wait token {} == {} (max {})", w.token, w.value, w.max);
         }
         return "wait";
     }

@@ -77,10 +77,13 @@ struct Window {
 
 // Updates until a condition holds, at most `max` of them.
 struct Wait {
-    enum class Until { VarEquals, SoundPlayed, GroupPlayed };
+    // A token condition waits on a reading (the aircraft's altitude, the clock's second, ...).
+    enum class Until { VarEquals, SoundPlayed, GroupPlayed, TokenAbove, TokenBelow, TokenEquals };
     Until until = Until::VarEquals;
     std::string name;  // variable name, sound path or group name
     int32_t equals = 0;
+    int token = 0;       // token conditions: the token's id
+    double value = 0.0;  // and the value it is compared with
     int max = 1000;
 };
 

@@ -414,30 +414,41 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
     const int running = static_cast<int>(
         std::count_if(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 2; }));
 
-    // Gear and flaps follow their handles.
+    // The gear follows its handle over ten seconds; the flap reading is the handle's.
     gear_ = approach(gear_, state("GEAR HANDLE") == 1 ? 1.0 : 0.0, kUpdateSeconds / 10.0);
     flap_detent_ = std::max(0, state("FLAP HANDLE"));
-    flap_reading_ = approach(flap_reading_, flap_detent_ * kFlapPerDetent, kFlapPerDetent * kUpdateSeconds / 5.0);
+    flap_reading_ = flap_detent_ * kFlapPerDetent;  // the handle's reading: it is where it was put
 
     // The captain's parking brake: released once the tug holds the aircraft and before taxiing out,
     // set again when the push has stopped and at the gate, released once the chocks are in.
     const bool stopped = std::fabs(ground_speed_) < 0.05 && std::fabs(push_speed_) < 0.05;
     stopped_ticks_ = stopped ? stopped_ticks_ + 1 : 0;
     const int32_t brake = state("PARKING BRAKE");
-    if (brake == 1 && tug_.connected == 1 && tug_.mode == kHeld && phase_ticks_ > 0 && stopped_ticks_ < 36 &&
-        captain_brake_done_ == 0) {
+    // The pushback, step by step: 0 waiting, 1 released for the push, 2 pushed, 3 set again.
+    int32_t &push_step = captain_brake_done_;
+    if (push_step == 0 && brake == 1 && tug_.connected == 1 && tug_.mode == kHeld) {
         set_state("PARKING BRAKE", 0, "captain");
-        captain_brake_done_ = 1;
+        push_step = 1;
     }
-    if (brake == 0 && tug_.connected == 1 && tug_.mode == kHeld && captain_brake_done_ == 1 && stopped_ticks_ > 36) {
+    if (push_step == 1 && (tug_.mode == kPushing || tug_.mode == kTurning)) push_step = 2;
+    // Set again on the ground crew's call, which comes 100 updates after the tug stops.
+    if (push_step == 2 && brake == 0 && tug_.connected == 1 && (tug_.mode == kHeld || tug_.mode == kStopped) &&
+        stopped_ticks_ > 100) {
         set_state("PARKING BRAKE", 1, "captain");
-        captain_brake_done_ = 2;
+        push_step = 3;
     }
-    if (tug_.connected == 0 && captain_brake_done_ == 2) captain_brake_done_ = 0;
+    if (tug_.connected == 0 && push_step == 3) push_step = 0;
     if (brake == 1 && tug_.connected == 0 && row.ground == 1 && row.speed_low > 0 && phase_ticks_ > 36)
         set_state("PARKING BRAKE", 0, "captain");
     if (brake == 0 && crew_phase == phase::parking && stopped_ticks_ > 36) set_state("PARKING BRAKE", 1, "captain");
     if (brake == 1 && crew_phase == phase::leaving && phase_ticks_ > 90) set_state("PARKING BRAKE", 0, "captain");
+
+    // After takeoff, once the first officer has taken the first step up, the captain retracts the rest.
+    if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && state("FLAP HANDLE") > 0)
+        set_state("FLAP HANDLE", 0, "captain");
+    // Clear of the runway, he retracts them all.
+    if (crew_phase == phase::after_landing && phase_ticks_ > 36 && state("FLAP HANDLE") > 0)
+        set_state("FLAP HANDLE", 0, "captain");
 
     // Speed: on the ground the aircraft rolls only when the brake is off and two engines run.
     double target = altitude_ - field > 10000.0 ? row.speed_high : row.speed_low;
