@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "crew/aircraft.hpp"
+#include "flight.hpp"
+#include "scenario.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,6 +103,75 @@ TEST_F(FlownFlight, TheReadmesTimelineIsAWholePictureTheToolDrew) {
     EXPECT_TRUE(well_formed(svg));
     EXPECT_EQ(count(svg, "<polyline"), 2u);
     EXPECT_NE(svg.find("every voice on its speaker's lane"), std::string::npos);
+}
+
+// Every call of one leg, in order: each file played alone and each group played with its files,
+// by the module that played it.
+std::vector<std::string> calls(const std::vector<nlohmann::json> &records, std::size_t from, std::size_t to) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < to; ++i) {
+        const auto &j = records[i];
+        if (j["kind"] == "sound.play")
+            out.push_back(j["module"].get<std::string>() + " " + j["path"].get<std::string>());
+        if (j["kind"] == "group.play" && !j["files"].empty())
+            out.push_back(j["module"].get<std::string>() + " " + j["group"].get<std::string>() + ": " +
+                          j["files"].dump());
+    }
+    return out;
+}
+
+// The flight proper of each leg, from the approach briefing (the first call of the briefings) to
+// the crew bar's return to the final cockpit preparation after leaving; the turnaround before it is
+// a through flight's on the second leg, by design.
+TEST_F(FlownFlight, TheSecondLegHearsEveryCallOfTheFirst) {
+    ASSERT_EQ(fly("--trace flight.jsonl"), 0) << slurp(dir_ / "err.txt");
+    std::vector<nlohmann::json> records;
+    std::ifstream trace(dir_ / "flight.jsonl");
+    for (std::string line; std::getline(trace, line);) records.push_back(nlohmann::json::parse(line));
+    std::vector<std::size_t> starts, ends;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto &j = records[i];
+        if (j["kind"] == "group.play" && j["group"] == "abrief") starts.push_back(i);
+        if (j["kind"] == "var.change" && j["name"] == "checklist" && j["old"] == 18 && j["new"] == 0) ends.push_back(i);
+    }
+    ASSERT_EQ(starts.size(), 2u) << "two legs, each with its approach briefing";
+    ASSERT_EQ(ends.size(), 2u) << "two legs, each ending with leaving the aircraft";
+    ASSERT_LT(starts[0], ends[0]);
+    ASSERT_LT(ends[0], starts[1]);
+    ASSERT_LT(starts[1], ends[1]);
+    const auto first = calls(records, starts[0], ends[0]), second = calls(records, starts[1], ends[1]);
+    EXPECT_GT(first.size(), 150u);
+    EXPECT_EQ(first, second);
+}
+
+// The aircraft answers every reading the crew waits on: the flight opts in to it and sets none by
+// hand, and nothing the host noticed went wrong on the way.
+TEST_F(FlownFlight, SetsNoReadingByHandAndTheCrewHitsEverySwitchItClicks) {
+    using namespace crew::scenario;
+    const Scenario sc = parse(default_flight());
+    EXPECT_TRUE(sc.options.aircraft);
+    crew::aircraft::Aircraft aircraft;
+    for (const auto &[id, value] : sc.options.tokens)
+        EXPECT_EQ(aircraft.readings().count(id), 0u) << "[tokens] sets the aircraft's reading " << id;
+    for (const Step &step : sc.steps) {
+        if (const auto *t = std::get_if<SetTokens>(&step.action)) {
+            for (const auto &[id, value] : t->values)
+                EXPECT_EQ(aircraft.readings().count(id), 0u)
+                    << step.where.str() << " sets the aircraft's reading " << id;
+        }
+    }
+    ASSERT_EQ(fly("--trace flight.jsonl"), 0) << slurp(dir_ / "err.txt");
+    std::ifstream trace(dir_ / "flight.jsonl");
+    std::size_t switched = 0;
+    for (std::string line; std::getline(trace, line);) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_NE(j["kind"], "problem") << line;
+        EXPECT_NE(j["kind"], "aircraft.miss") << line;
+        if (j["kind"] == "aircraft.change" && j["where"] != "key event" && j["where"] != "keyboard" &&
+            j["where"] != "captain")
+            ++switched;
+    }
+    EXPECT_GT(switched, 50u) << "the crew's clicks worked the add-on's switches";
 }
 
 }  // namespace

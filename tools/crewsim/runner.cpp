@@ -254,7 +254,8 @@ private:
     // Hands the host to the live session, if there is one; what it does goes on into the trace.
     void go_live() {
         if (!settings_.live) return;
-        settings_.live(*sim_, [this] { stream(); }, expect_mark_);
+        settings_.live(
+            *sim_, [this] { stream(); }, expect_mark_);
         stream();
     }
 
@@ -446,8 +447,11 @@ private:
         case Wait::Until::TokenAbove:
         case Wait::Until::TokenBelow:
         case Wait::Until::TokenEquals: {
-            const char *op = w.until == Wait::Until::TokenAbove ? "above" : w.until == Wait::Until::TokenBelow ? "below" : "at";
-            return fail(step, fmt::format("wait: token {} was not {} {} within {} updates", w.token, op, w.value, w.max),
+            const char *op = w.until == Wait::Until::TokenAbove   ? "above"
+                             : w.until == Wait::Until::TokenBelow ? "below"
+                                                                  : "at";
+            return fail(step,
+                        fmt::format("wait: token {} was not {} {} within {} updates", w.token, op, w.value, w.max),
                         fmt::format("{} {}", op, w.value), fmt::format("{}", sim_->token(w.token)), "");
         }
         }

@@ -2,20 +2,20 @@
 // message names the file and line of the node it is about.
 #include "scenario.hpp"
 
-#include "expect.hpp"
-
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string_view>
+
+#include "expect.hpp"
 
 namespace crew::scenario {
 
@@ -363,7 +363,8 @@ Wait parse_wait(const Reader &r, const toml::node &node) {
     const toml::node *token = t.get("token");
     const int conditions = (var ? 1 : 0) + (sound ? 1 : 0) + (group ? 1 : 0) + (token ? 1 : 0);
     if (conditions != 1)
-        r.fail(node, "wait needs exactly one of var (with equals), sound, group or token (with above, below or equals)");
+        r.fail(node,
+               "wait needs exactly one of var (with equals), sound, group or token (with above, below or equals)");
     if (!token) {
         if (const toml::node *n = t.get("above")) r.fail(*n, "above goes with token");
         if (const toml::node *n = t.get("below")) r.fail(*n, "below goes with token");
@@ -396,8 +397,8 @@ Wait parse_wait(const Reader &r, const toml::node &node) {
 Expect parse_expect(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "expect");
     r.only_keys(t, "expect",
-                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows",
-                 "images", "problems", "partial", "overlaps"});
+                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows", "images",
+                 "problems", "partial", "overlaps"});
     Expect e;
     if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
     if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");
@@ -545,6 +546,34 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
     return s;
 }
 
+// `again = { from = "10-a.toml", to = "60-b.toml" }` in a segment runs the steps of those earlier
+// segments (by file name, both included) once more, here: a second leg that must fly as the first.
+void repeat_segments(const Reader &r, const toml::node &node, Scenario &sc) {
+    const toml::table &t = r.table(node, "again");
+    r.only_keys(t, "again", {"from", "to"});
+    const toml::node *from_node = t.get("from");
+    const toml::node *to_node = t.get("to");
+    if (!from_node || !to_node) r.fail(node, "again needs from and to: the first and last segment to repeat");
+    auto index_of = [&](const toml::node &n, const char *what) {
+        const std::string name = r.string(n, what);
+        for (std::size_t i = 0; i < sc.files.size(); ++i)
+            if (std::filesystem::path(sc.files[i]).filename() == name) return i;
+        r.fail(n, fmt::format("again.{}: no earlier segment is named '{}'", what, name));
+    };
+    const std::size_t from = index_of(*from_node, "from"), to = index_of(*to_node, "to");
+    if (to < from) r.fail(node, "again: 'to' comes before 'from'");
+    const std::vector<Step> earlier = sc.steps;
+    for (std::size_t f = from; f <= to; ++f) {
+        for (const Step &step : earlier) {
+            if (step.where.file != sc.files[f]) continue;
+            Step copy = step;
+            copy.number = static_cast<int>(sc.steps.size()) + 1;
+            copy.where.file += " (again)";
+            sc.steps.push_back(std::move(copy));
+        }
+    }
+}
+
 void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
     const Reader r(source);
     const toml::table doc = r.document();
@@ -552,7 +581,7 @@ void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
         r.only_keys(doc, "a scenario", {"host", "vars", "tokens", "sim", "addon", "step"});
     } else {
         for (auto &&[key, value] : doc) {
-            if (key.str() != "step") {
+            if (key.str() != "step" && key.str() != "again") {
                 r.fail(key.source(), fmt::format("a flight segment holds only [[step]] entries; '{}' belongs in the "
                                                  "flight's first file",
                                                  key.str()));
@@ -568,6 +597,11 @@ void parse_into(const Source &source, bool settings_allowed, Scenario &sc) {
         for (auto &[name, value] : parse_sim(r, *n, "[sim]")) sc.options.sim[name] = value;
     }
     if (const toml::node *n = doc.get("addon")) parse_addon(r, *n, sc.options, sc.settings_where);
+    if (const toml::node *n = doc.get("again")) {
+        if (settings_allowed)
+            r.fail(*n, "again repeats earlier segments of a flight; the first file has none before it");
+        repeat_segments(r, *n, sc);
+    }
     if (const toml::node *n = doc.get("step")) {
         for (const toml::node &el : r.array(*n, "step (write [[step]])")) {
             const int number = static_cast<int>(sc.steps.size()) + 1;

@@ -441,7 +441,12 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
     if (brake == 1 && tug_.connected == 0 && row.ground == 1 && row.speed_low > 0 && phase_ticks_ > 36)
         set_state("PARKING BRAKE", 0, "captain");
     if (brake == 0 && crew_phase == phase::parking && stopped_ticks_ > 36) set_state("PARKING BRAKE", 1, "captain");
-    if (brake == 1 && crew_phase == phase::leaving && phase_ticks_ > 90) set_state("PARKING BRAKE", 0, "captain");
+    // Parked with the engines off, the chocks go in and the captain releases the brake.
+    const bool engines_off =
+        std::all_of(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 0; });
+    if (brake == 1 && engines_off && tug_.connected == 0 && stopped_ticks_ > 90 &&
+        (crew_phase == phase::leaving || crew_phase == phase::final_cockpit_prep))
+        set_state("PARKING BRAKE", 0, "captain");
 
     // After takeoff, once the first officer has taken the first step up, the captain retracts the rest.
     if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && state("FLAP HANDLE") > 0)
