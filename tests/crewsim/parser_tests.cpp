@@ -325,6 +325,43 @@ problems = []
     EXPECT_TRUE(e.problems->empty());
 }
 
+TEST(ScenarioParser, AgainFliesARangeOfEarlierSegmentsOnceMoreNumberedOn) {
+    const std::vector<Source> flight = {
+        {"fly/00-setup.toml", "[host]\nrate = 18\n[[step]]\ntick = 1\n", {}},
+        {"fly/10-a.toml", "[[step]]\ntick = 2\n", {}},
+        {"fly/20-b.toml", "[[step]]\ntick = 3\n[[step]]\ntick = 4\n", {}},
+        {"fly/30-c.toml", "[[step]]\ntick = 5\n", {}},
+        {"fly/40-again.toml", "again = { from = \"10-a.toml\", to = \"20-b.toml\" }\n[[step]]\ntick = 6\n", {}},
+    };
+    const Scenario sc = parse(flight);
+    std::vector<int> ticks;
+    for (const Step &step : sc.steps) ticks.push_back(std::get<Tick>(step.action).count);
+    EXPECT_EQ(ticks, (std::vector<int>{1, 2, 3, 4, 5, 2, 3, 4, 6}));
+    EXPECT_EQ(sc.steps[6].number, 7);
+    EXPECT_EQ(sc.steps[6].where.file, "fly/20-b.toml (again)");
+    EXPECT_EQ(sc.steps[6].where.line, 1) << "the step's own line, to find it by";
+
+    struct Bad {
+        std::string again, message;
+    };
+    for (const Bad &bad :
+         {Bad{"again = { from = \"10-a.toml\", to = \"99-z.toml\" }", "no earlier segment is named '99-z.toml'"},
+          Bad{"again = { from = \"20-b.toml\", to = \"10-a.toml\" }", "'to' comes before 'from'"},
+          Bad{"again = { from = \"10-a.toml\" }", "again needs from and to"}}) {
+        std::vector<Source> f(flight.begin(), flight.begin() + 4);
+        f.push_back({"fly/40-again.toml", bad.again + "\n", {}});
+        try {
+            parse(f);
+            ADD_FAILURE() << bad.again;
+        } catch (const ScenarioError &e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message));
+            EXPECT_EQ(e.where.file, "fly/40-again.toml");
+        }
+    }
+    EXPECT_THROW(parse(Source{"t.toml", "again = { from = \"a\", to = \"b\" }\n", "/"}), ScenarioError)
+        << "a single scenario has no earlier segments";
+}
+
 TEST(ScenarioParser, NumbersStepsOnThroughAFlightAndNamesEachSegmentInItsPositions) {
     const std::vector<Source> flight = {
         {"fly/00-setup.toml", "[host]\nrate = 18\n[[step]]\ntick = 1\n", {}},
