@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
             for (const Step &s : flight.steps) {
                 if (std::holds_alternative<Wait>(s.action)) continue;
                 Step copy = s;
-                if (std::holds_alternative<Expect>(s.action)) copy.action = Expect{};  // checks nothing, marks its place
+                if (std::holds_alternative<Expect>(s.action))
+                    copy.action = Expect{};  // checks nothing, marks its place
                 whole.steps.push_back(std::move(copy));
             }
         }

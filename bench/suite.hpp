@@ -9,4 +9,4 @@
 namespace crew::bench {
 // recording false: the host records and compares nothing (the gauges' own cost).
 std::unique_ptr<Sim> loaded_suite(bool recording = true);
-}
+}  // namespace crew::bench

@@ -13,8 +13,8 @@ void run(benchmark::State &state, bool recording) {
     auto sim = crew::bench::loaded_suite(recording);
     const auto before = crew::bench::allocations();
     for (auto _ : state) sim->tick(1);
-    state.counters["allocs_per_update"] = benchmark::Counter(
-        static_cast<double>(crew::bench::allocations() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_update"] = benchmark::Counter(static_cast<double>(crew::bench::allocations() - before) /
+                                                             static_cast<double>(state.iterations()));
     state.counters["gauges"] = static_cast<double>(sim->loaded().size());
 }
 

@@ -1,11 +1,11 @@
 // Operating the add-on's panel windows: open and close by ident, scaled clicks, keystrokes.
 #include "frame/aircraft_panels.hpp"
-#include "frame/numbers.hpp"
 
 #include <cmath>
 #include <cstdint>
 
 #include "frame/host_ops.hpp"
+#include "frame/numbers.hpp"
 #include "frame/platform.h"
 
 namespace frame {
@@ -30,7 +30,6 @@ float pixels_per_mm(int32_t pixels, int32_t mm) {
     const float f = static_cast<float>(pixels) / static_cast<float>(mm);
     return std::isfinite(f) && f > 0.0f ? f : 1.0f;
 }
-
 
 }  // namespace
 

@@ -17,9 +17,7 @@ HDC dc(PlatScreen s) { return reinterpret_cast<HDC>(s); }
 
 extern "C" {
 
-PlatWindow plat_find_window(const char *class_name, const char *title) {
-    return plat(FindWindowA(class_name, title));
-}
+PlatWindow plat_find_window(const char *class_name, const char *title) { return plat(FindWindowA(class_name, title)); }
 
 PlatWindow plat_find_window_ex(PlatWindow parent, PlatWindow child_after, const char *class_name, const char *title) {
     return plat(FindWindowExA(hwnd(parent), hwnd(child_after), class_name, title));

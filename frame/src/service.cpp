@@ -24,7 +24,6 @@ void first_draw(void (*reset)()) {
     reset();
 }
 
-
 void kill() { sound_kill(); }
 
 }  // namespace frame

@@ -181,9 +181,9 @@ PlatWindow create_window(const char *class_name, std::string_view title, PlatWin
     // A child is placed in its parent's client area; the host gives screen pixels.
     if (parent_window) MapWindowPoints(HWND_DESKTOP, parent_window, corners, 2);
     const DWORD style = parent_window ? WS_CHILD : WS_POPUP;
-    HWND w = CreateWindowExA(0, class_name, text.c_str(), style, corners[0].x, corners[0].y,
-                             corners[1].x - corners[0].x, corners[1].y - corners[0].y, parent_window, nullptr,
-                             this_module(), nullptr);
+    HWND w =
+        CreateWindowExA(0, class_name, text.c_str(), style, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+                        corners[1].y - corners[0].y, parent_window, nullptr, this_module(), nullptr);
     if (!w) return nullptr;
     s.windows[w] = WindowInfo{class_name ? class_name : "", text, parent_window, {}};
     return reinterpret_cast<PlatWindow>(w);

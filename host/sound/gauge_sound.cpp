@@ -4,8 +4,9 @@
 //
 // A file lasts its real length when it is a readable sound under the configured sound folder (its
 // frames over its sample rate, in updates at the host's rate, rounded up), otherwise the configured
-// default number of updates; a file that is there but cannot be read is reported once. Playing_Sound_Status is 1 from the update a sound starts
-// through its last update. All state lives in this library, so unloading it forgets the groups.
+// default number of updates; a file that is there but cannot be read is reported once. Playing_Sound_Status is 1 from
+// the update a sound starts through its last update. All state lives in this library, so unloading it forgets the
+// groups.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -58,7 +59,6 @@ void start(int64_t updates) {
     const int64_t through = platform::update() + updates - 1;
     if (through > busy_through) busy_through = through;
 }
-
 
 const char *safe(const char *s) { return s ? s : ""; }
 

@@ -66,8 +66,8 @@ const TimedRow kCabinReady[] = {
 bool descending_passenger_flight() { return freightyes == 0 && f.descent_begun == 1; }
 
 void cabin_preparation() {
-    if ((checklist == phase::approach || checklist == phase::final_approach) && f.prep_landing_played == 0 && altitude() > 9500 &&
-        altitude() < sum32(aptev, 10000) && descending_passenger_flight()) {
+    if ((checklist == phase::approach || checklist == phase::final_approach) && f.prep_landing_played == 0 &&
+        altitude() > 9500 && altitude() < sum32(aptev, 10000) && descending_passenger_flight()) {
         play("misc", "preparelanding.wav");
         f.prep_landing_played = 1;
         start(f.landing_lights);
@@ -77,8 +77,9 @@ void cabin_preparation() {
     run_timed(f.landing_lights, kLandingLights);
     deckbar::run_timed(f.arrival_pending, f.arrival_ticks, kArrivalAnnouncement);
 
-    if ((checklist == phase::descent || checklist == phase::approach || checklist == phase::final_approach) && f.landing_chime_armed == 0 && altitude() > 6500 &&
-        altitude() < sum32(aptev, 7000) && descending_passenger_flight()) {
+    if ((checklist == phase::descent || checklist == phase::approach || checklist == phase::final_approach) &&
+        f.landing_chime_armed == 0 && altitude() > 6500 && altitude() < sum32(aptev, 7000) &&
+        descending_passenger_flight()) {
         start(f.landing_chime);
         f.landing_chime_armed = 1;
     }

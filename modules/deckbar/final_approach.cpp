@@ -93,7 +93,8 @@ void final_approach() {
 }
 
 void touchdown() {
-    if ((checklist == phase::final_approach || checklist == phase::decision) && airspeed() > 100 && on_ground()) to_phase_clearing_red(phase::rollout);
+    if ((checklist == phase::final_approach || checklist == phase::decision) && airspeed() > 100 && on_ground())
+        to_phase_clearing_red(phase::rollout);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +140,8 @@ void rollout() {
         play("al", "readyreverse.wav");
         f.reverse_stage = 1;
     }
-    if ((checklist == phase::rollout || checklist == phase::after_landing) && reverser_reading < 0.03 && f.reverse_stage == 1) {
+    if ((checklist == phase::rollout || checklist == phase::after_landing) && reverser_reading < 0.03 &&
+        f.reverse_stage == 1) {
         play("al", "reverseout.wav");
         f.reverse_stage = 2;
     }

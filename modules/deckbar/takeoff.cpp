@@ -154,8 +154,8 @@ bool below_autoflight_limit() { return altitude() < as_unsigned(sum32(transalt, 
 
 // Autoflight on: RED in phases 9 and 10 of the captain's takeoff.
 void autoflight_on() {
-    if ((checklist == phase::climb || checklist == phase::after_takeoff) && red == 1 && f.autoflight_done == 0 && fotakeoff != 1 &&
-        below_autoflight_limit()) {
+    if ((checklist == phase::climb || checklist == phase::after_takeoff) && red == 1 && f.autoflight_done == 0 &&
+        fotakeoff != 1 && below_autoflight_limit()) {
         play("to", "autoflighton.wav");
         f.autoflight_done = 1;
         red = 0;

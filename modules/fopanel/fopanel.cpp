@@ -294,8 +294,8 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 }
 
 // A hidden logic string with its own text box.
-constexpr ELEMENT_STRING logic_box(GAUGEHDR *gauge, STRING_CALLBACK update, ELEMENT_HEADER **next_list,
-                                   int32_t x, int32_t y, int32_t w, int32_t h) {
+constexpr ELEMENT_STRING logic_box(GAUGEHDR *gauge, STRING_CALLBACK update, ELEMENT_HEADER **next_list, int32_t x,
+                                   int32_t y, int32_t w, int32_t h) {
     ELEMENT_STRING e = frame::logic_string(gauge, update, next_list, x, y);
     e.box = PIXPOINT{w, h};
     return e;

@@ -304,7 +304,7 @@ constexpr frame::MouseArea kAreas[] = {
     {"DIVERT",        250, 83, 32, 30, MOUSE_LEFTSINGLE, &request<"divertmech.wav">},
     {"START_BOARD",   299, 37, 34, 32, MOUSE_LEFTSINGLE, &request<"startboarding.wav">},
     {"DISARM_SLIDES", 346, 39, 28, 29, MOUSE_LEFTSINGLE, &request<"disarm.wav",                             &start_disarm>},
-    {"CLOSE_DOORS",   301, 83, 32, 28, MOUSE_LEFTSINGLE, &request<{"closedoorsgate.wav", "closedoorsnongate.wav"}, &start_doors>},
+    {"CLOSE_DOORS",   301, 83, 32, 28, MOUSE_LEFTSINGLE, &request<Recording("closedoorsgate.wav", "closedoorsnongate.wav"), &start_doors>},
     {"CLOSE",         29,  4,  22, 22, MOUSE_TWO_WAY,    &frame::close_popup_window},
 };
 // clang-format on

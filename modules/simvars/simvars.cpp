@@ -13,8 +13,8 @@ namespace {
 
 struct Published {
     int32_t precip, maxweight, totalweight, flightnumber, pressalt, visib, xbaro, freightver, surface;
-    int32_t open_pa, open_pas, open_fa, open_wai, open_spoiler, open_pf, open_tdc, open_db, open_ab, open_fo,
-        open_sc, open_sc2;
+    int32_t open_pa, open_pas, open_fa, open_wai, open_spoiler, open_pf, open_tdc, open_db, open_ab, open_fo, open_sc,
+        open_sc2;
 };
 
 struct Raw {

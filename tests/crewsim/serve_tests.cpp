@@ -39,7 +39,8 @@ protected:
         ServeSettings settings;
         settings.port = 0;
         settings.sound_root = root_ / "sounds";
-        server_ = std::make_unique<LiveServer>(*sim_, [] {}, settings);
+        server_ = std::make_unique<LiveServer>(
+            *sim_, [] {}, settings);
         std::string error;
         ASSERT_TRUE(server_->listen(error)) << error;
         engine_ = std::thread([this] { server_->run(); });
@@ -160,9 +161,10 @@ TEST_F(Served, ServesRecordingsFromTheSoundFolderAndNothingOutsideIt) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
     EXPECT_EQ(ok->body, "RIFF....WAVE");
-    for (const char *path : {"/sounds/..%2Fsecret.wav", "/sounds/sound/jumpseat/md11/tx/link.wav",
-                             "/sounds/sound/jumpseat/md11/tx/nosuch.wav", "/sounds/sound%5Cjumpseat%5Cmd11%5Ctx%5C2.wav",
-                             "/sounds/%2Fetc%2Fpasswd", "/sounds/sound/jumpseat/md11/tx"}) {
+    for (const char *path :
+         {"/sounds/..%2Fsecret.wav", "/sounds/sound/jumpseat/md11/tx/link.wav",
+          "/sounds/sound/jumpseat/md11/tx/nosuch.wav", "/sounds/sound%5Cjumpseat%5Cmd11%5Ctx%5C2.wav",
+          "/sounds/%2Fetc%2Fpasswd", "/sounds/sound/jumpseat/md11/tx"}) {
         auto r = client_->Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;

@@ -218,8 +218,8 @@ TEST(TickSequence, RowsFireStrictlyAfterTheirThresholdAndWaitForTheirConditionAn
     EXPECT_THAT(sim.sounds_since(mark), IsEmpty());
     sim.click("probe", "START", crew::Sim::kLeft);
     sim.tick(3);
-    EXPECT_THAT(sim.sounds_since(mark), ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav",
-                                                    "sound\\jumpseat\\md11\\probe\\a.wav"));
+    EXPECT_THAT(sim.sounds_since(mark),
+                ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav", "sound\\jumpseat\\md11\\probe\\a.wav"));
 }
 
 TEST(TickSequence, ARowThatNeverHoldsDoesNotHoldUpTheRowsAfterIt) {
@@ -359,7 +359,7 @@ struct ScaledClickCase {
     bool docked;
     int width, height;
     crew::Screen screen;
-    Point down;  // the expected point, with up at the same point
+    Point down;     // the expected point, with up at the same point
     int tolerance;  // rounding may fall one pixel short
 };
 
@@ -400,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScaledClick, testing::Values(
 TEST(ScaledClick, EveryClickFindsAndMeasuresTheWindowAfreshDockedBeforeFloating) {
     crew::Sim sim(probe_options());
     sim.click("probe", "OPEN_ELECTRICAL", crew::Sim::kLeft);  // floating, at its design size
-    PlatWindow floating = plat_find_window_ex(plat_find_window("FS98FLOAT", "Electrical Panel"), nullptr,
-                                              "FS98CHILD", "Electrical Panel");
+    PlatWindow floating = plat_find_window_ex(plat_find_window("FS98FLOAT", "Electrical Panel"), nullptr, "FS98CHILD",
+                                              "Electrical Panel");
     ASSERT_NE(floating, nullptr);
     auto click_point = [&] {
         const auto mark = sim.mark();
@@ -448,10 +448,10 @@ TEST(Keystroke, PressesModifiersFirstAndReleasesThemInReverseOrder) {
     crew::Sim sim(probe_options());
     sim.click("probe", "KEYS", crew::Sim::kLeft);
     const auto keys = crew_test::key_transitions(sim);  // (down, virtual key)
-    EXPECT_THAT(keys, ElementsAre(std::pair{true, 0x10}, std::pair{true, 0x11}, std::pair{true, 0x38},
-                                  std::pair{false, 0x38}, std::pair{false, 0x11}, std::pair{false, 0x10},
-                                  std::pair{true, 0x10}, std::pair{true, 0x30}, std::pair{false, 0x30},
-                                  std::pair{false, 0x10}));
+    EXPECT_THAT(
+        keys, ElementsAre(std::pair{true, 0x10}, std::pair{true, 0x11}, std::pair{true, 0x38}, std::pair{false, 0x38},
+                          std::pair{false, 0x11}, std::pair{false, 0x10}, std::pair{true, 0x10}, std::pair{true, 0x30},
+                          std::pair{false, 0x30}, std::pair{false, 0x10}));
     EXPECT_THAT(keystrokes(sim, 0), ElementsAre("Shift+Ctrl+8", "Shift+0"));
 }
 

@@ -52,7 +52,7 @@ TEST_F(StagedSequence, DoesNothingUntilStarted) {
 TEST_F(StagedSequence, RowsFireStrictlyInsideTheirBoundsAndStepTheStage) {
     timer.on = 1;
     EXPECT_THAT(run(2), ElementsAre("after the end", "after the end"));  // an open row fires every tick
-    EXPECT_THAT(run(1), ElementsAre("first", "after the end"));           // counter 3: past 2
+    EXPECT_THAT(run(1), ElementsAre("first", "after the end"));          // counter 3: past 2
     EXPECT_THAT(run(3), ElementsAre("range", "after the end", "range", "after the end", "after the end"));
     EXPECT_EQ(timer.stage, 1) << "the gated row waits for its condition";
 }
@@ -81,7 +81,7 @@ TEST(Truncate, CutsTowardZeroAndHoldsReadingsOutsideThirtyTwoBits) {
         double reading;
         int32_t value;
     };
-    const Case cases[] = {{300000.9, 300000}, {-12.7, -12},     {-0.9, 0},
+    const Case cases[] = {{300000.9, 300000}, {-12.7, -12},       {-0.9, 0},
                           {1e12, INT32_MAX},  {-1e12, INT32_MIN}, {__builtin_nan(""), 0}};
     for (const Case &c : cases) EXPECT_EQ(frame::truncate(c.reading), c.value) << c.reading;
 }

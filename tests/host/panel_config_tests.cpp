@@ -355,8 +355,8 @@ TEST(AircraftPanel, WithTheInstallLinesLoadsTheCrewInItsWindowsAndLeavesTheAircr
     // The crew's gauges built so far, in the lines' order: one ground set-up panel, never both builds.
     std::vector<std::string> expected;
     std::vector<std::string> not_built;
-    for (const char *g : {"simvars", "readback", "deckbar", "rampdesk", "cabinpa", "pushstart", "arrbrief",
-                          "depbrief", "pursercall", "fopanel"})
+    for (const char *g : {"simvars", "readback", "deckbar", "rampdesk", "cabinpa", "pushstart", "arrbrief", "depbrief",
+                          "pursercall", "fopanel"})
         (std::filesystem::exists(crew::default_gauges_dir() / (std::string(g) + ".so")) ? expected : not_built)
             .push_back(g);
     EXPECT_EQ(sim.loaded(), expected);

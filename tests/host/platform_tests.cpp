@@ -142,8 +142,8 @@ TEST_F(Platform, LibraryReferencesFollowLoadAndFreeAndTheHandleLookupAddsNone) {
     EXPECT_EQ(plat_free_library(first), 1);
     EXPECT_TRUE(platform::library_loaded("GaugeSound"));  // one reference left
     EXPECT_EQ(plat_free_library(first), 1);
-    EXPECT_FALSE(platform::library_loaded("GaugeSound"));  // the last one unloads it
-    EXPECT_EQ(plat_free_library(first), 0);                // nothing left to release
+    EXPECT_FALSE(platform::library_loaded("GaugeSound"));      // the last one unloads it
+    EXPECT_EQ(plat_free_library(first), 0);                    // nothing left to release
     EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);  // no answer outlives the library
 
     // Loaded and freed outside this library (as the host loads its gauges): the answers follow.

@@ -1,9 +1,8 @@
 // The panel services: the outside registrar, binding by name, tokens, calculator expressions,
 // panel-window visibility, and the misbehaviour the host notes instead of letting it pass.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <set>
 

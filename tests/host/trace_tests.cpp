@@ -214,12 +214,12 @@ TEST(Transcript, LeavesOutADeleteThatFoundNoGroupAndFoldsARunOfIdenticalClicks) 
     std::vector<std::string> lines;
     for (const Record &r : records) t.add(r, lines);
     t.flush(lines);
-    EXPECT_THAT(lines, testing::ElementsAre("0:01.50  readback      deletes group pf",
-                                            "0:01.50  depbrief      right click FLAPS at (168,93) x3",
-                                            "0:01.50  depbrief      toflap 10 -> 13",
-                                            "0:01.50  host          toflap 13 -> 20",
-                                            "0:01.50  depbrief      right click FLAPS at (168,93)",
-                                            "0:01.50  depbrief      left click FLAPS at (168,93)"));
+    EXPECT_THAT(lines,
+                testing::ElementsAre("0:01.50  readback      deletes group pf",
+                                     "0:01.50  depbrief      right click FLAPS at (168,93) x3",
+                                     "0:01.50  depbrief      toflap 10 -> 13", "0:01.50  host          toflap 13 -> 20",
+                                     "0:01.50  depbrief      right click FLAPS at (168,93)",
+                                     "0:01.50  depbrief      left click FLAPS at (168,93)"));
 }
 
 TEST(Transcript, ShowsMinutesAndHundredths) {

@@ -192,22 +192,26 @@ static int crewsim_main(int argc, char **argv) {
     ServeArgs serve_args;
     CLI::App *serve_cmd = app.add_subcommand(
         "serve", "Show the whole panel live in a browser: click it, edit variables, run the clock, hear the crew");
-    serve_cmd->add_option("SCENARIO", serve_args.scenario,
-                          "Scenario file or flight folder that sets up the panel (default: the default flight's set-up)");
+    serve_cmd->add_option(
+        "SCENARIO", serve_args.scenario,
+        "Scenario file or flight folder that sets up the panel (default: the default flight's set-up)");
     serve_cmd->add_option("--bind", serve_args.bind, "Address to listen on (default 127.0.0.1: this machine only)")
         ->type_name("ADDR");
     serve_cmd->add_option("--port", serve_args.port, "Port to listen on (default 8018; 0: any free port)")
         ->check(CLI::Range(0, 65535));
-    serve_cmd->add_option("--sound-root", serve_args.sound_root,
-                          "Folder with the crew's recordings; the page plays them")
+    serve_cmd
+        ->add_option("--sound-root", serve_args.sound_root, "Folder with the crew's recordings; the page plays them")
         ->type_name("DIR");
-    serve_cmd->add_option("--panel", serve_args.panel,
-                          "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
+    serve_cmd
+        ->add_option("--panel", serve_args.panel,
+                     "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
         ->type_name("FILE");
-    serve_cmd->add_option("--record", serve_args.record,
-                          "Write the session as a scenario that replays it (after every action and at the end)")
+    serve_cmd
+        ->add_option("--record", serve_args.record,
+                     "Write the session as a scenario that replays it (after every action and at the end)")
         ->type_name("FILE.toml");
-    serve_cmd->add_option("--trace", serve_args.trace, "Write every trace record of the session to this JSON Lines file")
+    serve_cmd
+        ->add_option("--trace", serve_args.trace, "Write every trace record of the session to this JSON Lines file")
         ->type_name("FILE.jsonl");
     serve_cmd->add_flag("--setup-only", serve_args.setup_only, "Do not run the scenario's steps first");
     serve_cmd->add_flag("--run", serve_args.run_clock, "Start with the clock running (18 updates a second)");

@@ -1,10 +1,10 @@
 #include "recording.hpp"
 
 #include <fmt/format.h>
+#include <toml++/toml.h>
 
 #include <cmath>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "expect.hpp"
 
@@ -51,17 +51,24 @@ std::string button(uint32_t flags) {
 std::string expect_step(const Expect &e, std::size_t records) {
     std::string out = fmt::format("[[step]]\nnote = \"what the crew did ({} records)\"\n[step.expect]\n", records);
     out += "sounds = " + list(*e.sounds, quoted) + "\n";
-    out += "groups = " + list(*e.groups, [](const GroupPlayed &g) {
-               return fmt::format("{{ group = {}, files = {} }}", quote(g.group), list(*g.files, quoted));
-           }) + "\n";
-    out += "events = " + list(*e.events, [](const std::pair<int64_t, int64_t> &ev) {
-               return fmt::format("[{}, {}]", ev.first, ev.second);
-           }) + "\n";
+    out += "groups = " +
+           list(*e.groups,
+                [](const GroupPlayed &g) {
+                    return fmt::format("{{ group = {}, files = {} }}", quote(g.group), list(*g.files, quoted));
+                }) +
+           "\n";
+    out += "events = " +
+           list(*e.events,
+                [](const std::pair<int64_t, int64_t> &ev) { return fmt::format("[{}, {}]", ev.first, ev.second); }) +
+           "\n";
     out += "keys = " + list(*e.keys, quoted) + "\n";
-    out += "clicks = " + list(*e.clicks, [](const MouseSeen &m) {
-               return fmt::format("{{ window = {}, message = 0x{:X}, x = {}, y = {} }}", quote(*m.window), *m.message,
-                                  *m.x, *m.y);
-           }) + "\n";
+    out += "clicks = " +
+           list(*e.clicks,
+                [](const MouseSeen &m) {
+                    return fmt::format("{{ window = {}, message = 0x{:X}, x = {}, y = {} }}", quote(*m.window),
+                                       *m.message, *m.x, *m.y);
+                }) +
+           "\n";
     if (!e.texts.empty()) {
         out += "[step.expect.texts]\n";
         for (const auto &t : e.texts) out += fmt::format("{} = {}\n", t.name, list(t.value, quoted));
@@ -159,7 +166,8 @@ void Recording::click_area(const Sim &sim, const std::string &gauge, const std::
 
 void Recording::click_point(const Sim &sim, const std::string &gauge, int x, int y, uint32_t flags) {
     before_action(sim);
-    steps_ += fmt::format("[[step]]\nclick = {{ gauge = {}, x = {}, y = {}, {} }}\n", quote(gauge), x, y, button(flags));
+    steps_ +=
+        fmt::format("[[step]]\nclick = {{ gauge = {}, x = {}, y = {}, {} }}\n", quote(gauge), x, y, button(flags));
 }
 
 void Recording::set_var(const Sim &sim, const std::string &name, int32_t value) {

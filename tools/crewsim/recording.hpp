@@ -17,11 +17,11 @@
 namespace crew::scenario {
 
 struct RecordingStart {
-    std::vector<Source> sources;        // the scenario that set the session up
-    bool steps_ran = false;             // its steps ran before the session took over
-    std::size_t expect_mark = 0;        // the trace position the next expect checks from
-    std::filesystem::path sound_root;   // given on the command line, overriding the scenario's
-    std::filesystem::path panel_file;   // likewise
+    std::vector<Source> sources;       // the scenario that set the session up
+    bool steps_ran = false;            // its steps ran before the session took over
+    std::size_t expect_mark = 0;       // the trace position the next expect checks from
+    std::filesystem::path sound_root;  // given on the command line, overriding the scenario's
+    std::filesystem::path panel_file;  // likewise
 };
 
 class Recording {

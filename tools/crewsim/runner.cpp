@@ -254,7 +254,8 @@ private:
     // Hands the host to the live session, if there is one; what it does goes on into the trace.
     void go_live() {
         if (!settings_.live) return;
-        settings_.live(*sim_, [this] { stream(); }, expect_mark_);
+        settings_.live(
+            *sim_, [this] { stream(); }, expect_mark_);
         stream();
     }
 

@@ -19,15 +19,15 @@ enum ExitCode : int {
 };
 
 struct RunSettings {
-    bool quiet = false;                          // no transcript
-    std::optional<std::filesystem::path> trace;  // JSON Lines file of every record
-    std::filesystem::path gauges_dir;            // empty: as the scenario's options say
-    std::filesystem::path panel_file;            // a panel.cfg read instead of the scenario's panel; empty: none
-    int context_lines = 8;                       // trace lines shown before a failure
-    std::filesystem::path sound_root;            // empty: as the scenario's options say
-    std::optional<std::filesystem::path> audio;  // the run's audio, mixed into this WAV file
-    bool overlaps = false;                       // list the voices that played over one another
-    std::optional<std::filesystem::path> played; // every recording played, one path a line
+    bool quiet = false;                             // no transcript
+    std::optional<std::filesystem::path> trace;     // JSON Lines file of every record
+    std::filesystem::path gauges_dir;               // empty: as the scenario's options say
+    std::filesystem::path panel_file;               // a panel.cfg read instead of the scenario's panel; empty: none
+    int context_lines = 8;                          // trace lines shown before a failure
+    std::filesystem::path sound_root;               // empty: as the scenario's options say
+    std::optional<std::filesystem::path> audio;     // the run's audio, mixed into this WAV file
+    bool overlaps = false;                          // list the voices that played over one another
+    std::optional<std::filesystem::path> played;    // every recording played, one path a line
     std::optional<std::filesystem::path> timeline;  // the run as a picture (SVG)
     // When set, called with the live host once the steps have run (passed or an expectation
     // failed), before the gauges are killed; the run ends when it returns. It calls `pump` after

@@ -2,20 +2,20 @@
 // message names the file and line of the node it is about.
 #include "scenario.hpp"
 
-#include "expect.hpp"
-
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string_view>
+
+#include "expect.hpp"
 
 namespace crew::scenario {
 
@@ -397,8 +397,8 @@ Wait parse_wait(const Reader &r, const toml::node &node) {
 Expect parse_expect(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "expect");
     r.only_keys(t, "expect",
-                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows",
-                 "images", "problems", "partial", "overlaps"});
+                {"sounds", "groups", "events", "keys", "clicks", "vars", "shown", "texts", "added", "windows", "images",
+                 "problems", "partial", "overlaps"});
     Expect e;
     if (const toml::node *n = t.get("partial")) e.partial = r.boolean(*n, "partial");
     if (const toml::node *n = t.get("sounds")) e.sounds = r.strings(*n, "sounds");

@@ -186,8 +186,7 @@ struct LiveServer::Impl {
             if (!w.main) windows[std::to_string(w.ident)] = sim.window_open(w.ident);
         f["windows"] = std::move(windows);
         json addons = json::object();
-        for (const AddonLayout &a : l.addons)
-            addons[a.title] = a.ident == 0 ? true : sim.window_open(a.ident);
+        for (const AddonLayout &a : l.addons) addons[a.title] = a.ident == 0 ? true : sim.window_open(a.ident);
         f["addons"] = std::move(addons);
         json gauges = json::object();
         for (const GaugeLayout &g : l.gauges) {
@@ -342,10 +341,14 @@ struct LiveServer::Impl {
         const std::string gauge = j["gauge"];
         const std::string button = j.value("button", std::string("left"));
         uint32_t flags = 0;
-        if (button == "left") flags = Sim::kLeft;
-        else if (button == "right") flags = Sim::kRight;
-        else if (button == "release") flags = Sim::kRelease;
-        else return error(400, "\"button\" is left, right or release");
+        if (button == "left")
+            flags = Sim::kLeft;
+        else if (button == "right")
+            flags = Sim::kRight;
+        else if (button == "release")
+            flags = Sim::kRelease;
+        else
+            return error(400, "\"button\" is left, right or release");
         const auto loaded = sim.loaded();
         if (std::find(loaded.begin(), loaded.end(), gauge) == loaded.end())
             return error(404, fmt::format("no gauge '{}' is loaded", gauge));

@@ -20,8 +20,8 @@
 namespace crew::scenario {
 
 struct ServeSettings {
-    std::string bind = "127.0.0.1";  // loopback only, unless the user asks otherwise
-    int port = 8018;                 // 0: any free port
+    std::string bind = "127.0.0.1";    // loopback only, unless the user asks otherwise
+    int port = 8018;                   // 0: any free port
     std::filesystem::path sound_root;  // the crew's recordings, which the page may play; empty: none
     bool start_running = false;        // the clock runs from the start
     // When set, the session is recorded as a scenario (GET /api/scenario), and written to

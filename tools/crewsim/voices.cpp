@@ -36,8 +36,7 @@ void VoiceLog::note_played(const std::string &path, int64_t update, const std::s
     auto it = std::find_if(played_missing_.begin(), played_missing_.end(),
                            [&](const MissingFile &m) { return m.path == path; });
     if (it == played_missing_.end()) {
-        played_missing_.push_back(
-            MissingFile{path, info.state == sound::FileInfo::State::Broken, update, module, 0});
+        played_missing_.push_back(MissingFile{path, info.state == sound::FileInfo::State::Broken, update, module, 0});
         it = played_missing_.end() - 1;
     }
     ++it->times;
@@ -66,7 +65,8 @@ void VoiceLog::start_voice(const Record &r, std::size_t index, const std::vector
             for (const Segment &s : w.segments)
                 if (s.start <= u && u < s.start + s.length) on = s.path;
             if (on.empty() || v.segments.empty()) continue;
-            overlaps_.push_back(Overlap{Overlap::What::Over, u, index, r.module, v.segments.front().path, on, w.module});
+            overlaps_.push_back(
+                Overlap{Overlap::What::Over, u, index, r.module, v.segments.front().path, on, w.module});
         }
     }
     // A file that another play started shortly before: within a group a file may come twice (the
@@ -136,12 +136,13 @@ bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, i
     auto sample_at = [&](int64_t update) { return update * sample_rate / rate; };
 
     // Each file's samples, decoded once however often it plays.
-    std::map<std::string, std::vector<float>, std::less<>> decoded;
+    std::map<std::string, std::vector<float>, std::less<> > decoded;
     auto samples_of = [&](const std::string &path) -> const std::vector<float> & {
         auto it = decoded.find(path);
         if (it != decoded.end()) return it->second;
         std::vector<float> s;
-        if (!settings_.sound_root.empty()) s = sound::read_mono(sound::file_for(settings_.sound_root, path), sample_rate);
+        if (!settings_.sound_root.empty())
+            s = sound::read_mono(sound::file_for(settings_.sound_root, path), sample_rate);
         return decoded.emplace(path, std::move(s)).first->second;
     };
 

@@ -32,11 +32,11 @@ struct VoiceSettings {
 struct Overlap {
     enum class What { Over, Repeat };
     What what = What::Over;
-    int64_t update = 0;     // when the later one started
-    std::size_t record = 0; // trace position of the record that started it
-    std::string module;     // who started it
-    std::string started;    // the file that started
-    std::string playing;    // Over: the file of another voice still playing then; Repeat: empty
+    int64_t update = 0;      // when the later one started
+    std::size_t record = 0;  // trace position of the record that started it
+    std::string module;      // who started it
+    std::string started;     // the file that started
+    std::string playing;     // Over: the file of another voice still playing then; Repeat: empty
     std::string playing_module;
     std::string describe() const;  // as the scenario writes it ("'a.wav' over 'b.wav'", "'a.wav' again")
 };
@@ -64,13 +64,12 @@ public:
     const std::vector<std::string> &played() const { return played_; }
 
     // The run's audio, `updates` long, mono at `sample_rate`; false with `error` when it cannot be written.
-    bool write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate,
-                     std::string &error) const;
+    bool write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate, std::string &error) const;
 
     struct Segment {
         std::string path;
-        int64_t start = 0;  // update it starts in
-        int64_t length = 0; // updates
+        int64_t start = 0;   // update it starts in
+        int64_t length = 0;  // updates
     };
     struct Voice {
         std::string module;
@@ -82,7 +81,6 @@ public:
     const std::vector<Voice> &voices() const { return voices_; }
 
 private:
-
     int64_t length_of(const std::string &path);
     void start_voice(const Record &r, std::size_t index, const std::vector<std::string> &files);
     void note_played(const std::string &path, int64_t update, const std::string &module);

@@ -43,7 +43,7 @@ bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t
 
 // A display string's text at full brightness; a null text leaves the text as it was.
 void show_text(ELEMENT_STRING *e, const char *text);
-void show_number(ELEMENT_STRING *e, int32_t value);    // as the signed value it is
+void show_number(ELEMENT_STRING *e, int32_t value);     // as the signed value it is
 void show_unsigned(ELEMENT_STRING *e, uint32_t value);  // taken as unsigned
 
 }  // namespace frame

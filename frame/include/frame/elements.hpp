@@ -107,8 +107,8 @@ constexpr ELEMENT_STRING string_element(GAUGEHDR *gauge, int32_t x, int32_t y, T
 // (`lit`), then `first`. The gauge's element list is `{&face.header}`.
 //
 //   FRAME_FACES(gauge, 5120, 5376, arrival);
-#define FRAME_FACES(gauge, day_resource, lit_resource, first)                                      \
-    extern ELEMENT_SLIDER lit;                                                                    \
+#define FRAME_FACES(gauge, day_resource, lit_resource, first)                                    \
+    extern ELEMENT_SLIDER lit;                                                                   \
     ELEMENT_STATIC_IMAGE face = frame::static_image(&(gauge), (day_resource), frame::next<lit>); \
     ELEMENT_SLIDER lit = frame::lit_face(&(gauge), (lit_resource), frame::next<first>)
 

@@ -74,13 +74,13 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
 // host, the module records and an empty list of area names.
 //
 //   FRAME_BACKGROUND_GAUGE("simvars", 0x1000, &gauge_callback);
-#define FRAME_BACKGROUND_GAUGE(name, face_resource, callback)                                   \
-    namespace frame_background_records {                                                     \
-    extern GAUGEHDR gauge;                                                                   \
-    ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, face_resource, nullptr);         \
-    ELEMENT_HEADER *elements[] = {&face.header};                                             \
-    constinit std::array mouse_rects = frame::kNoMouseAreas;                                 \
-    GAUGEHDR gauge = frame::background_gauge(name, elements, mouse_rects.data(), callback);  \
-    }                                                                                        \
-    FRAME_BACKGROUND_MODULE(frame_background_records::gauge);                                \
+#define FRAME_BACKGROUND_GAUGE(name, face_resource, callback)                               \
+    namespace frame_background_records {                                                    \
+    extern GAUGEHDR gauge;                                                                  \
+    ELEMENT_STATIC_IMAGE face = frame::static_image(&gauge, face_resource, nullptr);        \
+    ELEMENT_HEADER *elements[] = {&face.header};                                            \
+    constinit std::array mouse_rects = frame::kNoMouseAreas;                                \
+    GAUGEHDR gauge = frame::background_gauge(name, elements, mouse_rects.data(), callback); \
+    }                                                                                       \
+    FRAME_BACKGROUND_MODULE(frame_background_records::gauge);                               \
     FRAME_EXPORT_NO_MOUSE_AREA_NAMES()

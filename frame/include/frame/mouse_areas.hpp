@@ -80,18 +80,17 @@ inline constexpr std::array<MOUSERECT, 3> kNoMouseAreas{mouse_parent(), mouse_en
 #define FRAME_MOUSE_AREAS(areas) constinit std::array mouse_rects = frame::mouse_rects(areas)
 
 // At global scope, after the module records: exports `MouseAreaNames` from the same table.
-#define FRAME_EXPORT_MOUSE_AREA_NAMES(areas)                                                        \
-    extern "C" {                                                                                   \
-    GAUGE_EXPORT extern const std::array<const char *, std::size(areas) + 1> MouseAreaNames;       \
-    constinit const std::array<const char *, std::size(areas) + 1> MouseAreaNames =                \
-        frame::mouse_area_names(areas);                                                            \
-    }                                                                                              \
+#define FRAME_EXPORT_MOUSE_AREA_NAMES(areas)                                                                        \
+    extern "C" {                                                                                                    \
+    GAUGE_EXPORT extern const std::array<const char *, std::size(areas) + 1> MouseAreaNames;                        \
+    constinit const std::array<const char *, std::size(areas) + 1> MouseAreaNames = frame::mouse_area_names(areas); \
+    }                                                                                                               \
     static_assert(true, "")
 
 // At global scope, for a gauge without clickable areas: exports an empty `MouseAreaNames`.
-#define FRAME_EXPORT_NO_MOUSE_AREA_NAMES()                       \
-    extern "C" {                                                \
-    GAUGE_EXPORT extern const char *const MouseAreaNames[];     \
-    constinit const char *const MouseAreaNames[] = {nullptr};   \
-    }                                                           \
+#define FRAME_EXPORT_NO_MOUSE_AREA_NAMES()                    \
+    extern "C" {                                              \
+    GAUGE_EXPORT extern const char *const MouseAreaNames[];   \
+    constinit const char *const MouseAreaNames[] = {nullptr}; \
+    }                                                         \
     static_assert(true, "")

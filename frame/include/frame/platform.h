@@ -31,10 +31,10 @@ typedef struct PlatRect {
 
 /* Screen metric indexes for plat_get_device_caps. */
 enum {
-    PLAT_HORZSIZE = 4,  /* width in millimetres */
-    PLAT_VERTSIZE = 6,  /* height in millimetres */
-    PLAT_HORZRES = 8,   /* width in pixels */
-    PLAT_VERTRES = 10   /* height in pixels */
+    PLAT_HORZSIZE = 4, /* width in millimetres */
+    PLAT_VERTSIZE = 6, /* height in millimetres */
+    PLAT_HORZRES = 8,  /* width in pixels */
+    PLAT_VERTRES = 10  /* height in pixels */
 };
 
 /* Key flags for plat_keybd_event. */

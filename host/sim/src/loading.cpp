@@ -319,7 +319,9 @@ void Sim::Impl::name_elements(Gauge &g) {
                 }
             }
             if (name.empty()) {
-                const char *what = type == ELEMENT_TYPE_STRING ? "text" : type == ELEMENT_TYPE_ICON ? "image" : "slider";
+                const char *what = type == ELEMENT_TYPE_STRING ? "text"
+                                   : type == ELEMENT_TYPE_ICON ? "image"
+                                                               : "slider";
                 name = fmt::format("{} at ({},{})", what, at.x, at.y);
             }
         }

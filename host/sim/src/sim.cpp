@@ -115,7 +115,8 @@ std::optional<int32_t> Sim::var(std::string_view name) const {
 void Sim::set_token(int id, double value) {
     // The aircraft's own readings are its answers; a hand-set one would be overwritten unseen.
     if (impl_->aircraft_ && impl_->aircraft_->readings().count(id)) {
-        impl_->problem(fmt::format("token {} is the aircraft's reading: set by hand it is overwritten at the next update", id));
+        impl_->problem(
+            fmt::format("token {} is the aircraft's reading: set by hand it is overwritten at the next update", id));
     }
     impl_->tokens_[id] = value;
 }

@@ -116,12 +116,12 @@ struct AreaLayout {
 };
 struct ElementLayout {
     int index = 0;
-    int type = 0;             // ELEMENT_TYPE_*
-    int x = 0, y = 0;         // gauge pixels
-    int w = 0, h = 0;         // strings: the text box
-    uint32_t colour = 0;      // strings: 0x00BBGGRR
-    int font_height = 0;      // strings
-    int image_count = 0;      // icons
+    int type = 0;         // ELEMENT_TYPE_*
+    int x = 0, y = 0;     // gauge pixels
+    int w = 0, h = 0;     // strings: the text box
+    uint32_t colour = 0;  // strings: 0x00BBGGRR
+    int font_height = 0;  // strings
+    int image_count = 0;  // icons
 };
 struct GaugeLayout {
     std::string name;
@@ -139,7 +139,7 @@ struct WindowLayout {
 };
 struct AddonLayout {  // one of the aircraft add-on's own panel windows
     std::string title;
-    uint32_t ident = 0;  // 0 for the main view
+    uint32_t ident = 0;         // 0 for the main view
     int width = 0, height = 0;  // its outer size when open
     bool docked = false;
 };
@@ -214,7 +214,7 @@ public:
     int element_count(std::string_view gauge) const;
     std::vector<std::string> area_names(std::string_view gauge) const;
     std::vector<ImageView> images(std::string_view gauge) const;  // icons and sliders, in chain order
-    bool window_defined(uint32_t ident) const;  // a panel window of the configuration or the add-on
+    bool window_defined(uint32_t ident) const;                    // a panel window of the configuration or the add-on
     // The room a gauge's face has: from where the panel configuration places it to its window's
     // edges (the face's own size is in its bitmap, which the host does not read); none for a gauge
     // the configuration places in no window.

@@ -33,7 +33,8 @@ enum class Kind {
     Problem,         // misbehaviour noticed by the host: text says what
     Note,            // what the host read and left alone (the aircraft's own gauges, sections it skips): text
     // The aircraft (Options::aircraft):
-    AircraftChange,  // text: where (window title, "key event", "keyboard", "captain"), group: the switch or state, value: now
+    AircraftChange,  // text: where (window title, "key event", "keyboard", "captain"), group: the switch or state,
+                     // value: now
     AircraftMiss,    // text: window title, id: message, x, y: design point that hit no switch
 };
 
