@@ -61,7 +61,8 @@ namespace {
 
 // The panels format a text or a whole number into every string element at every update. These
 // formats are written here directly, with exactly the characters and the truncation snprintf
-// gives: literal text around one of "%s", "%d", "%u" or "%.0f". Anything else (another
+// gives: literal text around one of "%s", "%d", "%u", or "%.0f" to "%.9f" of a whole number (its
+// digits, then the point and that many zeros: a whole double is exact). Anything else (another
 // conversion, a fraction, a number beyond the 64-bit integers, NaN, an infinity, a null text) is
 // left to snprintf itself.
 
@@ -69,7 +70,8 @@ namespace {
 struct Format {
     const char *prefix;
     std::size_t prefix_length;
-    char conversion;  // 's', 'd', 'u' or 'f' (for "%.0f")
+    char conversion;  // 's', 'd', 'u' or 'f' (for "%.Nf")
+    int decimals;     // 'f': N
     const char *suffix;
     std::size_t suffix_length;
 };
@@ -82,8 +84,9 @@ bool plain_format(const char *format, Format &out) {
     if (p[1] == 's' || p[1] == 'd' || p[1] == 'u') {
         out.conversion = p[1];
         p += 2;
-    } else if (p[1] == '.' && p[2] == '0' && p[3] == 'f') {
+    } else if (p[1] == '.' && p[2] >= '0' && p[2] <= '9' && p[3] == 'f') {
         out.conversion = 'f';
+        out.decimals = p[2] - '0';
         p += 4;
     } else {
         return false;
@@ -129,16 +132,18 @@ private:
     std::size_t used_ = 0;
 };
 
-// "%.0f" of a whole number within the 64-bit integers is that integer; minus zero keeps its sign.
+// "%.Nf" of a whole number within the 64-bit integers is that integer, then the point and N
+// zeros; minus zero keeps its sign.
 bool is_whole(double value) {
     constexpr double kLimit = 9223372036854775808.0;  // 2^63
     return value > -kLimit && value < kLimit && std::trunc(value) == value;
 }
-void add_whole(Writer &w, double value) {
+void add_whole(Writer &w, double value, int decimals) {
     if (value == 0.0 && std::signbit(value))
         w.add("-0", 2);
     else
         w.add_integer(static_cast<long long>(value));
+    if (decimals > 0) w.add(".000000000", static_cast<std::size_t>(decimals) + 1);
 }
 
 void format_number(char *out, std::size_t room, const char *format, double value) {
@@ -146,7 +151,7 @@ void format_number(char *out, std::size_t room, const char *format, double value
     if (plain_format(format, f) && f.conversion == 'f' && is_whole(value)) {
         Writer w(out, room);
         w.add(f.prefix, f.prefix_length);
-        add_whole(w, value);
+        add_whole(w, value, f.decimals);
         w.add(f.suffix, f.suffix_length);
         w.finish();
         return;
@@ -190,7 +195,7 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) {
             std::snprintf(out, room, format, value);
             return;
         }
-        add_whole(w, value);
+        add_whole(w, value, f.decimals);
         break;
     }
     }

@@ -59,7 +59,7 @@ const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 32};
 TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem) {
     for (const uint16_t capacity : kCapacities) {
         for (const double v : kNumbers) {
-            for (const char *format : {"%.0f", "+%.0f", "%.0f KG", "%.1f", "%.0f%%"}) {
+            for (const char *format : {"%.0f", "+%.0f", "%.0f KG", "%.1f", "%.2f", "%.9f", "%.10f", "%.0f%%"}) {
                 StringElement s(capacity);
                 frame::set_text(&s.element, format, v);
                 EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
