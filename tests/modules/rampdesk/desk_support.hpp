@@ -156,12 +156,20 @@ struct Desk {
 };
 
 // Lines about one add-on panel: its opens and closes by ident and the messages posted to it.
-inline std::function<bool(const std::string &)> about_panel(std::string title, int ident) {
-    return [title = std::move(title), ident](const std::string &l) {
-        const std::string id = " " + std::to_string(ident);
+inline std::function<bool(const std::string &)> about_panel(const std::string &title, int ident) {
+    // The texts are composed once, outside the predicate: GCC 12 at -O3 takes a string concatenation
+    // inside this lambda for an overlapping copy (a false -Wrestrict), and they need composing only once.
+    std::string id = " ";
+    id += std::to_string(ident);
+    std::string spaced = " ";
+    spaced += title;
+    spaced += ' ';
+    std::string skipped = "skipped ";
+    skipped += title;
+    return [id = std::move(id), spaced = std::move(spaced), skipped = std::move(skipped)](const std::string &l) {
         const bool window_event = (l.rfind("event 66507", 0) == 0 || l.rfind("event 66508", 0) == 0) &&
                                   l.size() >= id.size() && l.compare(l.size() - id.size(), id.size(), id) == 0;
-        return window_event || l.find(" " + title + " ") != std::string::npos || l == "skipped " + title;
+        return window_event || l.find(spaced) != std::string::npos || l == skipped;
     };
 }
 
