@@ -38,6 +38,9 @@ wine_noise='^[0-9a-f]{4}:(err|fixme|warn):|^wine: |nodrv_CreateWindow|explorer p
 
 failed=0
 runs=0
+# A scenario takes seconds under Wine; the default flight, the whole day of two legs (160,000
+# updates), about ten minutes, so it has a limit of its own.
+limit=300
 compare() {  # name, then the command's arguments (the same for both hosts)
     local name="$1"
     shift
@@ -46,7 +49,7 @@ compare() {  # name, then the command's arguments (the same for both hosts)
     local lrc=0 wrc=0
     # Each host in a folder of its own: the settings file a scenario gives is written there.
     (cd "${dir}/linux" && "${linux}" "$@" --trace trace.jsonl >out.txt 2>err.txt) || lrc=$?
-    (cd "${dir}/windows" && timeout 300 wine "${windows}" "$@" --trace trace.jsonl >out.raw 2>err.raw) || wrc=$?
+    (cd "${dir}/windows" && timeout "${limit}" wine "${windows}" "$@" --trace trace.jsonl >out.raw 2>err.raw) || wrc=$?
     tr -d '\r' <"${dir}/windows/out.raw" >"${dir}/windows/out.txt"
     tr -d '\r' <"${dir}/windows/err.raw" | grep -Ev "${wine_noise}" >"${dir}/windows/err.txt" || true
     runs=$((runs + 1))
@@ -82,6 +85,7 @@ while IFS= read -r file; do
     name="${name%.toml}"
     compare "${name//\//_}" run "../../../../../${file}"
 done < <(find tests/scenarios -name '*.toml' | sort)
+limit=1800
 compare default-flight fly
 
 if [ "${failed}" -ne 0 ]; then
