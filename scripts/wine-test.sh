@@ -39,7 +39,7 @@ wine_noise='^[0-9a-f]{4}:(err|fixme|warn):|^wine: |nodrv_CreateWindow|explorer p
 failed=0
 runs=0
 # A scenario takes seconds under Wine; the default flight, the whole day of two legs (160,000
-# updates), about ten minutes, so it has a limit of its own.
+# updates), ten to twenty-five minutes on a busy machine, so it has a limit of its own.
 limit=300
 compare() {  # name, then the command's arguments (the same for both hosts)
     local name="$1"
@@ -85,7 +85,7 @@ while IFS= read -r file; do
     name="${name%.toml}"
     compare "${name//\//_}" run "../../../../../${file}"
 done < <(find tests/scenarios -name '*.toml' | sort)
-limit=1800
+limit=2700
 compare default-flight fly
 
 if [ "${failed}" -ne 0 ]; then
