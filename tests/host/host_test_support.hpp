@@ -99,4 +99,14 @@ inline std::vector<std::string> notes(const crew::Sim &sim, std::size_t from = 0
     return out;
 }
 
+// The message of the LoadError a host with these options refuses to start with, or "(loaded)".
+inline std::string load_error(const crew::Options &options) {
+    try {
+        crew::Sim sim(options);
+    } catch (const crew::LoadError &e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
 }  // namespace host_test

@@ -18,15 +18,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string load_error(const crew::Options &options) {
-    try {
-        crew::Sim sim(options);
-    } catch (const crew::LoadError &e) {
-        return e.what();
-    }
-    return "(loaded)";
-}
-
 TEST(Loading, RefusesAFileThatIsNotAGaugeOfThisSystemNamingTheFile) {
     struct Case {
         const char *module;

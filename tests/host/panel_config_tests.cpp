@@ -26,15 +26,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::string load_error(const crew::Options &options) {
-    try {
-        crew::Sim sim(options);
-    } catch (const crew::LoadError &e) {
-        return e.what();
-    }
-    return "(loaded)";
-}
-
 std::string read_text(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
