@@ -197,32 +197,9 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
     case ELEMENT_TYPE_STRING: {
         auto *s = reinterpret_cast<ELEMENT_STRING *>(e.header);
         if (!s->update) break;
-        char *buffer = reinterpret_cast<char *>(e.buffer.get());
         s->update(s);
         after_callback();
-        if (!options_.record) break;
-        if (s->string != buffer) {
-            problem(fmt::format("string element {} replaced its host text buffer", e.index));
-            s->string = buffer;
-        }
-        const unsigned char *guard = e.buffer.get() + e.capacity + 1;
-        if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuard; })) {
-            problem(fmt::format("string element {} wrote past its {} characters", e.index, e.capacity));
-            std::memset(e.buffer.get() + e.capacity + 1, kGuard, kGuardBytes);
-            buffer[e.capacity] = '\0';
-        } else if (!std::memchr(buffer, 0, e.capacity + 1)) {
-            problem(fmt::format("string element {} left its text unterminated", e.index));
-            buffer[e.capacity] = '\0';
-        }
-        const std::string_view now =
-            (e.header->image_flags & IMAGE_HIDDEN) ? std::string_view() : std::string_view(buffer);
-        if (now != e.shown) {
-            e.shown.assign(now);
-            Record &r = record(Kind::TextChange);
-            r.text = e.shown;
-            r.id = e.index;
-            r.element = e.name;
-        }
+        if (options_.record) check_text(e, s);
         break;
     }
     case ELEMENT_TYPE_ICON: {
@@ -235,6 +212,48 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
         break;
     }
     default: break;
+    }
+}
+
+// The checks of a string element's text after its callback: the buffer is still the host's, not
+// written past its guard, terminated, and what it shows is recorded when it changed. The text as
+// last checked was terminated within the buffer: when the buffer still holds it (and its
+// terminator) and the element is as hidden as it was, every check passes as it did and the text
+// shown is the same, so only that compare is made.
+void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
+    const char *buffer = reinterpret_cast<const char *>(e.buffer.get());
+    uint64_t guard = 0;
+    std::memcpy(&guard, e.buffer.get() + e.capacity + 1, sizeof guard);
+    const bool hidden = (e.header->image_flags & IMAGE_HIDDEN) != 0;
+    if (s->string == buffer && guard == kGuardWord && hidden == e.checked_hidden && buffer[e.checked.size()] == '\0' &&
+        std::memcmp(buffer, e.checked.data(), e.checked.size()) == 0)
+        return;
+    text_changed(e, s, guard, hidden);
+}
+
+void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden) {
+    char *buffer = reinterpret_cast<char *>(e.buffer.get());
+    if (s->string != buffer) {
+        problem(fmt::format("string element {} replaced its host text buffer", e.index));
+        s->string = buffer;
+    }
+    if (guard != kGuardWord) {
+        problem(fmt::format("string element {} wrote past its {} characters", e.index, e.capacity));
+        std::memset(e.buffer.get() + e.capacity + 1, kGuard, kGuardBytes);
+        buffer[e.capacity] = '\0';
+    } else if (!std::memchr(buffer, 0, e.capacity + 1)) {
+        problem(fmt::format("string element {} left its text unterminated", e.index));
+        buffer[e.capacity] = '\0';
+    }
+    e.checked.assign(buffer);  // room for the capacity is reserved at load
+    e.checked_hidden = hidden;
+    const std::string_view now = hidden ? std::string_view() : std::string_view(e.checked);
+    if (now != e.shown) {
+        e.shown.assign(now);
+        Record &r = record(Kind::TextChange);
+        r.text = e.shown;
+        r.id = e.index;
+        r.element = e.name;
     }
 }
 

@@ -74,6 +74,6 @@ std::vector<std::pair<std::string, int32_t>> Sim::vars() const {
     return out;
 }
 
-std::map<int, double> Sim::tokens() const { return impl_->tokens_; }
+std::map<int, double> Sim::tokens() const { return impl_->tokens_.all(); }
 
 }  // namespace crew

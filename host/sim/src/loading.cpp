@@ -114,6 +114,7 @@ void Sim::Impl::read_panel_config() {
         windows_.push_back(std::move(w));
     }
     define_addon_panels();
+    index_windows();
 }
 
 void Sim::Impl::load_gauges() {
@@ -229,6 +230,7 @@ void Sim::Impl::load(Gauge &g) {
             el.buffer = std::make_unique<unsigned char[]>(bytes);
             std::memset(el.buffer.get() + el.capacity + 1, kGuard, kGuardBytes);
             el.shown.reserve(el.capacity + 1);
+            el.checked.reserve(el.capacity + 1);
             s->string = reinterpret_cast<char *>(el.buffer.get());
         } else if (e->element_type != ELEMENT_TYPE_STATIC_IMAGE && e->element_type != ELEMENT_TYPE_SLIDER &&
                    e->element_type != ELEMENT_TYPE_ICON) {

@@ -92,7 +92,7 @@ PANELS kPanels = panel_table();
 
 PANELS *detail::panel_services() { return &kPanels; }
 
-Gauge *Sim::Impl::caller(const char *op, bool needs_initialize) {
+Gauge *Sim::Impl::caller_checked(const char *op, bool needs_initialize) {
     if (!current_) {
         problem(fmt::format("{} called outside any gauge callback", op));
         return nullptr;

@@ -118,13 +118,10 @@ void Sim::set_token(int id, double value) {
         impl_->problem(
             fmt::format("token {} is the aircraft's reading: set by hand it is overwritten at the next update", id));
     }
-    impl_->tokens_[id] = value;
+    impl_->tokens_.set(id, value);
 }
 
-double Sim::token(int id) const {
-    auto it = impl_->tokens_.find(id);
-    return it == impl_->tokens_.end() ? 0.0 : it->second;
-}
+double Sim::token(int id) const { return impl_->tokens_.get(id); }
 
 const aircraft::Aircraft *Sim::aircraft() const { return impl_->aircraft_.get(); }
 
@@ -149,10 +146,7 @@ void Sim::close_window(uint32_t ident) {
 }
 
 bool Sim::window_open(uint32_t ident) const {
-    if (impl_->addon_panel(ident)) {
-        auto a = impl_->addons_.find(ident);
-        return a != impl_->addons_.end() && platform::window_exists(a->second.panel);
-    }
+    if (const auto *p = impl_->addon_panel(ident)) return impl_->addon_open(*p);
     const int i = impl_->window_index(ident);
     return i >= 0 && impl_->windows_[static_cast<std::size_t>(i)].open;
 }

@@ -3,6 +3,7 @@
 // modules call (services.cpp), the trace recorder (recorder.cpp) and the service cycle (cycle.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,8 @@ namespace platform = crew::platform;
 constexpr const char *kSettingsFile = "\\PMDG\\MD11gauges.ini";
 constexpr std::size_t kGuardBytes = 8;
 constexpr unsigned char kGuard = 0xA5;
+constexpr uint64_t kGuardWord = 0xA5A5A5A5A5A5A5A5u;  // the guard bytes read as one word
+static_assert(kGuardBytes == sizeof kGuardWord);
 constexpr int kMaxElements = 4096;  // a chain longer than this does not end
 
 // A floating window's frame around its panel: borders and a caption.
@@ -62,11 +65,23 @@ struct Element {
     std::unique_ptr<unsigned char[]> buffer;  // strings: capacity + 1 + guard bytes
     uint32_t capacity = 0;                    // strings: max_string_length
     std::string shown;                        // strings: text shown after the last callback
+    std::string checked;                      // strings: the buffer's text as last checked (terminated)
+    bool checked_hidden = false;              // strings: hidden when last checked
     double x = 0, y = 0;                      // sliders
     int image = -1;                           // icons
     std::string name;                         // the transcript's name for it (see element_names)
     int recorded_image = -1;                  // icons and sliders: as last recorded
     uint32_t recorded_flags = 0;              // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
+};
+
+// A stretch of the variable snapshot (see VarSnapshot): variables consecutive in registration
+// order whose integers are consecutive in memory. Its pointers stay valid until the snapshot's
+// generation changes.
+struct VarSpan {
+    const int32_t *now = nullptr;  // the integers
+    int32_t *last = nullptr;       // their values as last recorded
+    uint32_t first = 0;            // index of its first variable in the snapshot
+    uint32_t count = 0;
 };
 
 struct Gauge {
@@ -83,6 +98,18 @@ struct Gauge {
     int window = -1;                      // index into the system windows; -1: placed in none
     Phase phase = Phase::Loaded;
     bool leaving = false;  // killed with others in one reload or shutdown, none of them unloaded yet
+    // Every shared integer's address the host handed it (by binding) or took from it (by
+    // registration), sorted, kept while it is loaded (a withdrawn name's address may be written on):
+    // the only integers its callbacks can write, so the only ones compared after them.
+    std::vector<const int32_t *> held;
+    std::vector<VarSpan> watched;                // the snapshot's variables at those addresses
+    uint64_t watched_generation = ~uint64_t{0};  // the snapshot's generation `watched` was made for
+    void hold(const int32_t *p) {
+        auto at = std::lower_bound(held.begin(), held.end(), p);
+        if (at != held.end() && *at == p) return;
+        held.insert(at, p);
+        watched_generation = ~uint64_t{0};
+    }
 };
 
 struct SystemWindow {
@@ -108,40 +135,95 @@ struct VarSlot {
 };
 
 // The values of every shared variable as last recorded, in registration order, kept as flat arrays
-// grouped into runs of adjacent integers (a module's or the registrar's block), so that the check
-// after every callback compares a run at once and looks at single variables only where one
-// changed. The records keep registration order.
+// grouped into runs of adjacent integers (a module's or the registrar's block), so that a check
+// compares a run at once and looks at single variables only where one changed. The records keep
+// registration order. After a gauge's callback only the variables at addresses the gauge holds
+// are compared (watch_spans): a module reaches a shared integer only through the address the host
+// handed it or took from it, so no other variable can have changed in its callback.
 class VarSnapshot {
 public:
     void add(VarSlot *s);     // registered now: its value now is its last
     void remove(VarSlot *s);  // withdrawn or gone
     void set_last(const VarSlot *s, int32_t value);
-    // Calls changed(slot, last, now) for every variable whose value differs from its last, in
-    // registration order, and takes the value as its last.
+    // Changes with every add and remove: spans made before then are stale.
+    uint64_t generation() const { return generation_; }
+    // The spans of the variables whose integers are at one of the (sorted) addresses.
+    void watch_spans(const std::vector<const int32_t *> &held, std::vector<VarSpan> &out) const;
+    const std::vector<VarSpan> &runs() const { return runs_; }
+    // Calls changed(slot, last, now) for every variable of the spans whose value differs from its
+    // last, in registration order, and takes the value as its last.
     template <typename Changed>
-    void take_changes(Changed &&changed) {
-        for (const Run &run : runs_) {
-            int32_t *last = last_.data() + run.first;
-            if (std::memcmp(run.start, last, run.count * sizeof(int32_t)) == 0) continue;
-            for (uint32_t i = 0; i < run.count; ++i) {
-                const int32_t now = run.start[i];
-                if (now == last[i]) continue;
-                changed(*slots_[run.first + i], last[i], now);
-                last[i] = now;
+    void take_changes(const std::vector<VarSpan> &spans, Changed &&changed) {
+        for (const VarSpan &span : spans) {
+            if (same(span.now, span.last, span.count)) continue;
+            for (uint32_t i = 0; i < span.count; ++i) {
+                const int32_t now = span.now[i];
+                if (now == span.last[i]) continue;
+                changed(*slots_[span.first + i], span.last[i], now);
+                span.last[i] = now;
             }
         }
     }
 
 private:
-    struct Run {
-        const int32_t *start;
-        uint32_t first;  // index of its first variable in slots_ and last_
-        uint32_t count;
-    };
+    // A short span by fixed-size compares, which the compiler makes a few vector loads; a long one
+    // by the library's compare.
+    static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
+        if (n == 1) return *a == *b;
+        if (n > 16) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
+        uint32_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            if (std::memcmp(a + i, b + i, 8 * sizeof(int32_t)) != 0) return false;
+        if (i + 4 <= n) {
+            if (std::memcmp(a + i, b + i, 4 * sizeof(int32_t)) != 0) return false;
+            i += 4;
+        }
+        for (; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     void rebuild_runs();
-    std::vector<VarSlot *> slots_;  // registration order
-    std::vector<int32_t> last_;     // parallel to slots_
-    std::vector<Run> runs_;
+    std::vector<VarSlot *> slots_;       // registration order
+    std::vector<const int32_t *> ptrs_;  // parallel to slots_: their integers
+    std::vector<int32_t> last_;          // parallel to slots_
+    std::vector<VarSpan> runs_;
+    uint64_t generation_ = 0;
+};
+
+// The token variables: ids below kDirect (every id the modules use) in a flat table read at every
+// lookup_var, any other id in a map. Only ids set so far are listed.
+class TokenTable {
+public:
+    static constexpr int kDirect = 1024;
+    double get(int id) const {
+        if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) return direct_[static_cast<std::size_t>(id)];
+        auto it = others_.find(id);
+        return it != others_.end() ? it->second : 0.0;
+    }
+    void set(int id, double value) {
+        if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) {
+            direct_[static_cast<std::size_t>(id)] = value;
+            set_[static_cast<std::size_t>(id)] = true;
+        } else {
+            others_[id] = value;
+        }
+    }
+    std::map<int, double> all() const;
+
+private:
+    std::array<double, kDirect> direct_{};  // 0 for an id never set, as lookup_var answers it
+    std::array<bool, kDirect> set_{};
+    std::map<int, double> others_;
+};
+
+// Where is_panel_window_visible_ident finds its answer for an ident, looked up in a small
+// open-addressed table: the windows, the add-on's panels and Options::window_answers are fixed once
+// the panel configuration is read, so the table is built then and never goes stale.
+struct WindowRoute {
+    enum Kind : uint8_t { None, Answer, Addon, System };
+    uint32_t ident = 0;
+    Kind kind = None;
+    int32_t value = 0;  // Answer: the raw answer; Addon: index into addon_panels_; System: into windows_
 };
 
 struct SimValue {
@@ -180,7 +262,13 @@ struct Sim::Impl final : platform::Observer {
     void open_start_windows();
 
     // Services the modules call (through the PANELS table).
-    Gauge *caller(const char *op, bool needs_initialize);
+    // The caller of a service: the gauge whose callback is running. The usual case (a running
+    // gauge) is answered here; caller_checked records what is wrong otherwise.
+    Gauge *caller(const char *op, bool needs_initialize) {
+        if (current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing) return current_;
+        return caller_checked(op, needs_initialize);
+    }
+    Gauge *caller_checked(const char *op, bool needs_initialize);
     void key_event(uint32_t id, int32_t value);
     int32_t register_var(void *var, int32_t type, const char *name);
     void unregister_var(const char *name);
@@ -210,17 +298,35 @@ struct Sim::Impl final : platform::Observer {
     void draw(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
-    void after_callback();
+    // After every callback: what it posted is delivered as its own, and (recording) every variable
+    // change since the last look is attributed to the module whose callback just ran.
+    void after_callback() {
+        platform::deliver_posted();
+        if (options_.record) take_var_changes();
+    }
+    void take_var_changes();
+    void check_text(Element &e, ELEMENT_STRING *s);
+    void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);
     void image_change(Element &e);
     void name_elements(Gauge &g);
 
     // Windows.
     int window_index(uint32_t ident) const;
+    int window_index_scan(uint32_t ident) const;
+    const detail::WindowRoute *window_route(uint32_t ident) const;
+    void index_windows();
     void set_window(int index, bool open, std::string_view module, bool recorded = true);
     const detail::AddonPanelDef *addon_panel(uint32_t ident) const;
     void define_addon_panels();
     void open_addon(const detail::AddonPanelDef &p);
     void close_addon(const detail::AddonPanelDef &p);
+    detail::AddonState &addon_state(const detail::AddonPanelDef &p) {
+        return addons_[static_cast<std::size_t>(&p - addon_panels_.data())];
+    }
+    bool addon_open(const detail::AddonPanelDef &p) {
+        const PlatWindow panel = addon_state(p).panel;
+        return panel && platform::window_exists(panel);
+    }
 
     // The aircraft (aircraft_link.cpp).
     void start_aircraft();
@@ -233,7 +339,7 @@ struct Sim::Impl final : platform::Observer {
     Gauge &gauge(std::string_view name);
     VarSlot *slot(std::string_view name);
     bool binds(const Gauge &binder, const Gauge &owner) const;  // a name owner registered
-    void forget_binder(const Gauge &g);
+    void forget_binder(Gauge &g);
     void set_sim_value(std::string_view name, double number, const std::string *text, bool is_text);
 
     struct Enter {
@@ -258,16 +364,18 @@ struct Sim::Impl final : platform::Observer {
     PlatWindow main_ = nullptr;
     PlatWindow main_view_ = nullptr;
     std::vector<detail::AddonPanelDef> addon_panels_;
-    std::map<uint32_t, detail::AddonState> addons_;
+    std::vector<detail::AddonState> addons_;          // parallel to addon_panels_ (their idents are unique)
+    std::vector<detail::WindowRoute> window_routes_;  // open-addressed by ident; size a power of two
     std::map<std::string, VarSlot, std::less<>> vars_;
     detail::VarSnapshot snapshot_;
     std::array<int32_t, kOutsideRegistrarNames.size()> registrar_{};
-    std::map<int, double> tokens_;
+    detail::TokenTable tokens_;
     std::map<std::string, detail::SimValue, std::less<>> sim_;
     std::set<std::string, std::less<>> texts_;  // every text ever answered stays valid for the Sim's life
     const std::string *intern(std::string text);
     struct CalculatorParse {
-        std::string variable;  // the simulator variable the code names; "" none
+        const std::string *code = nullptr;  // its text: the map's key
+        std::string variable;               // the simulator variable the code names; "" none
         const detail::SimValue *value = nullptr;
         uint64_t generation = ~uint64_t{0};  // sim_generation_ when `value` was looked up
     };
@@ -276,8 +384,15 @@ struct Sim::Impl final : platform::Observer {
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, CalculatorParse, TextHash, std::equal_to<>> calculator_parses_;
-    uint64_t sim_generation_ = 0;  // bumped when sim_ gains a variable
-    const detail::SimValue *calculator_value(std::string_view code);
+    // The parse last found for a code text at an address (a module asks from its own constant
+    // texts): a hint only, taken when the text there is still exactly the parse's text.
+    struct CalculatorHint {
+        const char *code = nullptr;
+        CalculatorParse *parse = nullptr;
+    };
+    std::array<CalculatorHint, 64> calculator_hints_{};
+    uint64_t sim_generation_ = 0;                                // bumped when sim_ gains a variable
+    const detail::SimValue *calculator_value(const char *code);  // null: the empty text
     Trace trace_;
     std::size_t trace_start_ = 0;  // position of trace_[0]: records before it were let go
     Record scratch_;               // where records go when not recording

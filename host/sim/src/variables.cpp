@@ -36,7 +36,7 @@ std::string_view calculator_variable(std::string_view code) {
 }  // namespace
 
 void Sim::Impl::set_initial_values() {
-    for (const auto &[id, v] : options_.tokens) tokens_[id] = v;
+    for (const auto &[id, v] : options_.tokens) tokens_.set(id, v);
     for (const auto &[name, v] : options_.sim) {
         if (const auto *d = std::get_if<double>(&v))
             set_sim_value(name, *d, nullptr, false);
@@ -62,20 +62,28 @@ void Sim::Impl::register_outside_names() {
     }
 }
 
-// Every variable change since the last look, attributed to the module whose callback just ran.
-void Sim::Impl::after_callback() {
-    platform::deliver_posted();  // messages the callback posted are its own
-    if (!options_.record) return;
-    snapshot_.take_changes([this](const VarSlot &s, int32_t last, int32_t now) {
+void Sim::Impl::take_var_changes() {
+    auto changed = [this](const VarSlot &s, int32_t last, int32_t now) {
         Record &r = record(Kind::VarChange);
         r.text = s.name;
         r.id = last;
         r.value = now;
-    });
+    };
+    Gauge *g = current_;
+    if (!g) {
+        snapshot_.take_changes(snapshot_.runs(), changed);
+        return;
+    }
+    if (g->watched_generation != snapshot_.generation()) {
+        snapshot_.watch_spans(g->held, g->watched);  // at a registration or binding, not at a steady update
+        g->watched_generation = snapshot_.generation();
+    }
+    snapshot_.take_changes(g->watched, changed);
 }
 
 void VarSnapshot::add(VarSlot *s) {
     slots_.push_back(s);
+    ptrs_.push_back(s->ptr);
     last_.push_back(*s->ptr);
     rebuild_runs();
 }
@@ -84,6 +92,7 @@ void VarSnapshot::remove(VarSlot *s) {
     for (std::size_t i = slots_.size(); i-- > 0;) {
         if (slots_[i] != s) continue;
         slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+        ptrs_.erase(ptrs_.begin() + static_cast<std::ptrdiff_t>(i));
         last_.erase(last_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     rebuild_runs();
@@ -97,14 +106,37 @@ void VarSnapshot::set_last(const VarSlot *s, int32_t value) {
 // A run is a stretch of variables, consecutive in registration order, whose integers are
 // consecutive in memory.
 void VarSnapshot::rebuild_runs() {
+    ++generation_;
     runs_.clear();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        const int32_t *p = slots_[i]->ptr;
-        if (!runs_.empty() && runs_.back().start + runs_.back().count == p) {
+        const int32_t *p = ptrs_[i];
+        if (!runs_.empty() && runs_.back().now + runs_.back().count == p) {
             ++runs_.back().count;
             continue;
         }
-        runs_.push_back(Run{p, static_cast<uint32_t>(i), 1});
+        runs_.push_back(VarSpan{p, &last_[i], static_cast<uint32_t>(i), 1});
+    }
+}
+
+// The spans cover the held variables; a span may take in a few variables between two held ones of
+// the same run when one compare of the whole is cheaper than two. Comparing a variable the gauge
+// does not hold changes nothing: only its holders can change it, and each takes its changes after
+// its own callback.
+void VarSnapshot::watch_spans(const std::vector<const int32_t *> &held, std::vector<VarSpan> &out) const {
+    constexpr uint32_t kBridge = 8;  // variables taken in to join two spans of one run
+    out.clear();
+    std::size_t run = 0;
+    uint32_t last_run = ~0u;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        while (runs_[run].first + runs_[run].count <= i) ++run;
+        if (!std::binary_search(held.begin(), held.end(), ptrs_[i])) continue;
+        const auto index = static_cast<uint32_t>(i);
+        if (!out.empty() && last_run == run && index - (out.back().first + out.back().count) <= kBridge) {
+            out.back().count = index - out.back().first + 1;
+            continue;
+        }
+        out.push_back(VarSpan{ptrs_[i], const_cast<int32_t *>(&last_[i]), index, 1});
+        last_run = static_cast<uint32_t>(run);
     }
 }
 
@@ -128,6 +160,7 @@ int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
     }
     VarSlot &s = vars_[name];
     s = VarSlot{name, static_cast<int32_t *>(var), g->name};
+    g->hold(s.ptr);
     snapshot_.add(&s);
     return 1;
 }
@@ -162,7 +195,10 @@ bool Sim::Impl::binds(const Gauge &binder, const Gauge &owner) const {
 }
 
 // An unloaded gauge binds nothing any more; if it loads again it binds anew.
-void Sim::Impl::forget_binder(const Gauge &g) {
+void Sim::Impl::forget_binder(Gauge &g) {
+    g.held.clear();
+    g.watched.clear();
+    g.watched_generation = ~uint64_t{0};
     for (auto &[name, s] : vars_) s.binders.erase(std::remove(s.binders.begin(), s.binders.end(), &g), s.binders.end());
 }
 
@@ -175,6 +211,7 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
         return;
     }
     var->var_ptr = s->ptr;
+    current_->hold(s->ptr);
     var->var_type = GAUGE_VAR_TYPE_UINT32;
     if (std::find(s->binders.begin(), s->binders.end(), current_) == s->binders.end()) s->binders.push_back(current_);
     var->var_value = *s->ptr;
@@ -183,13 +220,19 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
 void Sim::Impl::lookup_var(MODULE_VAR *var) {
     if (!caller("lookup_var", true) || !var) return;
     var->var_old = var->var_value;
-    auto it = tokens_.find(var->id);
-    var->var_value = it != tokens_.end() ? it->second : 0.0;
+    var->var_value = tokens_.get(var->id);
+}
+
+std::map<int, double> TokenTable::all() const {
+    std::map<int, double> out(others_);
+    for (std::size_t id = 0; id < direct_.size(); ++id)
+        if (set_[id]) out.emplace(static_cast<int>(id), direct_[id]);
+    return out;
 }
 
 int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     if (!caller("execute_calculator_code", true)) return 0;
-    const SimValue *v = calculator_value(code ? code : "");
+    const SimValue *v = calculator_value(code);
     if (f) *f = v ? v->number : 0.0;
     if (i) *i = v ? frame::truncate(v->number) : 0;
     // The simulator returns no text for a variable it does not know.
@@ -198,14 +241,25 @@ int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const ch
 }
 
 // The modules ask the same few expressions at every update: each text's parse (the variable it
-// names) is remembered, and so is the value it finds until the simulator gains a variable.
-const SimValue *Sim::Impl::calculator_value(std::string_view code) {
-    auto it = calculator_parses_.find(code);
-    if (it == calculator_parses_.end()) {
-        it = calculator_parses_.emplace(std::string(code), CalculatorParse{std::string(calculator_variable(code))})
-                 .first;
+// names) is remembered, and so is the value it finds until the simulator gains a variable. The
+// parse is found first by the text's address; the text there is compared in full, so a module that
+// rewrites or frees its text finds the parse of what the text says now.
+const SimValue *Sim::Impl::calculator_value(const char *code) {
+    CalculatorHint &hint = calculator_hints_[(reinterpret_cast<std::uintptr_t>(code) >> 3) % calculator_hints_.size()];
+    CalculatorParse *parse = hint.parse;
+    if (hint.code != code || !code || std::strcmp(code, parse->code->c_str()) != 0) {
+        const std::string_view text = code ? std::string_view(code) : std::string_view();
+        auto it = calculator_parses_.find(text);
+        if (it == calculator_parses_.end()) {
+            it = calculator_parses_
+                     .emplace(std::string(text), CalculatorParse{nullptr, std::string(calculator_variable(text))})
+                     .first;
+            it->second.code = &it->first;  // a node's key stays where it is
+        }
+        parse = &it->second;
+        if (code) hint = CalculatorHint{code, parse};
     }
-    CalculatorParse &p = it->second;
+    CalculatorParse &p = *parse;
     if (p.generation != sim_generation_) {
         auto v = sim_.find(p.variable);
         p.value = v != sim_.end() ? &v->second : nullptr;

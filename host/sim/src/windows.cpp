@@ -21,7 +21,51 @@ const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
 
 }  // namespace detail
 
+const WindowRoute *Sim::Impl::window_route(uint32_t ident) const {
+    if (window_routes_.empty()) return nullptr;
+    const std::size_t mask = window_routes_.size() - 1;
+    for (std::size_t i = (ident * 2654435761u) & mask;; i = (i + 1) & mask) {
+        const WindowRoute &r = window_routes_[i];
+        if (r.kind == WindowRoute::None) return nullptr;
+        if (r.ident == ident) return &r;
+    }
+}
+
+// The routes of every ident, in the order window_visible asks: a raw answer first, then an
+// add-on panel, then a system window (the first of the configuration with that ident). A table at
+// most half full, so that every probe ends at an empty slot.
+void Sim::Impl::index_windows() {
+    addons_.assign(addon_panels_.size(), AddonState{});
+    std::size_t n = options_.window_answers.size() + addon_panels_.size() + windows_.size();
+    std::size_t size = 8;
+    while (size < 2 * n) size *= 2;
+    window_routes_.assign(size, WindowRoute{});
+    auto add = [&](uint32_t ident, WindowRoute::Kind kind, int32_t value) {
+        const std::size_t mask = size - 1;
+        for (std::size_t i = (ident * 2654435761u) & mask;; i = (i + 1) & mask) {
+            WindowRoute &r = window_routes_[i];
+            if (r.kind != WindowRoute::None && r.ident == ident) return;  // an earlier route wins
+            if (r.kind == WindowRoute::None) {
+                r = WindowRoute{ident, kind, value};
+                return;
+            }
+        }
+    };
+    for (const auto &[ident, answer] : options_.window_answers) add(ident, WindowRoute::Answer, answer);
+    for (std::size_t i = 0; i < addon_panels_.size(); ++i)
+        add(addon_panels_[i].ident, WindowRoute::Addon, static_cast<int32_t>(i));
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (!windows_[i].main && !windows_[i].addon && windows_[i].ident != 0)
+            add(windows_[i].ident, WindowRoute::System, static_cast<int32_t>(i));
+}
+
+// An add-on panel by ident. Options::window_answers overrides only what the modules are told, so
+// an answered ident is still looked for among the panels here.
 const AddonPanelDef *Sim::Impl::addon_panel(uint32_t ident) const {
+    const WindowRoute *r = window_route(ident);
+    if (!r && !window_routes_.empty()) return nullptr;
+    if (r && r->kind != WindowRoute::Answer)
+        return r->kind == WindowRoute::Addon ? &addon_panels_[static_cast<std::size_t>(r->value)] : nullptr;
     for (const AddonPanelDef &p : addon_panels_)
         if (p.ident == ident) return &p;
     return nullptr;
@@ -101,6 +145,13 @@ void Sim::Impl::open_start_windows() {
 }
 
 int Sim::Impl::window_index(uint32_t ident) const {
+    const WindowRoute *r = window_route(ident);
+    if (!r && !window_routes_.empty()) return -1;
+    if (r && r->kind == WindowRoute::System) return r->value;
+    return window_index_scan(ident);
+}
+
+int Sim::Impl::window_index_scan(uint32_t ident) const {
     for (std::size_t i = 0; i < windows_.size(); ++i)
         if (!windows_[i].main && !windows_[i].addon && ident != 0 && windows_[i].ident == ident)
             return static_cast<int>(i);
@@ -123,7 +174,7 @@ void Sim::Impl::set_window(int index, bool open, std::string_view module, bool r
 }
 
 void Sim::Impl::open_addon(const AddonPanelDef &p) {
-    AddonState &a = addons_[p.ident];
+    AddonState &a = addon_state(p);
     if (platform::window_exists(a.panel)) return;
     const int32_t w = p.width, h = p.height;
     const int32_t left = 100, top = 100;
@@ -141,10 +192,10 @@ void Sim::Impl::open_addon(const AddonPanelDef &p) {
 }
 
 void Sim::Impl::close_addon(const AddonPanelDef &p) {
-    auto it = addons_.find(p.ident);
-    if (it == addons_.end()) return;
-    platform::destroy_window(it->second.floating ? it->second.floating : it->second.panel);
-    addons_.erase(it);
+    AddonState &a = addon_state(p);
+    if (!a.panel) return;  // not opened since the last close
+    platform::destroy_window(a.floating ? a.floating : a.panel);
+    a = AddonState{};
 }
 
 void Sim::Impl::key_event(uint32_t id, int32_t value) {
@@ -177,13 +228,16 @@ void Sim::Impl::key_event(uint32_t id, int32_t value) {
 
 int32_t Sim::Impl::window_visible(uint32_t ident) {
     if (!caller("is_panel_window_visible_ident", true)) return 0;
-    if (auto it = options_.window_answers.find(ident); it != options_.window_answers.end()) return it->second;
-    if (addon_panel(ident)) {
-        auto a = addons_.find(ident);
-        return a != addons_.end() && platform::window_exists(a->second.panel) ? 1 : 0;
+    const WindowRoute *r = window_route(ident);
+    if (!r) return 0;
+    const auto i = static_cast<std::size_t>(r->value);
+    switch (r->kind) {
+    case WindowRoute::Answer: return r->value;
+    case WindowRoute::Addon: return addon_open(addon_panels_[i]) ? 1 : 0;
+    case WindowRoute::System: return windows_[i].open ? 1 : 0;
+    case WindowRoute::None: break;
     }
-    const int i = window_index(ident);
-    return i >= 0 && windows_[static_cast<std::size_t>(i)].open ? 1 : 0;
+    return 0;
 }
 
 }  // namespace crew
