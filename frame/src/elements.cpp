@@ -34,11 +34,21 @@ struct LampMemory {
 constexpr int32_t kLampSlots = 64;
 LampMemory lamp_memory[kLampSlots];
 
+// The lamps update in the same order at every update, so the slot after the last one found is
+// tried first; a lamp seen for the first time, or out of that order, is found by the full scan.
+int32_t next_slot;
+
 int32_t *remembered_image(const ELEMENT_ICON *icon) {
-    for (LampMemory &m : lamp_memory) {
-        if (m.icon == icon) return &m.image;
-        if (m.icon == nullptr) {
-            m.icon = icon;
+    if (lamp_memory[next_slot].icon == icon) {
+        int32_t *image = &lamp_memory[next_slot].image;
+        next_slot = next_slot + 1 < kLampSlots ? next_slot + 1 : 0;
+        return image;
+    }
+    for (int32_t i = 0; i < kLampSlots; ++i) {
+        LampMemory &m = lamp_memory[i];
+        if (m.icon == nullptr) m.icon = icon;
+        if (m.icon == icon) {
+            next_slot = i + 1 < kLampSlots ? i + 1 : 0;
             return &m.image;
         }
     }
@@ -59,18 +69,20 @@ FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
 
 namespace {
 
-// The panels format a text or a whole number into every string element at every update. These
+// The panels write a text or a number into every string element at every update, so the usual
 // formats are written here directly, with exactly the characters and the truncation snprintf
-// gives: literal text around one of "%s", "%d", "%u", or "%.0f" to "%.9f" of a whole number (its
-// digits, then the point and that many zeros: a whole double is exact). Anything else (another
-// conversion, a fraction, a number beyond the 64-bit integers, NaN, an infinity, a null text) is
-// left to snprintf itself.
+// gives: literal text, alone or around one of "%s", "%d", "%u", or "%.0f" to "%.9f" of a whole
+// number (its digits, then the point and that many zeros: a whole double is exact). Anything else
+// (another conversion, a fraction, a number beyond the 64-bit integers, NaN, an infinity, a null
+// text) is left to snprintf itself. The format is read afresh at every call: the common ones are
+// two or three characters, so reading them costs less than any cache keyed by their address would,
+// and a format in a caller's buffer can never be answered from a stale parse.
 
-// One conversion between literal texts, neither of which holds a '%'.
+// Literal text, or one conversion between literal texts, neither of which holds a '%'.
 struct Format {
     const char *prefix;
     std::size_t prefix_length;
-    char conversion;  // 's', 'd', 'u' or 'f' (for "%.Nf")
+    char conversion;  // 0 (literal text only), 's', 'd', 'u' or 'f' (for "%.Nf")
     int decimals;     // 'f': N
     const char *suffix;
     std::size_t suffix_length;
@@ -79,8 +91,14 @@ struct Format {
 bool plain_format(const char *format, Format &out) {
     const char *p = format;
     while (*p && *p != '%') ++p;
-    if (!*p) return false;
-    const char *percent = p;
+    out.prefix = format;
+    out.prefix_length = static_cast<std::size_t>(p - format);
+    if (!*p) {
+        out.conversion = 0;
+        out.suffix = p;
+        out.suffix_length = 0;
+        return true;
+    }
     if (p[1] == 's' || p[1] == 'd' || p[1] == 'u') {
         out.conversion = p[1];
         p += 2;
@@ -94,119 +112,223 @@ bool plain_format(const char *format, Format &out) {
     out.suffix = p;
     while (*p && *p != '%') ++p;
     if (*p) return false;
-    out.prefix = format;
-    out.prefix_length = static_cast<std::size_t>(percent - format);
     out.suffix_length = static_cast<std::size_t>(p - out.suffix);
     return true;
 }
 
-// Appends like snprintf: at most room - 1 characters in all, always terminated.
+// The room of an element's buffer: its capacity and the terminator, so never 0.
+std::size_t room_of(const ELEMENT_STRING *e) { return static_cast<std::size_t>(e->max_string_length) + 1; }
+
+// Appends like snprintf into room bytes (room >= 1): at most room - 1 characters in all, always
+// terminated by finish().
 class Writer {
 public:
-    Writer(char *out, std::size_t room) : out_(out), room_(room) {}
-    // The texts are a few characters long: a plain loop is cheaper than a library call.
+    Writer(char *out, std::size_t room) : at_(out), last_(out + room - 1) {}
     void add(const char *text, std::size_t length) {
-        if (room_ == 0) return;
-        const std::size_t left = room_ - 1 - used_;
+        const std::size_t left = this->left();
         if (length > left) length = left;
-        for (std::size_t i = 0; i < length; ++i) out_[used_ + i] = text[i];
-        used_ += length;
+        if (length > 0) std::memcpy(at_, text, length);
+        at_ += length;
     }
-    void add(const char *text) {  // up to its terminator, or as much as there is room for
-        if (room_ == 0) return;
-        while (*text && used_ < room_ - 1) out_[used_++] = *text++;
+    void add(char c) {
+        if (at_ < last_) *at_++ = c;
     }
-    template <typename Integer>
-    void add_integer(Integer value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        add(digits, static_cast<std::size_t>(end - digits));
+    // A text up to its terminator, or as much as there is room for; never read further. Most
+    // panel texts are a few characters: those go byte by byte, a long one's rest to the library.
+    void add_text(const char *text) {
+        std::size_t left = this->left();
+        const std::size_t quick = left < 16 ? left : 16;
+        std::size_t i = 0;
+        for (; i < quick; ++i) {
+            const char c = text[i];
+            if (c == '\0') break;
+            at_[i] = c;
+        }
+        at_ += i;
+        if (i < quick || i == left) return;
+        left -= i;
+        const std::size_t rest = strnlen(text + i, left);
+        std::memcpy(at_, text + i, rest);
+        at_ += rest;
     }
-    void finish() {
-        if (room_ > 0) out_[used_] = '\0';
+    // The digits go straight into the buffer when they fit, as they nearly always do.
+    void add_unsigned(uint64_t value) {
+        const std::size_t n = digit_count(value);
+        if (n <= left()) {
+            write_digits(at_ + n, value);
+            at_ += n;
+            return;
+        }
+        char digits[20];
+        write_digits(digits + n, value);
+        add(digits, n);
     }
+    void add_signed(int64_t value) {
+        if (value < 0) {
+            add('-');
+            add_unsigned(uint64_t{0} - static_cast<uint64_t>(value));  // INT64_MIN too
+        } else {
+            add_unsigned(static_cast<uint64_t>(value));
+        }
+    }
+    void finish() { *at_ = '\0'; }
 
 private:
-    char *out_;
-    std::size_t room_;
-    std::size_t used_ = 0;
+    std::size_t left() const { return static_cast<std::size_t>(last_ - at_); }
+    static std::size_t digit_count(uint64_t value) {
+        std::size_t n = 1;
+        // The limit wraps once past 10^19, but only after n reached 20 and the loop ended.
+        for (uint64_t limit = 10; n < 20 && value >= limit; limit *= 10) ++n;
+        return n;
+    }
+    // The digits of value, backwards, ending just before end.
+    static void write_digits(char *end, uint64_t value) {
+        // 32-bit division where it suffices: on a 32-bit target 64-bit division is a library call.
+        while (value > UINT32_MAX) {
+            *--end = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        auto v = static_cast<uint32_t>(value);
+        do {
+            *--end = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
+
+    char *at_;
+    char *last_;  // where the terminator goes when the room is full
 };
 
 // "%.Nf" of a whole number within the 64-bit integers is that integer, then the point and N
-// zeros; minus zero keeps its sign.
-bool is_whole(double value) {
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    return value > -kLimit && value < kLimit && std::trunc(value) == value;
-}
-void add_whole(Writer &w, double value, int decimals) {
-    if (value == 0.0 && std::signbit(value))
-        w.add("-0", 2);
-    else
-        w.add_integer(static_cast<long long>(value));
+// zeros; minus zero keeps its sign. Within (-2^63, 2^63) the conversion is defined, and it gives
+// the value back exactly when the value is whole (beyond 2^53 every double is whole).
+constexpr double kWholeLimit = 9223372036854775808.0;  // 2^63
+bool add_whole(Writer &w, double value, int decimals) {
+    if (!(value > -kWholeLimit && value < kWholeLimit)) return false;  // NaN too
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) != value) return false;
+    if (whole == 0 && std::signbit(value)) w.add('-');
+    w.add_signed(whole);
     if (decimals > 0) w.add(".000000000", static_cast<std::size_t>(decimals) + 1);
+    return true;
 }
 
 void format_number(char *out, std::size_t room, const char *format, double value) {
     Format f{};
-    if (plain_format(format, f) && f.conversion == 'f' && is_whole(value)) {
+    if (plain_format(format, f) && f.conversion == 'f') {
         Writer w(out, room);
         w.add(f.prefix, f.prefix_length);
-        add_whole(w, value, f.decimals);
-        w.add(f.suffix, f.suffix_length);
-        w.finish();
-        return;
+        if (add_whole(w, value, f.decimals)) {
+            w.add(f.suffix, f.suffix_length);
+            w.finish();
+            return;
+        }
     }
     std::snprintf(out, room, format, value);
+}
+
+// Out of line, so that set_text itself stays a thin dispatcher.
+[[gnu::noinline]] void put_text(ELEMENT_STRING *e, const char *text) {
+    Writer w(e->string, room_of(e));
+    w.add_text(text);
+    w.finish();
+}
+
+[[gnu::noinline]] void put_signed(ELEMENT_STRING *e, int64_t value) {
+    Writer w(e->string, room_of(e));
+    w.add_signed(value);
+    w.finish();
+}
+
+[[gnu::noinline]] void put_unsigned(ELEMENT_STRING *e, uint64_t value) {
+    Writer w(e->string, room_of(e));
+    w.add_unsigned(value);
+    w.finish();
+}
+
+// Every format but the bare "%s" and "%d".
+[[gnu::noinline]] void put_formatted(ELEMENT_STRING *e, const char *format, va_list args) {
+    char *out = e->string;
+    const std::size_t room = room_of(e);
+    Format f{};
+    if (!plain_format(format, f)) {
+        std::vsnprintf(out, room, format, args);
+        return;
+    }
+    Writer w(out, room);
+    w.add(f.prefix, f.prefix_length);
+    switch (f.conversion) {
+    case 0: break;
+    case 's': {
+        const char *text = va_arg(args, const char *);
+        if (!text) {
+            std::snprintf(out, room, format, text);  // the library's own text for a null
+            return;
+        }
+        w.add_text(text);
+        break;
+    }
+    case 'd': w.add_signed(va_arg(args, int)); break;
+    case 'u': w.add_unsigned(va_arg(args, unsigned)); break;
+    default: {
+        const double value = va_arg(args, double);
+        if (!add_whole(w, value, f.decimals)) {
+            std::snprintf(out, room, format, value);
+            return;
+        }
+        break;
+    }
+    }
+    w.add(f.suffix, f.suffix_length);
+    w.finish();
 }
 
 }  // namespace
 
 void set_text(ELEMENT_STRING *e, const char *format, ...) {
     if (!e->string) return;
-    char *out = e->string;
-    const std::size_t room = static_cast<std::size_t>(e->max_string_length) + 1;
     va_list args;
     va_start(args, format);
-    Format f{};
-    if (!plain_format(format, f)) {
-        std::vsnprintf(out, room, format, args);
+    // The panels' most common formats, a bare text or number, before any general reading.
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        const char *text = va_arg(args, const char *);
         va_end(args);
+        if (text)
+            put_text(e, text);
+        else
+            std::snprintf(e->string, room_of(e), format, text);  // the library's own text for a null
         return;
     }
-    Writer w(out, room);
-    w.add(f.prefix, f.prefix_length);
-    switch (f.conversion) {
-    case 's': {
-        const char *text = va_arg(args, const char *);
-        if (!text) {
-            va_end(args);
-            std::snprintf(out, room, format, text);
-            return;
-        }
-        w.add(text);
-        break;
+    if (format[0] == '%' && format[1] == 'd' && format[2] == '\0') {
+        const int value = va_arg(args, int);
+        va_end(args);
+        put_signed(e, value);
+        return;
     }
-    case 'd': w.add_integer(va_arg(args, int)); break;
-    case 'u': w.add_integer(va_arg(args, unsigned)); break;
-    default: {
-        const double value = va_arg(args, double);
-        if (!is_whole(value)) {
-            va_end(args);
-            std::snprintf(out, room, format, value);
-            return;
-        }
-        add_whole(w, value, f.decimals);
-        break;
-    }
-    }
+    put_formatted(e, format, args);
     va_end(args);
-    w.add(f.suffix, f.suffix_length);
-    w.finish();
+}
+
+void finish_logic_string(ELEMENT_STRING *e) {
+    if (!e->string) return;
+    const double value = e->source[0].var_value;
+    Writer w(e->string, room_of(e));
+    if (value == 0.0) {  // the usual value, by far: "0" (or "-0")
+        if (std::signbit(value)) w.add('-');
+        w.add('0');
+        w.finish();
+        return;
+    }
+    if (add_whole(w, value, 0)) {
+        w.finish();
+        return;
+    }
+    std::snprintf(e->string, room_of(e), "%.0f", value);
 }
 
 void finish_logic_string(ELEMENT_STRING *e, const char *format) {
     if (!e->string) return;
-    format_number(e->string, static_cast<std::size_t>(e->max_string_length) + 1, format, e->source[0].var_value);
+    format_number(e->string, room_of(e), format, e->source[0].var_value);
 }
 
 int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_flags) {
@@ -228,17 +350,17 @@ namespace frame {
 
 void show_text(ELEMENT_STRING *e, const char *text) {
     set_bright(&e->header, true);
-    if (text) set_text(e, "%s", text);
+    if (text && e->string) put_text(e, text);
 }
 
 void show_number(ELEMENT_STRING *e, int32_t value) {
     set_bright(&e->header, true);
-    set_text(e, "%d", value);
+    if (e->string) put_signed(e, value);
 }
 
 void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
     set_bright(&e->header, true);
-    set_text(e, "%u", value);
+    if (e->string) put_unsigned(e, value);
 }
 
 }  // namespace frame

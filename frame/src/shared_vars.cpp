@@ -20,7 +20,9 @@ void bind_shared(SharedVar *const *vars, std::size_t count) {
 void refresh_tokens(TokenVar *const *tokens, std::size_t count) {
     PANELS *p = panels();
     if (!p || !p->lookup_var) return;
-    for (std::size_t i = 0; i < count; ++i) p->lookup_var(&tokens[i]->record);
+    // Taken once: the host's service table does not change during an update.
+    const auto lookup_var = p->lookup_var;
+    for (std::size_t i = 0; i < count; ++i) lookup_var(&tokens[i]->record);
 }
 
 }  // namespace frame

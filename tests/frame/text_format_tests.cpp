@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/briefing.hpp"
 #include "frame/elements.hpp"
 #include "frame/host_ops.hpp"
 
@@ -50,11 +51,14 @@ const std::vector<double> kNumbers = {
     0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, 999.5, 1e-300, -1e-300,
     2147483647.0, -2147483648.0, 2147483648.0, 4294967295.0, 4294967296.0, 2147483647.5, -2147483648.5,
     9007199254740993.0, 9223372036854775807.0, -9223372036854775808.0, 1e19, -1e19, 1e300, DBL_MAX, -DBL_MAX,
-    kInf, -kInf, kNaN, -kNaN, 124000.0, 37.0, -12.75};
+    kInf, -kInf, kNaN, -kNaN, 124000.0, 37.0, -12.75,
+    // where the digit count changes, and the wholes next to the 64-bit limits
+    9.0, 10.0, -99.0, 100.0, 999999999.0, 1000000000.0, -9999999999.0, 1e15, 1e18, 9223372036854774784.0,
+    -9223372036854774784.0, -9223372036854777856.0};
 // clang-format on
 const std::vector<int> kInts = {0, 1, -1, 9, 10, -10, 12345, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
 const std::vector<unsigned> kUnsigned = {0u, 1u, 9u, 10u, 2147483647u, 2147483648u, UINT_MAX};
-const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 32};
+const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 16, 17, 32, 63};
 
 TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem) {
     for (const uint16_t capacity : kCapacities) {
@@ -71,6 +75,11 @@ TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem
                 EXPECT_EQ(logic.text(), printf_text(capacity + 1, format, v))
                     << format << " " << v << " in " << capacity;
             }
+            StringElement logic(capacity);  // the logic strings' own format, "%.0f"
+            logic.element.source[0].var_value = v;
+            frame::finish_logic_string(&logic.element);
+            EXPECT_EQ(logic.text(), printf_text(capacity + 1, "%.0f", v)) << v << " in " << capacity;
+            EXPECT_EQ(logic.tail(capacity), "#######") << v << " in " << capacity;
         }
     }
 }
@@ -84,6 +93,10 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
                 EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
                 EXPECT_EQ(s.tail(capacity), "#######");
             }
+            StringElement shown(capacity);
+            frame::show_number(&shown.element, v);
+            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%d", v)) << v << " in " << capacity;
+            EXPECT_EQ(shown.tail(capacity), "#######");
         }
         for (const unsigned v : kUnsigned) {
             for (const char *format : {"%u", "#%u"}) {
@@ -91,14 +104,31 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
                 frame::set_text(&s.element, format, v);
                 EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
             }
+            StringElement shown(capacity);
+            frame::show_unsigned(&shown.element, v);
+            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%u", v)) << v << " in " << capacity;
+            EXPECT_EQ(shown.tail(capacity), "#######");
         }
-        for (const char *v : {"", "A", "TAXI", "BEFORE TAKEOFF - FO", "0123456789abcdefghijklmnopqrstuvwxyz0123"}) {
+        // Around 16 characters, where a long text's copy changes hands, and past the capacity.
+        for (const char *v : {"", "A", "TAXI", "FIFTEEN CHARS..", "SIXTEEN CHARS...", "SEVENTEEN CHARS..",
+                              "BEFORE TAKEOFF - FO", "0123456789abcdefghijklmnopqrstuvwxyz0123",
+                              "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
             for (const char *format : {"%s", "[%s]", "%-8s"}) {
                 StringElement s(capacity);
                 frame::set_text(&s.element, format, v);
                 EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
                 EXPECT_EQ(s.tail(capacity), "#######");
             }
+            StringElement shown(capacity);
+            frame::show_text(&shown.element, v);
+            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%s", v)) << v << " in " << capacity;
+            EXPECT_EQ(shown.tail(capacity), "#######");
+        }
+        for (const char *format : {"", "FEET", "-----", "METERS AND MORE THAN SIXTEEN"}) {
+            StringElement s(capacity);
+            frame::set_text(&s.element, format);
+            EXPECT_EQ(s.text(), printf_text(capacity + 1, format)) << format << " in " << capacity;
+            EXPECT_EQ(s.tail(capacity), "#######");
         }
     }
 }
@@ -111,6 +141,27 @@ TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
     const char *volatile format = "%s";
     frame::set_text(&s.element, format, none);
     EXPECT_EQ(s.text(), printf_text(17, format, none));
+    const char *volatile framed = "<%s>";
+    frame::set_text(&s.element, framed, none);
+    EXPECT_EQ(s.text(), printf_text(17, framed, none));
+
+    frame::show_text(&s.element, "KEPT");
+    frame::show_text(&s.element, none);  // no text: the element keeps the one it shows
+    EXPECT_EQ(s.text(), "KEPT");
+}
+
+TEST(TextFormats, AnElementWithoutABufferIsLeftAlone) {
+    ELEMENT_STRING e{};
+    e.max_string_length = 16;
+    frame::set_text(&e, "%s", "TAXI");
+    frame::set_text(&e, "%d", 5);
+    frame::set_text(&e, "%.0f KG", 5.0);
+    frame::show_text(&e, "TAXI");
+    frame::show_number(&e, 5);
+    frame::show_unsigned(&e, 5u);
+    frame::finish_logic_string(&e);
+    frame::finish_logic_string(&e, "%.2f");
+    EXPECT_NE(e.header.image_flags & IMAGE_USE_BRIGHT, 0u);  // the show_ rules still light it
 }
 
 }  // namespace

@@ -156,8 +156,10 @@ inline void set_bright(ELEMENT_HEADER *e, bool bright) {
 // Writes formatted text into the element's host-provided buffer, never past its capacity.
 void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f".
-void finish_logic_string(ELEMENT_STRING *e, const char *format = "%.0f");
+// Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
+// (or the format given).
+void finish_logic_string(ELEMENT_STRING *e);
+void finish_logic_string(ELEMENT_STRING *e, const char *format);
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
     hide(&e->header);
