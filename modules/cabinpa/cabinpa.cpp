@@ -218,7 +218,7 @@ void evacuation_drill_update() {
 
 FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::set_text(e, "%.0f", static_cast<double>(s.takeoff_seq));
+    frame::set_text(e, "%d", s.takeoff_seq);  // the same characters as "%.0f" of the whole number
     return 0.0;
 }
 

@@ -65,7 +65,7 @@ struct Step {
 // Every line is tested in order and re-reads the variables, as the crew's checklist is read; a
 // line's own changes keep the later lines of the same press from firing.
 template <std::size_t N>
-void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
+void run_checklist_lines(int32_t in_phase, const Step (&steps)[N]) {
     for (const Step &s : steps) {
         if (checklist.get() != in_phase || green.get() != s.green_count || state.flow_step != s.flow) continue;
         if (s.when != nullptr && !s.when()) continue;
@@ -78,6 +78,13 @@ void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
         state.flow_step = s.next;
         if (s.then != nullptr) s.then();
     }
+}
+
+// Every hosted checklist is walked at every tick, and only the current phase's can fire: the
+// others stop at this test, made where they are called and before any line has run.
+template <std::size_t N>
+inline void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
+    if (checklist.get() == in_phase) run_checklist_lines(in_phase, steps);
 }
 
 // ---- Timed sequences (the frame's staged sequences) -----------------------------------------

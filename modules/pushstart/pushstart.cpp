@@ -341,8 +341,9 @@ FLOAT64 GAUGE_CALL distance_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL units_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    if (settings.distance_units == kMetres) frame::set_text(e, "METERS");
-    if (settings.distance_units == kFeet) frame::set_text(e, "FEET");
+    // Constant texts go through "%s", which the frame copies directly instead of formatting.
+    if (settings.distance_units == kMetres) frame::set_text(e, "%s", "METERS");
+    if (settings.distance_units == kFeet) frame::set_text(e, "%s", "FEET");
     return 0.0;
 }
 
@@ -369,7 +370,7 @@ FLOAT64 GAUGE_CALL angle_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
     show_if(e, placeholders_shown());
-    frame::set_text(e, "-----");
+    frame::set_text(e, "%s", "-----");
     return 0.0;
 }
 

@@ -267,6 +267,14 @@ void tick() {
     frame::run_timed(s.*T, Rows);
 }
 
+// A step's timed rows: its timer, and one tick of the rows on it.
+struct Sequence {
+    frame::Timer State::*timer;
+    void (*tick)();
+};
+template <frame::Timer State::*T, auto &Rows>
+constexpr Sequence rows{T, &tick<T, Rows>};
+
 void open_crew_bar() { frame::open_panel_window(kCrewBarWindow); }
 
 // ---- Cockpit preparation: the steps' rows ---------------------------------------------------------
@@ -487,35 +495,35 @@ struct Step {
     int32_t State::*latch;  // one-shot latch, or null
     bool (*when)();         // the rest of its start condition, or null
     void (*start)();        // on starting; null for the step that only others enable
-    void (*rows)();         // one tick of its sequence, or null for a single action
+    Sequence rows;          // its timed rows, or none ({}) for a single action
 };
 
 // clang-format off
 const Step kDeparturePass[] = {
     // prep     M ≤    latch                      condition                 on starting                                          rows
-    {kOwnTest, kOpen, &State::start_call_latch, &clock_started,           &play_start_call,                                    nullptr},
-    {kOwnTest, kOpen, &State::door_latch,       &door_wanted,             &enable<&State::door>,                               &tick<&State::door, kDoorStep>},
-    {0,        43,    nullptr,                  nullptr,                  &initial_event,                                      nullptr},
-    {kOwnTest, 4,     &State::welcome_latch,    &pa_open,                 &play_welcome,                                       nullptr},
-    {1,        42,    nullptr,                  nullptr,                  &enable<&State::apu>,                                &tick<&State::apu, kApuStart>},
-    {2,        37,    nullptr,                  nullptr,                  &oxygen_test,                                        nullptr},
-    {3,        36,    nullptr,                  nullptr,                  &all<enable<&State::fuel_hold>, open<p::fuel_used>>, &tick<&State::fuel_hold, kFuelUsedHold>},
-    {4,        35,    nullptr,                  nullptr,                  &all<enable<&State::inertial>, open<p::inertial>>,   &tick<&State::inertial, kInertialSelectors>},
-    {5,        34,    nullptr,                  nullptr,                  &voice_recorder_test,                                nullptr},
-    {6,        32,    nullptr,                  nullptr,                  &all<enable<&State::elec_clicks>, open<p::electrical>>, &tick<&State::elec_clicks, kElectricalClicks>},
-    {kOwnTest, 45,    &State::first_elec_latch, &first_electrical_wanted, &all<enable<&State::first_elec>, open<p::electrical>>, &tick<&State::first_elec, kFirstElectrical>},
-    {kOwnTest, 40,    &State::power_up_latch,   &cold_and_dark,           &all<enable<&State::power_up>, open<p::electrical>>, &tick<&State::power_up, kPowerUp>},
-    {kOwnTest, kOpen, nullptr,                  nullptr,                  nullptr,                                             &tick<&State::air, kAirStep>},
-    {7,        25,    nullptr,                  nullptr,                  &all<enable<&State::lights>, open<p::lights>>,       &tick<&State::lights, kLightsStep>},
-    {8,        24,    nullptr,                  nullptr,                  &all<enable<&State::gpws>, open<p::gpws>>,           &tick<&State::gpws, kProximityTestHold>},
-    {9,        22,    nullptr,                  nullptr,                  &all<enable<&State::fuel_reset>, open<p::fuel_used>>, &tick<&State::fuel_reset, kSecondFuelUsedReset>},
-    {10,       21,    nullptr,                  nullptr,                  &main_view_press,                                    &tick<&State::main_view, kMainViewPressRows>},
-    {11,       20,    nullptr,                  nullptr,                  &enable<&State::sweep>,                              &tick<&State::sweep, kControlSweep>},
-    {12,       18,    nullptr,                  nullptr,                  &enable<&State::comms>,                              &tick<&State::comms, kCommunications>},
-    {kOwnTest, 30,    &State::safety_latch,     &safety_wanted,           &enable<&State::safety>,                             &tick<&State::safety, kSafetyDemo>},
-    {kOwnTest, 25,    &State::fuel_latch,       nullptr,                  &enable<&State::fuelling>,                           &tick<&State::fuelling, kFuellingReport>},
-    {kOwnTest, 9,     &State::ramp_latch,       nullptr,                  &enable<&State::ramp>,                               &tick<&State::ramp, kRampCall>},
-    {kOwnTest, 38,    &State::issue_latch,      &issue_wanted,            &all<set<pursertalk, 5>, enable<&State::issue>>,     &tick<&State::issue, kCabinIssue>},
+    {kOwnTest, kOpen, &State::start_call_latch, &clock_started,           &play_start_call,                                    {}},
+    {kOwnTest, kOpen, &State::door_latch,       &door_wanted,             &enable<&State::door>,                               rows<&State::door, kDoorStep>},
+    {0,        43,    nullptr,                  nullptr,                  &initial_event,                                      {}},
+    {kOwnTest, 4,     &State::welcome_latch,    &pa_open,                 &play_welcome,                                       {}},
+    {1,        42,    nullptr,                  nullptr,                  &enable<&State::apu>,                                rows<&State::apu, kApuStart>},
+    {2,        37,    nullptr,                  nullptr,                  &oxygen_test,                                        {}},
+    {3,        36,    nullptr,                  nullptr,                  &all<enable<&State::fuel_hold>, open<p::fuel_used>>, rows<&State::fuel_hold, kFuelUsedHold>},
+    {4,        35,    nullptr,                  nullptr,                  &all<enable<&State::inertial>, open<p::inertial>>,   rows<&State::inertial, kInertialSelectors>},
+    {5,        34,    nullptr,                  nullptr,                  &voice_recorder_test,                                {}},
+    {6,        32,    nullptr,                  nullptr,                  &all<enable<&State::elec_clicks>, open<p::electrical>>, rows<&State::elec_clicks, kElectricalClicks>},
+    {kOwnTest, 45,    &State::first_elec_latch, &first_electrical_wanted, &all<enable<&State::first_elec>, open<p::electrical>>, rows<&State::first_elec, kFirstElectrical>},
+    {kOwnTest, 40,    &State::power_up_latch,   &cold_and_dark,           &all<enable<&State::power_up>, open<p::electrical>>, rows<&State::power_up, kPowerUp>},
+    {kOwnTest, kOpen, nullptr,                  nullptr,                  nullptr,                                             rows<&State::air, kAirStep>},
+    {7,        25,    nullptr,                  nullptr,                  &all<enable<&State::lights>, open<p::lights>>,       rows<&State::lights, kLightsStep>},
+    {8,        24,    nullptr,                  nullptr,                  &all<enable<&State::gpws>, open<p::gpws>>,           rows<&State::gpws, kProximityTestHold>},
+    {9,        22,    nullptr,                  nullptr,                  &all<enable<&State::fuel_reset>, open<p::fuel_used>>, rows<&State::fuel_reset, kSecondFuelUsedReset>},
+    {10,       21,    nullptr,                  nullptr,                  &main_view_press,                                    rows<&State::main_view, kMainViewPressRows>},
+    {11,       20,    nullptr,                  nullptr,                  &enable<&State::sweep>,                              rows<&State::sweep, kControlSweep>},
+    {12,       18,    nullptr,                  nullptr,                  &enable<&State::comms>,                              rows<&State::comms, kCommunications>},
+    {kOwnTest, 30,    &State::safety_latch,     &safety_wanted,           &enable<&State::safety>,                             rows<&State::safety, kSafetyDemo>},
+    {kOwnTest, 25,    &State::fuel_latch,       nullptr,                  &enable<&State::fuelling>,                           rows<&State::fuelling, kFuellingReport>},
+    {kOwnTest, 9,     &State::ramp_latch,       nullptr,                  &enable<&State::ramp>,                               rows<&State::ramp, kRampCall>},
+    {kOwnTest, 38,    &State::issue_latch,      &issue_wanted,            &all<set<pursertalk, 5>, enable<&State::issue>>,     rows<&State::issue, kCabinIssue>},
 };
 // clang-format on
 
@@ -533,7 +541,8 @@ void departure_pass() {
             if (step.latch != nullptr) s.*step.latch = 1;
             step.start();
         }
-        if (step.rows != nullptr) step.rows();
+        // A timer that is off makes its tick return at once: the call is skipped then.
+        if (step.rows.timer != nullptr && (s.*step.rows.timer).on == 1) step.rows.tick();
     }
 }
 
@@ -554,7 +563,7 @@ void show_text(ELEMENT_STRING *e, bool shown) {
 
 FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
     const int32_t m = s.minutes_to_departure;
-    frame::set_text(e, "+%.0f", static_cast<double>(m > 0 ? m : 0));
+    frame::set_text(e, "+%d", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
     show_text(e, ground_ready());
     return 0.0;
 }

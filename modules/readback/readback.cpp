@@ -36,6 +36,7 @@ State s;
 // The add-on's weight-units setting, read at every initialise; not part of the reset state.
 constexpr std::size_t kSettingsTextSize = 100;
 char settings_text[kSettingsTextSize];
+int32_t settings_value;  // decimal_value(settings_text), taken when the text is read
 
 frame::SharedVar pfa{"pfa"};
 frame::SharedVar alttran1{"alttran1"};
@@ -137,7 +138,8 @@ constexpr const char *tl_blank = SOUND("tl", "blank.wav");
 #undef SOUND
 
 // ---------------------------------------------------------------------------------------------
-// The numbers an exchange speaks, taken once per update (nothing they depend on changes within it)
+// The numbers an exchange speaks, taken when an update composes one (at most once an update; nothing
+// they depend on changes within it)
 
 // clang-format off
 enum Number : int32_t {
@@ -495,24 +497,23 @@ void read_settings() {
 void initialize() {
     frame::initialize(kBindings);
     read_settings();
+    settings_value = decimal_value(settings_text);
 }
 
 void update() {
-    const Numbers n = take_numbers();
-
     // A simulator that gives no flight-number text at all publishes 0, as for an empty text.
     flightnumber = decimal_value(frame::calc_text(kFlightNumberCode));
-    unitskg = decimal_value(settings_text);
+    unitskg = settings_value;  // published at every update: another gauge may have written it
 
-    if (pfa == kComposeAltimeter) compose(kAltimeterReadback, n, kPf);
+    if (pfa == kComposeAltimeter) compose(kAltimeterReadback, take_numbers(), kPf);
     play_once(kPlayAltimeter, &State::pf_played, 0, 1, kPf);
     pf_resets();
 
-    if (pfa == kComposeVspeeds) compose(kVspeedReadback, n, kVspeed);
+    if (pfa == kComposeVspeeds) compose(kVspeedReadback, take_numbers(), kVspeed);
     play_once(kPlayVspeeds, &State::vs_label_step, 8, 9, kVspeed);
     if (vspeed_reset()) return;
 
-    if (pfa == kComposeCrossCheck) compose(kTransitionCrossCheck, n, kPf);
+    if (pfa == kComposeCrossCheck) compose(kTransitionCrossCheck, take_numbers(), kPf);
     play_once(kPlayCrossCheck, &State::pf_played, 0, 1, kPf);
 }
 
