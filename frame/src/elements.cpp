@@ -124,11 +124,14 @@ std::size_t room_of(const ELEMENT_STRING *e) { return static_cast<std::size_t>(e
 class Writer {
 public:
     Writer(char *out, std::size_t room) : at_(out), last_(out + room - 1) {}
+    // A literal part of a format: a few characters, none of them a terminator. The loop stops at
+    // one anyway, which keeps the compiler from making it a memcpy call that costs more.
     void add(const char *text, std::size_t length) {
         const std::size_t left = this->left();
         if (length > left) length = left;
-        if (length > 0) std::memcpy(at_, text, length);
-        at_ += length;
+        std::size_t i = 0;
+        for (; i < length && text[i] != '\0'; ++i) at_[i] = text[i];
+        at_ += i;
     }
     void add(char c) {
         if (at_ < last_) *at_++ = c;
@@ -161,7 +164,9 @@ public:
         }
         char digits[20];
         write_digits(digits + n, value);
-        add(digits, n);
+        const std::size_t fit = left();
+        std::memcpy(at_, digits, fit);
+        at_ += fit;
     }
     void add_signed(int64_t value) {
         if (value < 0) {
@@ -189,11 +194,21 @@ private:
             value /= 10;
         }
         auto v = static_cast<uint32_t>(value);
-        do {
-            *--end = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
+        for (; v >= 100; v /= 100) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * (v % 100), 2);
+        }
+        if (v >= 10) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * v, 2);
+        } else {
+            *--end = static_cast<char>('0' + v);
+        }
     }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
 
     char *at_;
     char *last_;  // where the terminator goes when the room is full
