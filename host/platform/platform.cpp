@@ -46,8 +46,6 @@ struct State {
     std::string current_directory = kDefaultCurrentDirectory;
     std::map<std::string, std::string, std::less<>> files;  // by normalised path
     SoundSettings sound;
-    int64_t update = 0;
-    std::string_view module;
     std::map<void *, int> library_refs;  // references taken through plat_load_library
 };
 
@@ -56,50 +54,9 @@ State &state() {
     return s;
 }
 
-// The modules take the sound library's handle and every entry point afresh at every update, as
-// they must on the simulator; asking the loader each time is most of what such an update costs
-// here. So the answers are remembered, in fixed tables (no heap at an update), for as long as the
-// process loads and unloads nothing: the loader's own count of loads and unloads is read at every
-// handle lookup and every load or free through this library, and any change forgets everything.
-// An entry point is looked up through a handle taken since the last such check.
-struct LookupCache {
-    struct Module {
-        char name[64];
-        void *handle;  // null: not in the process
-    };
-    // By library and by the name's address (each module asks with its own string constants),
-    // open addressing; a hit still compares the name, since the address may hold another now.
-    struct Symbol {
-        PlatLibrary library;  // null: free slot
-        const char *asked;
-        char name[64];
-        void *address;
-    };
-    static constexpr std::size_t kSymbolSlots = 512;  // eleven modules' eight entry points, with room
-    unsigned long long generation = ~0ull;
-    Module modules[8] = {};
-    std::size_t module_count = 0;
-    Symbol symbols[kSymbolSlots] = {};
-    std::size_t symbol_count = 0;
+bool fits(const char *name, std::size_t room) { return std::strlen(name) < room; }
 
-    void forget() {
-        module_count = 0;
-        if (symbol_count > 0)
-            for (Symbol &e : symbols) e.library = nullptr;
-        symbol_count = 0;
-        generation = ~0ull;
-    }
-    static std::size_t slot_of(PlatLibrary library, const char *asked) {
-        const auto h = reinterpret_cast<std::uintptr_t>(library) * 31u ^ reinterpret_cast<std::uintptr_t>(asked);
-        return (h ^ (h >> 9) ^ (h >> 17)) & (kSymbolSlots - 1);
-    }
-};
-
-LookupCache &lookups() {
-    static LookupCache c;
-    return c;
-}
-
+// The loader's count of loads and unloads (it only grows).
 unsigned long long loader_generation() {
     unsigned long long g = 0;
     dl_iterate_phdr(
@@ -111,15 +68,146 @@ unsigned long long loader_generation() {
     return g;
 }
 
-void check_loader() {
-    LookupCache &c = lookups();
-    const unsigned long long g = loader_generation();
-    if (g == c.generation) return;
-    c.forget();
-    c.generation = g;
+// Whether the whole text at name, with its terminator, lies in a segment that a loaded object maps
+// without write permission: such text cannot change while that object stays loaded.
+bool in_read_only_segment(const char *name) {
+    struct Ask {
+        std::uintptr_t first, end;
+        bool read_only;
+    } ask{reinterpret_cast<std::uintptr_t>(name), reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1,
+          false};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *data) {
+            auto &a = *static_cast<Ask *>(data);
+            for (std::size_t i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD) continue;
+                const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+                if (a.first < start || a.first - start >= ph.p_memsz) continue;
+                a.read_only = (ph.p_flags & PF_W) == 0 && a.end - start <= ph.p_memsz;
+                return 1;
+            }
+            return 0;
+        },
+        &ask);
+    return ask.read_only;
 }
 
-bool fits(const char *name, std::size_t room) { return std::strlen(name) < room; }
+// The answers of plat_get_module_handle and plat_get_proc_address. The modules take the sound
+// library's handle and every entry point afresh at every update, as they must on the simulator,
+// and asking the loader each time would be most of what such an update costs here. So answers are
+// remembered, in a fixed table (no heap at an update), by the address of the name as asked (each
+// module asks with its own string constants) and, for an entry point, the library.
+//
+// An answer stays right while the library it names stays loaded (or stays absent) and the text at
+// the asked address stays the same. Every load and free through this library forgets all answers,
+// and so does libraries_changed(). What a hit must still check depends on what else can happen:
+// - nothing (`fast`): the host reports its own loads and frees, so nothing in the process was
+//   loaded or unloaded since the answer was found, and the name lies in a read-only segment of a
+//   loaded object, which cannot change while nothing is unloaded;
+// - the text (`compare`): the name lies in a writable buffer; or loads go unreported, but the
+//   library is held by a reference taken here, which only plat_free_library gives back (the
+//   handle and its entry points stay right), while the asking object may have been replaced;
+// - the loader's count, then the text (`loader`): loads go unreported and nothing here holds the
+//   library, so whoever loaded it may have unloaded it.
+// Each answer also remembers the lookup that followed it last time: the modules ask the same names
+// in the same order at every update, so the next answer is found by comparing two words, with no
+// hashing (a wrong guess only costs the hashing).
+enum class Check : std::uint8_t { fast, compare, loader };
+
+struct Answer {
+    const void *key;      // what a guess compares: see kHandleKey
+    const char *asked;    // null: a free slot
+    Answer *next;         // the lookup that followed this one last time
+    void *value;          // the handle or the entry point
+    PlatLibrary library;  // null for a handle
+    Check check;
+    char name[64];  // the text asked, for `compare` and `loader`
+};
+
+// Keys that no caller can pass: a fast hit on a handle compares kHandleKey, on an entry point the
+// library; an answer that must be checked has kCheckedKey, so it is never taken on the guess alone.
+const char kHandleKey = 0;
+const char kCheckedKey = 0;
+
+// Guessed when nothing better is known; it matches no lookup.
+constinit Answer nothing_known{&kCheckedKey, nullptr, &nothing_known, nullptr, nullptr, Check::loader, {}};
+
+struct Answers {
+    static constexpr std::size_t kSlots = 512;  // eleven modules' handle and eight entry points, with room
+    static constexpr std::size_t kMostUsed = kSlots * 3 / 4;  // so that a miss ends soon
+    Answer slots[kSlots] = {};
+    std::uint16_t used[kMostUsed] = {};
+    std::size_t count = 0;
+    Answer *last = &nothing_known;          // the answer of the latest lookup
+    bool reported = false;                  // the host reports its own loads and frees (libraries_changed())
+    unsigned long long generation = ~0ull;  // the loader's count when last read; ~0: not read since forgotten
+
+    void forget() {
+        for (std::size_t k = 0; k < count; ++k) slots[used[k]] = Answer{};
+        count = 0;
+        nothing_known.next = &nothing_known;
+        last = &nothing_known;
+        generation = ~0ull;
+    }
+    // Forgets everything when something was loaded or unloaded since the last look.
+    void check_loader() {
+        const unsigned long long g = loader_generation();
+        if (g == generation) return;
+        forget();
+        generation = g;
+    }
+    static std::size_t slot_of(PlatLibrary library, const char *asked) {
+        const auto h = reinterpret_cast<std::uintptr_t>(library) * 31u ^ reinterpret_cast<std::uintptr_t>(asked);
+        return (h ^ (h >> 9) ^ (h >> 17)) & (kSlots - 1);
+    }
+    // The answer for (library, asked), or the free slot where it belongs: the guess when it is
+    // for this lookup (it may still need its check), else by hashing.
+    Answer &find(PlatLibrary library, const char *asked) {
+        if (Answer &guess = *last->next; guess.asked == asked && guess.library == library) return guess;
+        std::size_t i = slot_of(library, asked);
+        while (slots[i].asked && (slots[i].library != library || slots[i].asked != asked)) i = (i + 1) & (kSlots - 1);
+        return slots[i];
+    }
+    // Whether an answer found is still right. Reading the loader's count may forget everything,
+    // e as well.
+    bool still_right(Answer &e, const char *asked) {
+        if (e.check == Check::loader) check_loader();
+        if (!e.asked) return false;
+        return e.check == Check::fast || std::strcmp(e.name, asked) == 0;
+    }
+    bool held(const void *library) const;
+    // Sets answer e (a free slot, or a known one whose text changed) and makes it the latest. An
+    // answer that does not fit is not kept, and the next lookup guesses nothing.
+    void set(Answer &e, PlatLibrary library, const char *asked, void *value, const void *held_library) {
+        if (!e.asked) {
+            if (count == kMostUsed || !fits(asked, sizeof e.name)) {
+                last = &nothing_known;
+                return;
+            }
+            used[count++] = static_cast<std::uint16_t>(&e - slots);
+            e.next = &nothing_known;
+        }
+        e.asked = asked;
+        e.library = library;
+        e.value = value;
+        std::strcpy(e.name, asked);
+        e.check = reported ? (in_read_only_segment(asked) ? Check::fast : Check::compare)
+                           : (held(held_library) ? Check::compare : Check::loader);
+        e.key = e.check != Check::fast ? &kCheckedKey : library ? static_cast<const void *>(library) : &kHandleKey;
+        follow(e);
+    }
+    void follow(Answer &e) {
+        last->next = &e;
+        last = &e;
+    }
+};
+
+constinit Answers answers;
+
+bool Answers::held(const void *library) const {
+    return library && state().library_refs.count(const_cast<void *>(library)) > 0;
+}
 
 Window *window_of(PlatWindow w) {
     const auto handle = reinterpret_cast<std::size_t>(w);
@@ -241,9 +329,14 @@ void reset() {
     s.current_directory = kDefaultCurrentDirectory;
     s.files.clear();
     s.sound = SoundSettings{};
-    s.update = 0;
-    s.module = {};
-    lookups().forget();
+    detail::now = {};
+    answers.forget();
+    answers.reported = false;  // until the next host says it reports its loads
+}
+
+void libraries_changed() {
+    answers.forget();
+    answers.reported = true;
 }
 
 void set_observer(Observer *observer) { state().observer = observer; }
@@ -309,8 +402,6 @@ std::vector<PostedMessage> take_messages(PlatWindow window) {
     return out;
 }
 
-void deliver_posted() {}
-
 void discard_all_messages() {
     for (Window &w : state().windows) w.queue.clear();
 }
@@ -322,7 +413,7 @@ const ScreenMetrics &screen() { return state().metrics; }
 
 void set_library_dir(std::string dir) {
     state().library_dir = std::move(dir);
-    lookups().forget();  // the same names now mean other files
+    answers.forget();  // the same names now mean other files
 }
 const std::string &library_dir() { return state().library_dir; }
 
@@ -355,10 +446,71 @@ void report_sound(const SoundEvent &e) {
     notify([&](Observer &o) { o.sound(e); });
 }
 
-void set_update(int64_t update) { state().update = update; }
-int64_t update() { return state().update; }
-void set_current_module(std::string_view module) { state().module = module; }
-std::string_view current_module() { return state().module; }
+constinit detail::Now detail::now;
+
+namespace {
+
+// The lookups whose answer was not the guess (kept out of the hot paths below).
+[[gnu::noinline]] PlatLibrary module_handle_miss(const char *name) {
+    if (!name) return nullptr;
+    Answer *e = &answers.find(nullptr, name);
+    if (e->asked && answers.still_right(*e, name)) {
+        answers.follow(*e);
+        return static_cast<PlatLibrary>(e->value);
+    }
+    if (!answers.reported) answers.check_loader();  // an answer that will check the count needs it now
+    e = &answers.find(nullptr, name);
+    void *h = nullptr;
+    char path[4096];
+    if (library_path(name, path, sizeof path)) {
+        h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
+        if (h) dlclose(h);
+    }
+    answers.set(*e, nullptr, name, h, h);
+    return static_cast<PlatLibrary>(h);
+}
+
+[[gnu::noinline]] void *proc_address_miss(PlatLibrary library, const char *symbol) {
+    if (!library || !symbol) return nullptr;
+    Answer *e = &answers.find(library, symbol);
+    if (e->asked && answers.still_right(*e, symbol)) {
+        answers.follow(*e);
+        return e->value;
+    }
+    if (!answers.reported) answers.check_loader();
+    e = &answers.find(library, symbol);
+    void *address = dlsym(reinterpret_cast<void *>(library), symbol);
+    answers.set(*e, library, symbol, address, library);
+    return address;
+}
+
+// The guess is for this lookup but must compare its text first (loads go unreported, the name
+// lies in a writable buffer): small, so that it saves next to nothing.
+inline const Answer *guess_to_compare(PlatLibrary library, const char *asked) {
+    const Answer &g = *answers.last->next;
+    if (g.asked == asked && g.library == library && g.check == Check::compare && std::strcmp(g.name, asked) == 0)
+        return &g;
+    return nullptr;
+}
+
+[[gnu::noinline]] PlatLibrary module_handle_slow(const char *name) {
+    if (const Answer *g = guess_to_compare(nullptr, name)) {
+        answers.last = const_cast<Answer *>(g);
+        return static_cast<PlatLibrary>(g->value);
+    }
+    return module_handle_miss(name);
+}
+
+[[gnu::noinline]] void *proc_address_slow(PlatLibrary library, const char *symbol) {
+    if (const Answer *g = guess_to_compare(library, symbol)) {
+        answers.last = const_cast<Answer *>(g);
+        return g->value;
+    }
+    return proc_address_miss(library, symbol);
+}
+
+}  // namespace
 
 }  // namespace crew::platform
 
@@ -437,56 +589,29 @@ PlatLibrary plat_load_library(const char *name) {
     char path[4096];
     if (!library_path(name, path, sizeof path)) return nullptr;
     void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    check_loader();
+    answers.forget();  // it may have loaded something that was absent
     if (!h) return nullptr;
     ++state().library_refs[h];
     return reinterpret_cast<PlatLibrary>(h);
 }
 
+// The hot paths: the guessed answer, taken when it is for this very lookup and needs no check.
 PlatLibrary plat_get_module_handle(const char *name) {
-    if (!name) return nullptr;
-    check_loader();
-    LookupCache &c = lookups();
-    for (std::size_t i = 0; i < c.module_count; ++i)
-        if (std::strcmp(c.modules[i].name, name) == 0) return reinterpret_cast<PlatLibrary>(c.modules[i].handle);
-    char path[4096];
-    if (!library_path(name, path, sizeof path)) return nullptr;
-    void *h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-    // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
-    if (h) dlclose(h);
-    if (c.module_count < std::size(c.modules) && fits(name, sizeof c.modules[0].name)) {
-        LookupCache::Module &m = c.modules[c.module_count++];
-        std::strcpy(m.name, name);
-        m.handle = h;
+    const Answer *e = answers.last->next;
+    if (e->key == &kHandleKey && e->asked == name) {
+        answers.last = const_cast<Answer *>(e);
+        return static_cast<PlatLibrary>(e->value);
     }
-    return reinterpret_cast<PlatLibrary>(h);
+    return module_handle_slow(name);
 }
 
 void *plat_get_proc_address(PlatLibrary library, const char *symbol) {
-    if (!library || !symbol) return nullptr;
-    LookupCache &c = lookups();
-    std::size_t i = LookupCache::slot_of(library, symbol);
-    for (; c.symbols[i].library; i = (i + 1) & (LookupCache::kSymbolSlots - 1)) {
-        LookupCache::Symbol &e = c.symbols[i];
-        if (e.library != library || e.asked != symbol) continue;
-        if (std::strcmp(e.name, symbol) == 0) return e.address;
-        // The same address names another symbol now: look it up afresh, in this slot.
-        if (!fits(symbol, sizeof e.name)) return dlsym(reinterpret_cast<void *>(library), symbol);
-        std::strcpy(e.name, symbol);
-        e.address = dlsym(reinterpret_cast<void *>(library), symbol);
-        return e.address;
+    const Answer *e = answers.last->next;
+    if (e->key == library && e->asked == symbol) {
+        answers.last = const_cast<Answer *>(e);
+        return e->value;
     }
-    void *address = dlsym(reinterpret_cast<void *>(library), symbol);
-    // Filled at most to three quarters, so that a miss ends soon.
-    if (c.symbol_count < LookupCache::kSymbolSlots * 3 / 4 && fits(symbol, sizeof c.symbols[0].name)) {
-        LookupCache::Symbol &e = c.symbols[i];
-        e.library = library;
-        e.asked = symbol;
-        std::strcpy(e.name, symbol);
-        e.address = address;
-        ++c.symbol_count;
-    }
-    return address;
+    return proc_address_slow(library, symbol);
 }
 
 int32_t plat_free_library(PlatLibrary library) {
@@ -497,7 +622,7 @@ int32_t plat_free_library(PlatLibrary library) {
     if (it == refs.end()) return 0;
     if (--it->second == 0) refs.erase(it);
     const int closed = dlclose(reinterpret_cast<void *>(library));
-    lookups().forget();  // the library may be gone, and its handle may come back as another's
+    answers.forget();  // the library may be gone, and its handle may come back as another's
     return closed == 0 ? 1 : 0;
 }
 

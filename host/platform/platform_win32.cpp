@@ -293,6 +293,9 @@ void report_sound(const SoundEvent &e) {
     notify([&](Observer &o) { o.sound(e); });
 }
 
+// The modules reach GetModuleHandle and GetProcAddress themselves here: no answers are kept to forget.
+void libraries_changed() {}
+
 void set_update(int64_t update) { state().update = update; }
 int64_t update() { return state().update; }
 void set_current_module(std::string_view module) { state().module = module; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "crew/platform_control.hpp"
 #include "frame/platform.h"
@@ -175,6 +176,89 @@ TEST_F(Platform, ScreenMetricsDefaultToFourPixelsPerMillimetre) {
     EXPECT_EQ(plat_get_device_caps(dc, PLAT_HORZRES), 1600);
     EXPECT_EQ(plat_get_device_caps(dc, PLAT_VERTRES), 1200);
     EXPECT_EQ(plat_release_screen_dc(dc), 1);
+}
+
+// The handle and entry-point answers, with and without a host that reports its own loads and frees
+// (then they are kept without asking the loader again).
+enum class Loads { unreported, reported };
+
+class PlatformLookups : public Platform, public testing::WithParamInterface<Loads> {
+protected:
+    void SetUp() override {
+        Platform::SetUp();
+        if (GetParam() == Loads::reported) platform::libraries_changed();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loads, PlatformLookups, testing::Values(Loads::unreported, Loads::reported),
+                         [](const testing::TestParamInfo<Loads> &p) {
+                             return p.param == Loads::reported ? "Reported" : "Unreported";
+                         });
+
+TEST_P(PlatformLookups, EntryPointsAreTheLoadersWhateverTheOrderAndLibraryTheyAreAskedIn) {
+    PlatLibrary sound = plat_load_library("GaugeSound");
+    PlatLibrary gauge = plat_load_library("fx_a");
+    ASSERT_TRUE(sound && gauge);
+    // The same name constants through both libraries, in orders that change between rounds (the
+    // answers guess that the order of the last round repeats): lookup k is name k / 2 of the
+    // sound library when k is even, of the gauge when odd.
+    const char *const names[] = {"PlaySoundGroup", "Linkage", "GaugePlaySound", "NoSuchOperation"};
+    const std::vector<std::vector<int>> rounds = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 2, 1, 3, 5, 4, 7, 6},
+        {7, 6, 5, 4, 3, 2, 1, 0}, {1, 0, 1, 0, 3, 3, 2},    {0, 1, 2, 3, 4, 5, 6, 7},
+    };
+    for (std::size_t r = 0; r < rounds.size(); ++r)
+        for (const int k : rounds[r]) {
+            PlatLibrary library = k % 2 == 0 ? sound : gauge;
+            const char *name = names[k / 2];
+            EXPECT_EQ(plat_get_proc_address(library, name), dlsym(reinterpret_cast<void *>(library), name))
+                << name << " of " << (library == sound ? "GaugeSound" : "fx_a") << " in round " << r;
+        }
+    EXPECT_EQ(plat_free_library(gauge), 1);
+    EXPECT_EQ(plat_free_library(sound), 1);
+}
+
+TEST_P(PlatformLookups, ANameRewrittenInTheSameBufferIsAnsweredForItsNewText) {
+    PlatLibrary sound = plat_load_library("GaugeSound");
+    ASSERT_NE(sound, nullptr);
+    char name[32];
+    struct Case {
+        const char *text;
+        PlatLibrary handle;
+    };
+    for (const Case c : {Case{"GaugeSound", sound}, Case{"NoSuchLibrary", nullptr}, Case{"GaugeSound", sound}}) {
+        std::strcpy(name, c.text);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(plat_get_module_handle(name), c.handle) << c.text;
+    }
+    for (const char *text : {"PlaySoundGroup", "GaugePlaySound", "NoSuchOperation", "PlaySoundGroup"}) {
+        std::strcpy(name, text);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(plat_get_proc_address(sound, name), dlsym(reinterpret_cast<void *>(sound), text)) << text;
+    }
+    EXPECT_EQ(plat_free_library(sound), 1);
+}
+
+TEST_F(Platform, AHostReportingItsOwnLoadsAndFreesGetsAnswersThatFollowEachReport) {
+    platform::libraries_changed();
+    const std::string file = platform::library_dir() + "/GaugeSound.so";
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);
+    void *outside = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(outside, nullptr);
+    platform::libraries_changed();
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), reinterpret_cast<PlatLibrary>(outside));
+    EXPECT_EQ(plat_get_proc_address(reinterpret_cast<PlatLibrary>(outside), "PlaySoundGroup"),
+              dlsym(outside, "PlaySoundGroup"));
+    dlclose(outside);
+    platform::libraries_changed();
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);
+
+    // Loads and frees through the platform need no report.
+    PlatLibrary own = plat_load_library("GaugeSound");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), own);
+    EXPECT_EQ(plat_free_library(own), 1);
+    EXPECT_FALSE(platform::library_loaded("GaugeSound"));
+    EXPECT_EQ(plat_get_module_handle("GaugeSound"), nullptr);
 }
 
 }  // namespace

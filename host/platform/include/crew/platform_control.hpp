@@ -85,7 +85,11 @@ void discard_all_messages();
 // simulated windows report each message as it is posted, so here there is nothing left to hand;
 // real windows (the Windows test host) get theirs when the thread's queue is pumped, which this
 // does. The host calls it before each record it makes, so that a posted message keeps its place.
+#if defined(_WIN32)
 void deliver_posted();
+#else
+inline void deliver_posted() {}
+#endif
 
 // Keyboard: whether a key is down now (after the events synthesised so far).
 bool key_held(uint8_t virtual_key);
@@ -98,6 +102,13 @@ void set_library_dir(std::string dir);
 const std::string &library_dir();
 // Whether the library of that name is in the process now (asks the loader, adds no reference).
 bool library_loaded(std::string_view name);
+// A host that loads or frees libraries itself (its gauge modules) calls this after each such load
+// and free, failed or not. From its first call until reset(), the answers of
+// plat_get_module_handle and plat_get_proc_address are kept without asking the loader again, so
+// then every load and unload in the process must come through plat_load_library and
+// plat_free_library or be reported here. Without it, the loader is asked whenever an answer could
+// have changed unseen.
+void libraries_changed();
 
 void set_current_directory(std::string dir);
 const std::string &current_directory();
@@ -113,10 +124,26 @@ const SoundSettings &sound_settings();
 void report_sound(const SoundEvent &e);
 
 // The update clock (updates completed so far) and the module whose callback runs now ("" for none).
-// The host keeps both current; the sound library times sounds by the clock.
+// The host keeps both current; the sound library times sounds by the clock. The text of
+// set_current_module must outlive the call into the module.
+#if defined(_WIN32)
 void set_update(int64_t update);
 int64_t update();
-void set_current_module(std::string_view module);  // the text must outlive the call into the module
+void set_current_module(std::string_view module);
 std::string_view current_module();
+#else
+namespace detail {
+// Set around every callback: plain data in the platform library rather than calls into it.
+struct Now {
+    int64_t update = 0;
+    std::string_view module;
+};
+extern __attribute__((visibility("default"))) Now now;
+}  // namespace detail
+inline void set_update(int64_t update) { detail::now.update = update; }
+inline int64_t update() { return detail::now.update; }
+inline void set_current_module(std::string_view module) { detail::now.module = module; }
+inline std::string_view current_module() { return detail::now.module; }
+#endif
 
 }  // namespace crew::platform
