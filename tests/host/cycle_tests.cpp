@@ -207,6 +207,29 @@ TEST(Clicks, OnAGaugeWhoseWindowIsClosedAreDeliveredAndNoted) {
     EXPECT_THAT(problems(sim), Contains("fx_a: click on fx_a while its panel window is closed"));
 }
 
+// fx_a writes the registrar's checklist and fx_b's trace through its bindings; fx_b's next
+// update writes its trace again.
+TEST(VarChanges, WrittenThroughABindingAreTheBindersAndTheOwnersNextWriteIsTheOwners) {
+    crew::Sim sim(fixtures({"fx_a", "fx_b"}));
+    sim.tick(1);
+    const auto mark = sim.mark();
+    command(sim, "fx_a", kWriteBound, 40);
+    std::vector<crew::Record> changes;
+    for (const auto &r : of_kind(sim, crew::Kind::VarChange, mark))
+        if (r.text == "checklist" || r.text == "fx_b_trace") changes.push_back(r);
+    ASSERT_GE(changes.size(), 3u);
+    EXPECT_EQ(changes[0].module, "fx_a");
+    EXPECT_EQ(changes[0].text, "checklist");
+    EXPECT_EQ(changes[0].value, 40);
+    EXPECT_EQ(changes[1].module, "fx_a");
+    EXPECT_EQ(changes[1].text, "fx_b_trace");
+    EXPECT_EQ(changes[1].value, 41);
+    EXPECT_EQ(changes[2].module, "fx_b");
+    EXPECT_EQ(changes[2].text, "fx_b_trace");
+    EXPECT_EQ(changes[2].id, 41);
+    EXPECT_EQ(sim.var("checklist"), 40);
+}
+
 TEST(VarChanges, AreAttributedToTheModuleWhoseCallbackMadeThemAndToNobodyForTheUser) {
     auto options = fixtures({"fx_a", "fx_b"});
     options.open = {30000};

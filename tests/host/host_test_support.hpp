@@ -73,6 +73,8 @@ enum Command {
     kPost = 17,
     kCalcFloat = 18,
     kText = 19,
+    kCalcRewritten = 20,
+    kWriteBound = 21,
 };
 
 // Gives a fixture a command and runs the update that carries it out.

@@ -121,6 +121,25 @@ TEST(Tokens, ReadTheConfiguredValueAndZeroForUnknownIds) {
     EXPECT_EQ(sim.var("fx_a_arg"), 0);
 }
 
+TEST(Tokens, ReadIdsOfAnySizeAndListEveryIdSetSoFar) {
+    auto options = fixtures({"fx_a"});
+    options.tokens = {{5000, 7.5}, {-3, 2.5}, {0, 4.0}};
+    crew::Sim sim(options);
+    sim.set_token(1023, 9.0);
+    sim.set_token(1024, 11.0);
+    struct Case {
+        int32_t id, expected;
+    };
+    for (const Case c : {Case{5000, 7}, Case{-3, 2}, Case{0, 4}, Case{1023, 9}, Case{1024, 11}, Case{1025, 0},
+                         Case{-1, 0}, Case{2147483647, 0}}) {
+        command(sim, "fx_a", kToken, c.id);
+        EXPECT_EQ(sim.var("fx_a_arg"), c.expected) << c.id;
+        EXPECT_EQ(sim.token(c.id), c.id == 1025 || c.id == -1 || c.id == 2147483647 ? 0.0 : sim.tokens().at(c.id));
+    }
+    const std::map<int, double> set = {{-3, 2.5}, {0, 4.0}, {1023, 9.0}, {1024, 11.0}, {5000, 7.5}};
+    EXPECT_EQ(sim.tokens(), set);
+}
+
 TEST(Calculator, AnswersFromTheSimulatorValuesByVariableName) {
     struct Case {
         const char *what;
@@ -161,6 +180,40 @@ TEST(Calculator, FollowsValuesChangedWhileRunning) {
     sim.set_sim("ATC FLIGHT NUMBER", std::string("42"));
     command(sim, "fx_a", kCalcText);
     EXPECT_EQ(sim.var("fx_a_arg"), 42);
+}
+
+// A module asks from the same address each time; the answer follows what the text there says.
+TEST(Calculator, AnswersWhatATextRewrittenInPlaceSaysNow) {
+    auto options = fixtures({"fx_a"});
+    options.sim = {{"EMPTY WEIGHT", 124000.0}, {"TOTAL WEIGHT", 300000.0}};
+    crew::Sim sim(options);
+    for (int32_t which : {0, 1, 1, 0, 1}) {
+        command(sim, "fx_a", kCalcRewritten, which);
+        EXPECT_EQ(sim.var("fx_a_arg"), which == 0 ? 124000 : 300000) << which;
+    }
+}
+
+// A raw answer changes only what the modules are told: the ident is still a window the user opens.
+TEST(WindowVisibility, AnAnsweredIdentIsStillAWindowTheUserOpensAndCloses) {
+    auto options = fixtures({"fx_a"});
+    options.window_answers = {{1008, 7}, {32000, 0}};
+    crew::Sim sim(options);
+    for (uint32_t ident : {1008u, 32000u}) {
+        EXPECT_TRUE(sim.window_defined(ident)) << ident;
+        EXPECT_FALSE(sim.window_open(ident)) << ident;
+        sim.open_window(ident);
+        EXPECT_TRUE(sim.window_open(ident)) << ident;
+    }
+    command(sim, "fx_a", kVisible, 1008);
+    EXPECT_EQ(sim.var("fx_a_arg"), 7);
+    command(sim, "fx_a", kVisible, 32000);
+    EXPECT_EQ(sim.var("fx_a_arg"), 0);
+    sim.close_window(1008);
+    EXPECT_FALSE(sim.window_open(1008));
+    sim.open_window(1008);  // opened again after a close
+    EXPECT_TRUE(sim.window_open(1008));
+    EXPECT_FALSE(sim.window_defined(12345));
+    EXPECT_THROW(sim.open_window(12345), std::invalid_argument);
 }
 
 TEST(WindowVisibility, IsOneWhileOpenUnlessTheOptionsGiveAnotherAnswer) {

@@ -220,13 +220,28 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
 // last checked was terminated within the buffer: when the buffer still holds it (and its
 // terminator) and the element is as hidden as it was, every check passes as it did and the text
 // shown is the same, so only that compare is made.
-void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
+namespace {
+// The panel's texts are short: eight bytes at a time, without a library call.
+bool same_text(const char *a, const char *b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++) return false;
+    return true;
+}
+}  // namespace
+
+inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
     const char *buffer = reinterpret_cast<const char *>(e.buffer.get());
     uint64_t guard = 0;
     std::memcpy(&guard, e.buffer.get() + e.capacity + 1, sizeof guard);
     const bool hidden = (e.header->image_flags & IMAGE_HIDDEN) != 0;
     if (s->string == buffer && guard == kGuardWord && hidden == e.checked_hidden && buffer[e.checked.size()] == '\0' &&
-        std::memcmp(buffer, e.checked.data(), e.checked.size()) == 0)
+        same_text(buffer, e.checked.data(), e.checked.size()))
         return;
     text_changed(e, s, guard, hidden);
 }

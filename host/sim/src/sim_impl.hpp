@@ -165,23 +165,29 @@ public:
         }
     }
 
-private:
-    // A short span by fixed-size compares, which the compiler makes a few vector loads; a long one
+    // A short span by fixed-size compares, which the compiler makes a few word loads: whole
+    // chunks, then one more that ends at the span's end (overlapping the one before); a long one
     // by the library's compare.
     static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
-        if (n == 1) return *a == *b;
-        if (n > 16) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
-        uint32_t i = 0;
-        for (; i + 8 <= n; i += 8)
-            if (std::memcmp(a + i, b + i, 8 * sizeof(int32_t)) != 0) return false;
-        if (i + 4 <= n) {
-            if (std::memcmp(a + i, b + i, 4 * sizeof(int32_t)) != 0) return false;
-            i += 4;
+        auto chunk = [](const int32_t *x, const int32_t *y, std::size_t ints) {
+            return std::memcmp(x, y, ints * sizeof(int32_t)) == 0;
+        };
+        if (n > 24) return chunk(a, b, n);
+        if (n >= 8) {
+            for (uint32_t i = 0; i + 8 < n; i += 8)
+                if (std::memcmp(a + i, b + i, 8 * sizeof(int32_t)) != 0) return false;
+            return std::memcmp(a + n - 8, b + n - 8, 8 * sizeof(int32_t)) == 0;
         }
-        for (; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+        if (n >= 4)
+            return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0 &&
+                   std::memcmp(a + n - 4, b + n - 4, 4 * sizeof(int32_t)) == 0;
+        if (n >= 2)
+            return std::memcmp(a, b, 2 * sizeof(int32_t)) == 0 &&
+                   std::memcmp(a + n - 2, b + n - 2, 2 * sizeof(int32_t)) == 0;
+        return n == 0 || *a == *b;
     }
+
+private:
     void rebuild_runs();
     std::vector<VarSlot *> slots_;       // registration order
     std::vector<const int32_t *> ptrs_;  // parallel to slots_: their integers
@@ -273,7 +279,11 @@ struct Sim::Impl final : platform::Observer {
     int32_t register_var(void *var, int32_t type, const char *name);
     void unregister_var(const char *name);
     void initialize_var(MODULE_VAR *var, const char *name);
-    void lookup_var(MODULE_VAR *var);
+    void lookup_var(MODULE_VAR *var) {
+        if (!caller("lookup_var", true) || !var) return;
+        var->var_old = var->var_value;
+        var->var_value = tokens_.get(var->id);
+    }
     int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s);
     int32_t window_visible(uint32_t ident);
     void element_list(const char *op, ELEMENT_HEADER *element);
@@ -305,6 +315,7 @@ struct Sim::Impl final : platform::Observer {
         if (options_.record) take_var_changes();
     }
     void take_var_changes();
+    void record_var_changes();
     void check_text(Element &e, ELEMENT_STRING *s);
     void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);
     void image_change(Element &e);

@@ -62,7 +62,18 @@ void Sim::Impl::register_outside_names() {
     }
 }
 
+// The steady case first: nothing the gauge holds changed in its callback.
 void Sim::Impl::take_var_changes() {
+    const Gauge *g = current_;
+    if (g && g->watched_generation == snapshot_.generation()) {
+        const VarSpan *span = g->watched.data(), *end = span + g->watched.size();
+        while (span != end && VarSnapshot::same(span->now, span->last, span->count)) ++span;
+        if (span == end) return;
+    }
+    record_var_changes();
+}
+
+void Sim::Impl::record_var_changes() {
     auto changed = [this](const VarSlot &s, int32_t last, int32_t now) {
         Record &r = record(Kind::VarChange);
         r.text = s.name;
@@ -215,12 +226,6 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
     var->var_type = GAUGE_VAR_TYPE_UINT32;
     if (std::find(s->binders.begin(), s->binders.end(), current_) == s->binders.end()) s->binders.push_back(current_);
     var->var_value = *s->ptr;
-}
-
-void Sim::Impl::lookup_var(MODULE_VAR *var) {
-    if (!caller("lookup_var", true) || !var) return;
-    var->var_old = var->var_value;
-    var->var_value = tokens_.get(var->id);
 }
 
 std::map<int, double> TokenTable::all() const {
