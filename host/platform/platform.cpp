@@ -47,6 +47,7 @@ struct State {
     std::map<std::string, std::string, std::less<>> files;  // by normalised path
     SoundSettings sound;
     std::map<void *, int> library_refs;  // references taken through plat_load_library
+    bool queued = false;                 // a message was posted since the queues were last all emptied
 };
 
 State &state() {
@@ -403,7 +404,10 @@ std::vector<PostedMessage> take_messages(PlatWindow window) {
 }
 
 void discard_all_messages() {
-    for (Window &w : state().windows) w.queue.clear();
+    State &s = state();
+    if (!s.queued) return;  // most updates post nothing
+    for (Window &w : s.windows) w.queue.clear();
+    s.queued = false;
 }
 
 bool key_held(uint8_t virtual_key) { return state().held[virtual_key]; }
@@ -575,6 +579,7 @@ int32_t plat_post_message(PlatWindow window, uint32_t message, uintptr_t wparam,
     if (!w) return 0;
     const PostedMessage m{message, wparam, lparam};
     w->queue.push_back(m);
+    state().queued = true;
     notify([&](Observer &o) { o.posted(window, w->title, m); });
     return 1;
 }

@@ -55,7 +55,7 @@ TEST_F(Platform, FindsWindowsByClassAndTitleAndForgetsDestroyedOnes) {
     EXPECT_EQ(plat_post_message(child, 0x201, 1, 0), 0);
 }
 
-TEST_F(Platform, QueuesPostedMessagesInOrderPerWindow) {
+TEST_F(Platform, QueuesPostedMessagesInOrderPerWindowUntilTakenOrDiscarded) {
     PlatWindow a = platform::create_window(platform::kChildClass, "A", nullptr, {});
     PlatWindow b = platform::create_window(platform::kChildClass, "B", nullptr, {});
     EXPECT_EQ(plat_post_message(a, 0x201, 1, 7), 1);
@@ -68,6 +68,15 @@ TEST_F(Platform, QueuesPostedMessagesInOrderPerWindow) {
     EXPECT_EQ(got[1].lparam, 9);
     EXPECT_TRUE(platform::take_messages(a).empty());
     EXPECT_EQ(platform::take_messages(b).size(), 1u);
+
+    // Emptied all at once, time and again.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(plat_post_message(a, 0x201, 1, 7), 1);
+        EXPECT_EQ(plat_post_message(b, 0x204, 1, 8), 1);
+        platform::discard_all_messages();
+        EXPECT_TRUE(platform::take_messages(a).empty()) << "round " << round;
+        EXPECT_TRUE(platform::take_messages(b).empty()) << "round " << round;
+    }
 }
 
 TEST_F(Platform, CurrentDirectoryWritesNothingWhenTheBufferIsTooSmall) {
