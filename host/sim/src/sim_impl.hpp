@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "crew/aircraft.hpp"
 #include "crew/platform_control.hpp"
 #include "crew/registrar.hpp"
@@ -165,26 +169,29 @@ public:
         }
     }
 
-    // A short span by fixed-size compares, which the compiler makes a few word loads: whole
-    // chunks, then one more that ends at the span's end (overlapping the one before); a long one
-    // by the library's compare.
+    // A short span by fixed-size compares, four integers at a time with vector loads where the
+    // target has them: whole chunks, then one more that ends at the span's end (overlapping the
+    // one before); a long one by the library's compare.
     static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
-        auto chunk = [](const int32_t *x, const int32_t *y, std::size_t ints) {
-            return std::memcmp(x, y, ints * sizeof(int32_t)) == 0;
-        };
-        if (n > 24) return chunk(a, b, n);
-        if (n >= 8) {
-            for (uint32_t i = 0; i + 8 < n; i += 8)
-                if (std::memcmp(a + i, b + i, 8 * sizeof(int32_t)) != 0) return false;
-            return std::memcmp(a + n - 8, b + n - 8, 8 * sizeof(int32_t)) == 0;
+        if (n > 24) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
+        if (n >= 4) {
+            for (uint32_t i = 0; i + 4 < n; i += 4)
+                if (!same4(a + i, b + i)) return false;
+            return same4(a + n - 4, b + n - 4);
         }
-        if (n >= 4)
-            return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0 &&
-                   std::memcmp(a + n - 4, b + n - 4, 4 * sizeof(int32_t)) == 0;
         if (n >= 2)
             return std::memcmp(a, b, 2 * sizeof(int32_t)) == 0 &&
                    std::memcmp(a + n - 2, b + n - 2, 2 * sizeof(int32_t)) == 0;
         return n == 0 || *a == *b;
+    }
+    static bool same4(const int32_t *a, const int32_t *b) {
+#ifdef __SSE2__
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+#else
+        return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0;
+#endif
     }
 
 private:
@@ -203,8 +210,7 @@ public:
     static constexpr int kDirect = 1024;
     double get(int id) const {
         if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) return direct_[static_cast<std::size_t>(id)];
-        auto it = others_.find(id);
-        return it != others_.end() ? it->second : 0.0;
+        return other(id);
     }
     void set(int id, double value) {
         if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) {
@@ -217,6 +223,7 @@ public:
     std::map<int, double> all() const;
 
 private:
+    double other(int id) const;
     std::array<double, kDirect> direct_{};  // 0 for an id never set, as lookup_var answers it
     std::array<bool, kDirect> set_{};
     std::map<int, double> others_;

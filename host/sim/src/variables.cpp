@@ -228,6 +228,11 @@ void Sim::Impl::initialize_var(MODULE_VAR *var, const char *name) {
     var->var_value = *s->ptr;
 }
 
+double TokenTable::other(int id) const {
+    auto it = others_.find(id);
+    return it != others_.end() ? it->second : 0.0;
+}
+
 std::map<int, double> TokenTable::all() const {
     std::map<int, double> out(others_);
     for (std::size_t id = 0; id < direct_.size(); ++id)
