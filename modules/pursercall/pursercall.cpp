@@ -211,7 +211,7 @@ void service_tick() {
 FLOAT64 GAUGE_CALL service_string(ELEMENT_STRING *e) {
     frame::hide(&e->header);
     service_tick();
-    frame::finish_logic_string(e, "%.0f");
+    frame::finish_logic_string(e);  // the logic strings' own "%.0f"
     return 0.0;
 }
 

@@ -2,6 +2,8 @@
 // panels and the after-start checklist with its trim table, through the replacement host.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include "ground_support.hpp"
 
@@ -343,6 +345,31 @@ TEST(TrimItem, WaitsWhileTheTrimIsBelowTheTable) {
     EXPECT_THAT(crew.sounds(m), ElementsAre("as\\p1down.wav"));
     crew.sim.set_token(783, std::nan(""));
     crew.sim.tick(1);  // a reading that is not a number is taken as 0 and harms nothing
+}
+
+// The trim host's text is "%.0f" of its reading, written by the gauge for a fraction from the
+// nearest whole number: it must be the library's text for every reading, halves, the signs of
+// zero, the ends of the exact range and what is not a number included.
+TEST(TrimReading, ShowsTheReadingAsTheLibraryFormatsItWithNoDecimals) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kBelowHalf = std::nextafter(0.5, 0.0);
+    // clang-format off
+    const double readings[] = {
+        0.0, -0.0, 0.05, -0.05, 0.4, -0.4, kBelowHalf, -kBelowHalf, 0.5, -0.5, std::nextafter(0.5, 1.0),
+        0.75, -0.75, 1.0, 1.5, -1.5, 2.5, -2.5, 3.5, 2.4999999999999996, 2.5000000000000004, 123.456,
+        -9876.5432, 1e15 + 0.25, 4503599627370495.5, -4503599627370495.5, 4503599627370497.0,
+        9007199254740993.0, 9.3e18, -9.3e18, 1e300, -1e300, 5e-324, -5e-324, kInf, -kInf,
+        std::nan(""), -std::nan(""),
+    };
+    // clang-format on
+    Crew crew;
+    for (const double reading : readings) {
+        crew.sim.set_token(783, reading);
+        crew.sim.tick(1);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.0f", reading);
+        EXPECT_EQ(crew.element(Crew::kTrimReading).text, expected) << reading;
+    }
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ struct Crew {
     // Elements: the phase display after the day and lit faces, 18 hidden hosts, the GREEN and RED
     // key lamps, the engine-start and OPS hints; the five button lamps come last.
     static constexpr int kDisplay = 2;
+    static constexpr int kTrimReading = 7;  // the hidden host whose source is token 783
     static constexpr int kGreenLamp = 21, kRedLamp = 22, kEngineHint = 23, kOpsHint = 24;
     int pa_lamp() const { return sim.element_count("deckbar") - 5; }
     int pnl_lamp() const { return sim.element_count("deckbar") - 4; }
