@@ -43,6 +43,7 @@ bool still_loaded(const std::string &file) { return GetModuleHandleA(file.c_str(
 constexpr const char *kGaugeExtension = ".so";
 void *open_library(const std::string &file, std::string &error) {
     void *h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    platform::libraries_changed();  // the platform's remembered lookups trust only loads it is told of
     if (!h) {
         const char *err = dlerror();
         error = err ? err : "unknown error";
@@ -50,7 +51,10 @@ void *open_library(const std::string &file, std::string &error) {
     return h;
 }
 void *library_symbol(void *library, const char *name) { return dlsym(library, name); }
-void close_library(void *library) { dlclose(library); }
+void close_library(void *library) {
+    dlclose(library);
+    platform::libraries_changed();
+}
 bool still_loaded(const std::string &file) {
     void *still = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!still) return false;
