@@ -179,7 +179,7 @@ void Sim::Impl::update(Gauge &g) {
     for (Element &e : g.elements) run_element(g, e);
 }
 
-void Sim::Impl::run_element(Gauge &, Element &e) {
+inline void Sim::Impl::run_element(Gauge &, Element &e) {
     switch (e.header->element_type) {
     case ELEMENT_TYPE_SLIDER: {
         auto *s = reinterpret_cast<ELEMENT_SLIDER *>(e.header);
@@ -191,7 +191,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             e.y = s->update_y(s);
             after_callback();
         }
-        image_change(e);
+        if (options_.record) image_change(e);
         break;
     }
     case ELEMENT_TYPE_STRING: {
@@ -208,7 +208,7 @@ void Sim::Impl::run_element(Gauge &, Element &e) {
             e.image = static_cast<int>(i->update(i));
             after_callback();
         }
-        image_change(e);
+        if (options_.record) image_change(e);
         break;
     }
     default: break;
@@ -273,8 +273,8 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool
 }
 
 // A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
+// (Recording only.)
 void Sim::Impl::image_change(Element &e) {
-    if (!options_.record) return;
     const uint32_t flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
     if (e.image == e.recorded_image && flags == e.recorded_flags) return;
     e.recorded_image = e.image;

@@ -21,7 +21,7 @@ const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
 
 }  // namespace detail
 
-const WindowRoute *Sim::Impl::window_route(uint32_t ident) const {
+inline const WindowRoute *Sim::Impl::window_route(uint32_t ident) const {
     if (window_routes_.empty()) return nullptr;
     const std::size_t mask = window_routes_.size() - 1;
     for (std::size_t i = (ident * 2654435761u) & mask;; i = (i + 1) & mask) {
