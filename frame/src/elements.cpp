@@ -1,7 +1,6 @@
 // The rules every panel's elements share: lit face, lamps, logic strings, text, selectors.
 #include "frame/elements.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,12 +70,12 @@ namespace {
 
 // The panels write a text or a number into every string element at every update, so the usual
 // formats are written here directly, with exactly the characters and the truncation snprintf
-// gives: literal text, alone or around one of "%s", "%d", "%u", or "%.0f" to "%.9f" of a whole
-// number (its digits, then the point and that many zeros: a whole double is exact). Anything else
-// (another conversion, a fraction, a number beyond the 64-bit integers, NaN, an infinity, a null
-// text) is left to snprintf itself. The format is read afresh at every call: the common ones are
-// two or three characters, so reading them costs less than any cache keyed by their address would,
-// and a format in a caller's buffer can never be answered from a stale parse.
+// gives: literal text, alone or around one of "%s", "%d", "%u", "%.0f" of a number within the
+// 64-bit integers, or "%.1f" to "%.9f" of a whole one (its digits, then the point and that many
+// zeros: a whole double is exact). Anything else (another conversion, a fraction with decimals,
+// a number beyond the 64-bit integers, NaN, an infinity, a null text) is left to snprintf itself. The format is read
+// afresh at every call: the common ones are two or three characters, so reading them costs less than any cache keyed by
+// their address would, and a format in a caller's buffer can never be answered from a stale parse.
 
 // Literal text, or one conversion between literal texts, neither of which holds a '%'.
 struct Format {
@@ -217,11 +216,25 @@ private:
 // "%.Nf" of a whole number within the 64-bit integers is that integer, then the point and N
 // zeros; minus zero keeps its sign. Within (-2^63, 2^63) the conversion is defined, and it gives
 // the value back exactly when the value is whole (beyond 2^53 every double is whole).
+//
+// "%.0f" of a fraction (which is below 2^52 in size) is the whole number glibc's printf rounds
+// the exact binary value to in the current rounding mode: ties to even by default. nearbyint
+// rounds the same value the same way in every mode, so the digits are the same, and a fraction
+// that rounds to zero keeps its sign ("-0"), as in printf. Other C libraries round in their own
+// ways (some ties away from zero), so there a fraction is left to snprintf.
 constexpr double kWholeLimit = 9223372036854775808.0;  // 2^63
-bool add_whole(Writer &w, double value, int decimals) {
+bool add_fixed(Writer &w, double value, int decimals) {
     if (!(value > -kWholeLimit && value < kWholeLimit)) return false;  // NaN too
-    const auto whole = static_cast<int64_t>(value);
-    if (static_cast<double>(whole) != value) return false;
+    auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) != value) {
+#if defined(__GLIBC__)
+        if (decimals != 0) return false;
+        value = std::nearbyint(value);
+        whole = static_cast<int64_t>(value);
+#else
+        return false;
+#endif
+    }
     if (whole == 0 && std::signbit(value)) w.add('-');
     w.add_signed(whole);
     if (decimals > 0) w.add(".000000000", static_cast<std::size_t>(decimals) + 1);
@@ -233,7 +246,7 @@ void format_number(char *out, std::size_t room, const char *format, double value
     if (plain_format(format, f) && f.conversion == 'f') {
         Writer w(out, room);
         w.add(f.prefix, f.prefix_length);
-        if (add_whole(w, value, f.decimals)) {
+        if (add_fixed(w, value, f.decimals)) {
             w.add(f.suffix, f.suffix_length);
             w.finish();
             return;
@@ -287,7 +300,7 @@ void format_number(char *out, std::size_t room, const char *format, double value
     case 'u': w.add_unsigned(va_arg(args, unsigned)); break;
     default: {
         const double value = va_arg(args, double);
-        if (!add_whole(w, value, f.decimals)) {
+        if (!add_fixed(w, value, f.decimals)) {
             std::snprintf(out, room, format, value);
             return;
         }
@@ -334,7 +347,7 @@ void finish_logic_string(ELEMENT_STRING *e) {
         w.finish();
         return;
     }
-    if (add_whole(w, value, 0)) {
+    if (add_fixed(w, value, 0)) {
         w.finish();
         return;
     }

@@ -3,8 +3,6 @@
 
 namespace frame {
 
-PANELS *panels() { return static_cast<PANELS *>(ImportTable.panels.table); }
-
 void trigger_key_event(uint32_t event_id, int32_t value) {
     if (PANELS *p = panels(); p && p->trigger_key_event) p->trigger_key_event(event_id, static_cast<uint32_t>(value));
 }

@@ -2,6 +2,7 @@
 // truncation included, over the values where a hand-written formatter goes wrong.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -54,7 +55,10 @@ const std::vector<double> kNumbers = {
     kInf, -kInf, kNaN, -kNaN, 124000.0, 37.0, -12.75,
     // where the digit count changes, and the wholes next to the 64-bit limits
     9.0, 10.0, -99.0, 100.0, 999999999.0, 1000000000.0, -9999999999.0, 1e15, 1e18, 9223372036854774784.0,
-    -9223372036854774784.0, -9223372036854777856.0};
+    -9223372036854774784.0, -9223372036854777856.0,
+    // fractions: just off a half, a half next to 2^52, small negatives that round to minus zero
+    0.5000000000000001, 1.4999999999999998, 0.1, -0.1, -0.9, 3.5, -3.5, 1234.5678, 4503599627370495.5,
+    -4503599627370495.5, 4503599627370494.5, 2251799813685247.75, DBL_MIN, -DBL_TRUE_MIN};
 // clang-format on
 const std::vector<int> kInts = {0, 1, -1, 9, 10, -10, 12345, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
 const std::vector<unsigned> kUnsigned = {0u, 1u, 9u, 10u, 2147483647u, 2147483648u, UINT_MAX};
@@ -82,6 +86,28 @@ TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem
             EXPECT_EQ(logic.tail(capacity), "#######") << v << " in " << capacity;
         }
     }
+}
+
+// printf rounds a fraction in the current rounding mode; so must the frame.
+TEST(TextFormats, FractionsRoundAsPrintfRoundsThemInEveryRoundingMode) {
+    const int mode_at_start = std::fegetround();
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const double v : kNumbers) {
+            for (const uint16_t capacity : {uint16_t{1}, uint16_t{2}, uint16_t{32}}) {
+                StringElement logic(capacity);
+                logic.element.source[0].var_value = v;
+                frame::finish_logic_string(&logic.element);
+                const std::string expected = printf_text(capacity + 1, "%.0f", v);
+                EXPECT_EQ(logic.text(), expected) << v << " in " << capacity << ", mode " << mode;
+
+                StringElement s(capacity);
+                frame::set_text(&s.element, "%.0f KG", v);
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, "%.0f KG", v)) << v << " in " << capacity;
+            }
+        }
+    }
+    std::fesetround(mode_at_start);
 }
 
 TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {

@@ -12,8 +12,9 @@ extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable;
 
 namespace frame {
 
-// The panel-services table, or null before the host has filled ImportTable.
-PANELS *panels();
+// The panel-services table, or null before the host has filled ImportTable. Inline: every
+// service a module calls starts here.
+inline PANELS *panels() { return static_cast<PANELS *>(ImportTable.panels.table); }
 
 // Simulator key event; negative values are sent as their 32-bit two's complement.
 void trigger_key_event(uint32_t event_id, int32_t value);
