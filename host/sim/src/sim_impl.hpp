@@ -321,7 +321,16 @@ struct Sim::Impl final : platform::Observer {
         platform::deliver_posted();
         if (options_.record) take_var_changes();
     }
-    void take_var_changes();
+    // The steady case here: nothing the gauge holds changed in its callback.
+    void take_var_changes() {
+        const Gauge *g = current_;
+        if (g && g->watched_generation == snapshot_.generation()) {
+            const detail::VarSpan *span = g->watched.data(), *end = span + g->watched.size();
+            while (span != end && detail::VarSnapshot::same(span->now, span->last, span->count)) ++span;
+            if (span == end) return;
+        }
+        record_var_changes();
+    }
     void record_var_changes();
     void check_text(Element &e, ELEMENT_STRING *s);
     void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);

@@ -62,17 +62,6 @@ void Sim::Impl::register_outside_names() {
     }
 }
 
-// The steady case first: nothing the gauge holds changed in its callback.
-void Sim::Impl::take_var_changes() {
-    const Gauge *g = current_;
-    if (g && g->watched_generation == snapshot_.generation()) {
-        const VarSpan *span = g->watched.data(), *end = span + g->watched.size();
-        while (span != end && VarSnapshot::same(span->now, span->last, span->count)) ++span;
-        if (span == end) return;
-    }
-    record_var_changes();
-}
-
 void Sim::Impl::record_var_changes() {
     auto changed = [this](const VarSlot &s, int32_t last, int32_t now) {
         Record &r = record(Kind::VarChange);
