@@ -12,7 +12,6 @@
 // `resetpf` (0 once reset), `pursertalk` (1, 5), `engtalk` (1), `gateagent` (1); key events 65588,
 // 65820 to 65822, 66695 and 66507/66508 (the add-on's panels, 30000, 32000); keystrokes
 // Shift+Ctrl+C and Shift+Ctrl+V; mouse messages posted into the add-on's panels.
-#include <cmath>
 #include <cstdint>
 
 #include "frame/frame.hpp"
@@ -154,7 +153,7 @@ void clock_step() {
         s.clock_phase == 2 ? frame::truncate(time_of_day.value() - static_cast<double>(s.clock_start_seconds)) : 0;
     if (s.elapsed_seconds < 0) s.elapsed_seconds += kSecondsPerDay;  // the clock passed midnight
     if (s.clock_phase == 2) s.elapsed_minutes = s.elapsed_seconds / 60;
-    s.elapsed_minutes = frame::truncate(std::fmod(static_cast<double>(s.elapsed_minutes), 60.0));
+    s.elapsed_minutes %= 60;  // the remainder with the sign of the minutes, as fmod gives it
     if (s.clock_phase == 2 && s.clock_zeroed == 0) {
         s.elapsed_minutes = 0;
         s.clock_zeroed = 1;
