@@ -6,7 +6,6 @@
 // progress), 130/165/200 (light-off), 905, 783 (the trim element's source).
 // Writes: `checklist`, `green`, `focomm_w`; key events 66507/66508 (1008, 1004), 65595, 65758;
 // clicks on the "Anti-Ice Panel" and the "Air Panel"; keystroke Shift+Ctrl+5.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -215,26 +214,6 @@ void engine_start_tick() {
 
 void after_start_checklist_tick() { run_checklist(phase::after_start, kAfterStartChecklist); }
 
-namespace {
-
-// The logic strings' "%.0f" of the reading. That text is the whole number nearest the reading (with
-// the rounding of the default mode), so a fraction is handed to the frame as that whole number,
-// which the frame writes directly, rather than as itself, which it would leave to the library's
-// floating-point formatting. An exact half (0.5, -2.5) goes as it is, since which way it rounds is
-// the library's own; so do whole numbers, infinities and NaN. A reading in (-0.5, 0) rounds to -0,
-// which is written "-0" as the library writes it.
-void show_reading(ELEMENT_STRING *e) {
-    const double reading = e->source[0].var_value;
-    const double whole = std::rint(reading);
-    const bool fraction = whole != reading && !std::isnan(reading) && std::fabs(reading - whole) != 0.5;
-    if (fraction)
-        frame::set_text(e, "%.0f", whole);
-    else
-        frame::finish_logic_string(e);
-}
-
-}  // namespace
-
 // Its source is token 783; refreshed here so the reading is this tick's whatever the host does
 // with element sources.
 FLOAT64 GAUGE_CALL stab_trim_reading(ELEMENT_STRING *e) {
@@ -242,7 +221,7 @@ FLOAT64 GAUGE_CALL stab_trim_reading(ELEMENT_STRING *e) {
     if (PANELS *p = frame::panels(); p != nullptr && p->lookup_var != nullptr) p->lookup_var(&e->source[0]);
     const float trim = static_cast<float>(e->source[0].var_value);
     s.stab_trim_reading = truncate(static_cast<double>(trim * 10000.0f));
-    show_reading(e);
+    frame::finish_logic_string(e);
     return 0.0;
 }
 

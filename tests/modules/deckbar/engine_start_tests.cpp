@@ -347,9 +347,9 @@ TEST(TrimItem, WaitsWhileTheTrimIsBelowTheTable) {
     crew.sim.tick(1);  // a reading that is not a number is taken as 0 and harms nothing
 }
 
-// The trim host's text is "%.0f" of its reading, written by the gauge for a fraction from the
-// nearest whole number: it must be the library's text for every reading, halves, the signs of
-// zero, the ends of the exact range and what is not a number included.
+// The trim host's text is the logic strings' "%.0f" of its reading, a fraction in flight: the
+// library's text for every reading, halves, the signs of zero, the ends of the exact range and what
+// is not a number included.
 TEST(TrimReading, ShowsTheReadingAsTheLibraryFormatsItWithNoDecimals) {
     const double kInf = std::numeric_limits<double>::infinity();
     const double kBelowHalf = std::nextafter(0.5, 0.0);
