@@ -67,7 +67,7 @@ struct Step {
 template <std::size_t N>
 void run_checklist_lines(int32_t in_phase, const Step (&steps)[N]) {
     for (const Step &s : steps) {
-        if (checklist.get() != in_phase || green.get() != s.green_count || state.flow_step != s.flow) continue;
+        if (green.get() != s.green_count || state.flow_step != s.flow || checklist.get() != in_phase) continue;
         if (s.when != nullptr && !s.when()) continue;
         const char *file = s.file;
         if (s.pick != nullptr) {

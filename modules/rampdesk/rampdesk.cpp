@@ -528,7 +528,7 @@ const Step kDeparturePass[] = {
 
 bool due(const Step &step) {
     const int32_t m = s.minutes_to_departure;
-    return step.start != nullptr && m != 0 && m <= step.at_most &&
+    return m != 0 && m <= step.at_most && step.start != nullptr &&
            (step.prep_entry == kOwnTest || s.prep_step == step.prep_entry) &&
            (step.latch == nullptr || s.*step.latch == 0) && (step.when == nullptr || step.when());
 }
