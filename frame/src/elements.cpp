@@ -337,16 +337,31 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) {
     va_end(args);
 }
 
+void write_text(ELEMENT_STRING *e, const char *text) {
+    if (!e->string) return;
+    if (text) {
+        put_text(e, text);
+        return;
+    }
+    // The library's own text for a null, as set_text gives it. Through a variable the compiler
+    // cannot follow: it rightly warns of a null it can see going to "%s".
+    const char *volatile none = text;
+    std::snprintf(e->string, room_of(e), "%s", none);
+}
+
 void finish_logic_string(ELEMENT_STRING *e) {
     if (!e->string) return;
     const double value = e->source[0].var_value;
-    Writer w(e->string, room_of(e));
-    if (value == 0.0) {  // the usual value, by far: "0" (or "-0")
-        if (std::signbit(value)) w.add('-');
-        w.add('0');
-        w.finish();
+    if (value == 0.0) {  // the usual value, by far: "0" (or "-0"), as much of it as fits
+        char *out = e->string;
+        const std::size_t capacity = e->max_string_length;
+        std::size_t n = 0;
+        if (std::signbit(value) && n < capacity) out[n++] = '-';
+        if (n < capacity) out[n++] = '0';
+        out[n] = '\0';
         return;
     }
+    Writer w(e->string, room_of(e));
     if (add_fixed(w, value, 0)) {
         w.finish();
         return;

@@ -145,6 +145,10 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
                 EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
                 EXPECT_EQ(s.tail(capacity), "#######");
             }
+            StringElement written(capacity);
+            frame::write_text(&written.element, v);
+            EXPECT_EQ(written.text(), printf_text(capacity + 1, "%s", v)) << v << " in " << capacity;
+            EXPECT_EQ(written.tail(capacity), "#######");
             StringElement shown(capacity);
             frame::show_text(&shown.element, v);
             EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%s", v)) << v << " in " << capacity;
@@ -167,6 +171,9 @@ TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
     const char *volatile format = "%s";
     frame::set_text(&s.element, format, none);
     EXPECT_EQ(s.text(), printf_text(17, format, none));
+    frame::set_text(&s.element, "FEET");
+    frame::write_text(&s.element, none);
+    EXPECT_EQ(s.text(), printf_text(17, format, none));
     const char *volatile framed = "<%s>";
     frame::set_text(&s.element, framed, none);
     EXPECT_EQ(s.text(), printf_text(17, framed, none));
@@ -182,6 +189,7 @@ TEST(TextFormats, AnElementWithoutABufferIsLeftAlone) {
     frame::set_text(&e, "%s", "TAXI");
     frame::set_text(&e, "%d", 5);
     frame::set_text(&e, "%.0f KG", 5.0);
+    frame::write_text(&e, "TAXI");
     frame::show_text(&e, "TAXI");
     frame::show_number(&e, 5);
     frame::show_unsigned(&e, 5u);

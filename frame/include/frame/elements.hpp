@@ -155,6 +155,9 @@ inline void set_bright(ELEMENT_HEADER *e, bool bright) {
 
 // Writes formatted text into the element's host-provided buffer, never past its capacity.
 void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The same as set_text(e, "%s", text), without a format to read or variable arguments to take:
+// for the panels' many bare texts, where those are most of the cost.
+void write_text(ELEMENT_STRING *e, const char *text);
 
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
 // (or the format given).
