@@ -1,16 +1,21 @@
-// Fails when a steady-state update of the whole suite allocates on the heap.
+// Fails when a steady-state update of the whole suite allocates on the heap: the suite alone, and
+// with the reacting aircraft of the default flight, which flies at every update.
 #include <cstdio>
 
 #include "alloc_counter.hpp"
 #include "suite.hpp"
 
 int main() {
-    auto sim = crew::bench::loaded_suite();
-    constexpr int kUpdates = 2000;
-    const auto before = crew::bench::allocations();
-    sim->tick(kUpdates);
-    const auto allocated = crew::bench::allocations() - before;
-    std::printf("%zu gauges, %d updates: %llu heap allocations\n", sim->loaded().size(), kUpdates,
-                static_cast<unsigned long long>(allocated));
-    return allocated == 0 ? 0 : 1;
+    int rc = 0;
+    for (const bool aircraft : {false, true}) {
+        auto sim = crew::bench::loaded_suite(true, aircraft);
+        constexpr int kUpdates = 2000;
+        const auto before = crew::bench::allocations();
+        sim->tick(kUpdates);
+        const auto allocated = crew::bench::allocations() - before;
+        std::printf("%zu gauges%s, %d updates: %llu heap allocations\n", sim->loaded().size(),
+                    aircraft ? " and the aircraft" : "", kUpdates, static_cast<unsigned long long>(allocated));
+        if (allocated != 0) rc = 1;
+    }
+    return rc;
 }

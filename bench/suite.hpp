@@ -7,6 +7,7 @@
 #include "crew/sim.hpp"
 
 namespace crew::bench {
-// recording false: the host records and compares nothing (the gauges' own cost).
-std::unique_ptr<Sim> loaded_suite(bool recording = true);
+// recording false: the host records and compares nothing (the gauges' own cost). aircraft: the
+// reacting aircraft answers the crew, as in the default flight.
+std::unique_ptr<Sim> loaded_suite(bool recording = true, bool aircraft = false);
 }  // namespace crew::bench

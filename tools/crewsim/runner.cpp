@@ -262,26 +262,35 @@ private:
     // Prints and writes the records the trace gained since the last call. Once streamed, a record
     // is kept only while the next expectation or a failure's context may still read it, so a run
     // of any length holds a bounded trace; a live session reads the whole trace and keeps it.
+    // Called after every update, which mostly adds no record: a quiet run prints nothing between
+    // the steps, so it has nothing to flush unless records went to the trace file.
     void stream() {
-        const Trace &trace = sim_->trace();
-        lines_.clear();
-        for (; streamed_ < sim_->mark(); ++streamed_) {
-            const Record &r = trace[streamed_ - sim_->trace_start()];
-            if (!settings_.quiet) transcript_->add(r, lines_);
-            if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
-            if (voices_) voices_->add(r, streamed_);
+        const std::size_t end = sim_->mark();
+        const bool fresh = streamed_ < end;
+        if (fresh) {
+            const Trace &trace = sim_->trace();
+            const std::size_t start = sim_->trace_start();
+            lines_.clear();
+            for (; streamed_ < end; ++streamed_) {
+                const Record &r = trace[streamed_ - start];
+                if (!settings_.quiet) transcript_->add(r, lines_);
+                if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
+                if (voices_) voices_->add(r, streamed_);
+            }
         }
         if (!settings_.live) {
             const std::size_t context = static_cast<std::size_t>(std::max(0, settings_.context_lines));
-            const std::size_t end = sim_->mark();
             sim_->forget_trace_before(std::min(expect_mark_, end > context ? end - context : 0));
         }
-        // A run of clicks is folded within one step.
-        if (!settings_.quiet) {
-            transcript_->flush(lines_);
-            for (const std::string &line : lines_) out_ << line << '\n';
-        }
         if (settings_.timeline) sample();
+        if (settings_.quiet) {
+            if (fresh && trace_file_.is_open()) trace_file_.flush();
+            return;
+        }
+        // A run of clicks is folded within one step.
+        if (!fresh) lines_.clear();
+        transcript_->flush(lines_);
+        for (const std::string &line : lines_) out_ << line << '\n';
         out_.flush();
         if (trace_file_.is_open()) trace_file_.flush();
     }

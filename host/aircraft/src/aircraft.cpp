@@ -86,6 +86,8 @@ const Switch *switch_at(std::string_view window, int32_t x, int32_t y) {
     return nullptr;
 }
 
+std::size_t index_of(const Switch &s) { return static_cast<std::size_t>(&s - kSwitches); }
+
 constexpr uint32_t kLeftDown = 0x201, kLeftUp = 0x202, kRightDown = 0x204, kRightUp = 0x205;
 
 // ---------------------------------------------------------------------------------------------
@@ -234,6 +236,43 @@ double wrap_heading(double h) {
 
 constexpr double kFlapPerDetent = 16383.0 / 5.0;
 
+// The readings publish() writes at every update, by their place in its table (the switches'
+// readings follow them, in the switch table's order). Engines: start progress (642, 661, 680),
+// light-off (130, 165, 200) and the running reading the shutdown waits on (638, 657, 676).
+// clang-format off
+enum Published : std::size_t {
+    kHour, kSecond, kTimeOfDay, kLocaliser, kGlideslope,
+    kOnGround, kAirspeed, kAltitude, kPitch, kHeading,
+    kThrustReading, kParkingBrakeReading, kFlapReading, kGear, kVerticalSpeed,
+    kSpoilersReading, kReverser, kTrim, kGroundSpeed,
+    kProgress, kLightOff = kProgress + 3, kRunning = kLightOff + 3,  // engines 1, 2, 3 each
+    kPublishedCount = kRunning + 3,
+};
+
+constexpr int kPublishedTokens[kPublishedCount] = {
+    token::clock_hour, token::clock_second, token::time_of_day, token::localiser, token::glideslope,
+    token::on_ground, token::airspeed, token::altitude, token::pitch, token::heading,
+    token::thrust, token::parking_brake, token::flap_handle, token::gear, token::vertical_speed,
+    token::spoilers_armed, token::reverser, token::trim, token::ground_speed,
+    642, 661, 680,  130, 165, 200,  638, 657, 676,
+};
+// clang-format on
+
+// Every place of the table has its token (a short list would leave zeros), each token once.
+constexpr bool published_once() {
+    for (std::size_t i = 0; i < kPublishedCount; ++i) {
+        if (kPublishedTokens[i] <= 0) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (kPublishedTokens[j] == kPublishedTokens[i]) return false;
+        for (const Switch &s : kSwitches)
+            if (s.reading == kPublishedTokens[i]) return false;
+    }
+    return true;
+}
+static_assert(published_once());
+
+constexpr const char *kHotStates[] = {"PARKING BRAKE", "GEAR HANDLE", "FLAP HANDLE", "THRUST", "SPOILERS ARMED"};
+
 }  // namespace
 
 Aircraft::Aircraft(Start start) : start_(start) {
@@ -244,14 +283,41 @@ Aircraft::Aircraft(Start start) : start_(start) {
     states_["PARKING BRAKE"] = 0;
     states_["GEAR HANDLE"] = 1;
     states_["FLAP HANDLE"] = 0;
+    for (const int id : kPublishedTokens) readings_.emplace_back(id, 0.0);
+    for (const Switch &s : kSwitches)
+        if (s.reading != 0) readings_.emplace_back(s.reading, 0.0);
     publish();
 }
 
-void Aircraft::set_state(const std::string &name, int32_t value, const char *where) {
+void Aircraft::bind() {
+    for (int h = 0; h < kHotCount; ++h) {
+        auto it = states_.find(std::string_view(kHotStates[h]));
+        bound_.state[h] = it == states_.end() ? nullptr : &it->second;
+    }
+    bound_.switch_position.clear();
+    bound_.switch_reading.clear();
+    for (const Switch &s : kSwitches) {
+        bound_.switch_position.push_back(&switches_[key_of(s)]);
+        if (s.reading != 0) bound_.switch_reading.push_back(bound_.switch_position.back());
+    }
+    bound_.valid = true;
+}
+
+int32_t &Aircraft::switch_position(std::size_t index) {
+    if (!bound_.valid) bind();
+    return *bound_.switch_position[index];
+}
+
+void Aircraft::set_state(std::string_view name, int32_t value, const char *where) {
     auto it = states_.find(name);
     if (it != states_.end() && it->second == value) return;
-    states_[name] = value;
-    changes_.push_back({where, name, value});
+    if (it == states_.end()) {
+        states_.emplace(std::string(name), value);
+        bound_.valid = false;  // the new state may be a hot one
+    } else {
+        it->second = value;
+    }
+    changes_.push_back({where, std::string(name), value});
 }
 
 int32_t Aircraft::state(std::string_view name) const {
@@ -270,9 +336,12 @@ std::vector<Change> Aircraft::take_changes() { return std::exchange(changes_, {}
 std::vector<Miss> Aircraft::take_misses() { return std::exchange(misses_, {}); }
 
 double Aircraft::reading(int id) const {
-    auto it = readings_.find(id);
-    return it == readings_.end() ? 0.0 : it->second;
+    for (const auto &[token, value] : readings_)
+        if (token == id) return value;
+    return 0.0;
 }
+
+std::map<int, double> Aircraft::readings() const { return {readings_.begin(), readings_.end()}; }
 
 // ---------------------------------------------------------------------------------------------
 // What the crew sends
@@ -308,8 +377,7 @@ std::optional<std::string> Aircraft::mouse(std::string_view window, uint32_t mes
         misses_.push_back({std::string(window), message, x, y});
         return std::nullopt;
     }
-    const std::string key = key_of(*s);
-    int32_t &pos = switches_[key];
+    int32_t &pos = switch_position(index_of(*s));
     const int32_t before = pos;
     switch (s->kind) {
     case SwitchKind::Toggle:
@@ -323,7 +391,7 @@ std::optional<std::string> Aircraft::mouse(std::string_view window, uint32_t mes
         break;
     case SwitchKind::Guarded:
         if (down) {
-            int32_t &guard = guards_[key];
+            int32_t &guard = guards_[key_of(*s)];
             if (guard == 0) {
                 guard = 1;
             } else {
@@ -391,7 +459,7 @@ void Aircraft::engines(int32_t crew_phase, int32_t green, double dt) {
     if (crew_phase == phase::engine_start && green >= 1) start(2);
     if (crew_phase == phase::engine_start && green >= 2) start(0);
     if (crew_phase == phase::after_start_flow) start(1);
-    const bool cut = crew_phase == phase::parking && state("PARKING BRAKE") == 1 && stopped_ticks_ > 72;
+    const bool cut = crew_phase == phase::parking && hot(kParkingBrake) == 1 && stopped_ticks_ > 72;
     for (int i = 0; i < 3; ++i) {
         Engine &e = engines_[i];
         if (cut && e.running != 0) {
@@ -415,15 +483,15 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
         std::count_if(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 2; }));
 
     // The gear follows its handle over ten seconds; the flap reading is the handle's.
-    gear_ = approach(gear_, state("GEAR HANDLE") == 1 ? 1.0 : 0.0, kUpdateSeconds / 10.0);
-    flap_detent_ = std::max(0, state("FLAP HANDLE"));
+    gear_ = approach(gear_, hot(kGearHandle) == 1 ? 1.0 : 0.0, kUpdateSeconds / 10.0);
+    flap_detent_ = std::max(0, hot(kFlapHandle));
     flap_reading_ = flap_detent_ * kFlapPerDetent;  // the handle's reading: it is where it was put
 
     // The captain's parking brake: released once the tug holds the aircraft and before taxiing out,
     // set again when the push has stopped and at the gate, released once the chocks are in.
     const bool stopped = std::fabs(ground_speed_) < 0.05 && std::fabs(push_speed_) < 0.05;
     stopped_ticks_ = stopped ? stopped_ticks_ + 1 : 0;
-    const int32_t brake = state("PARKING BRAKE");
+    const int32_t brake = hot(kParkingBrake);
     // The pushback, step by step: 0 waiting, 1 released for the push, 2 pushed, 3 set again.
     int32_t &push_step = captain_brake_done_;
     if (push_step == 0 && brake == 1 && tug_.connected == 1 && tug_.mode == kHeld) {
@@ -449,10 +517,10 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
         set_state("PARKING BRAKE", 0, "captain");
 
     // After takeoff, once the first officer has taken the first step up, the captain retracts the rest.
-    if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && state("FLAP HANDLE") > 0)
+    if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && hot(kFlapHandle) > 0)
         set_state("FLAP HANDLE", 0, "captain");
     // Clear of the runway, he retracts them all.
-    if (crew_phase == phase::after_landing && phase_ticks_ > 36 && state("FLAP HANDLE") > 0)
+    if (crew_phase == phase::after_landing && phase_ticks_ > 36 && hot(kFlapHandle) > 0)
         set_state("FLAP HANDLE", 0, "captain");
 
     // Speed: on the ground the aircraft rolls only when the brake is off and two engines run.
@@ -460,7 +528,7 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
     if (crew_phase == phase::final_approach || crew_phase == phase::decision)
         target = std::min(target, approach_speed(flap_detent_)) + (crew_phase == phase::final_approach ? 30.0 : 0.0);
     if (crew_phase == phase::takeoff && autothrust_ == 0) target = 0.0;
-    const bool can_roll = state("PARKING BRAKE") != 1 && running >= 2;
+    const bool can_roll = hot(kParkingBrake) != 1 && running >= 2;
     if (on_ground_ == 1 && !can_roll) target = 0.0;
     double rate_kt = 2.0;  // knots per second
     if (on_ground_ == 1) rate_kt = crew_phase == phase::takeoff ? 3.0 : crew_phase == phase::rollout ? 3.5 : 1.5;
@@ -519,7 +587,7 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
 
     // Thrust: idle with engines running, takeoff thrust on the autothrust command, the first
     // officer's thrust steps on top.
-    const int32_t steps = std::max(0, state("THRUST"));
+    const int32_t steps = std::max(0, hot(kThrust));
     thrust_ = running > 0 ? 5000.0 : 0.0;
     if (autothrust_ == 1 || (on_ground_ == 0 && crew_phase <= phase::after_takeoff)) thrust_ = 15000.0;
     thrust_ += steps * 3000.0;
@@ -547,7 +615,7 @@ void Aircraft::push(double dt) {
         } else {
             tug_.mode = kHeld;
         }
-    } else if (toggles == 0 && tug_.connected && tug_.mode == kHeld && state("PARKING BRAKE") != 1) {
+    } else if (toggles == 0 && tug_.connected && tug_.mode == kHeld && hot(kParkingBrake) != 1) {
         tug_.mode = kPushing;
     }
 
@@ -567,39 +635,38 @@ void Aircraft::push(double dt) {
 }
 
 void Aircraft::publish() {
+    if (!bound_.valid) bind();
     const double agl = altitude_ - start_.field_elevation;
     const bool approaching =
         (phase_ == phase::approach || phase_ == phase::final_approach || phase_ == phase::decision) &&
         on_ground_ == 0 && agl < 4000.0;
-    readings_[token::clock_hour] = std::floor(time_of_day_ / 3600.0);
-    readings_[token::clock_second] = std::fmod(std::floor(time_of_day_), 60.0);
-    readings_[token::time_of_day] = time_of_day_;
-    readings_[token::localiser] = approaching ? 20.0 + agl / 100.0 : 0.0;
-    readings_[token::glideslope] = approaching ? 10.0 + agl / 100.0 : 0.0;
-    readings_[token::on_ground] = on_ground_;
-    readings_[token::airspeed] = ias_;
-    readings_[token::altitude] = altitude_;
-    readings_[token::pitch] = on_ground_ ? 0.0 : std::clamp(-2.0 - vs_fps_ / 4.0, -15.0, 5.0);
-    readings_[token::heading] = heading_;
-    readings_[token::thrust] = thrust_;
-    readings_[token::parking_brake] = state("PARKING BRAKE") == 1 ? 1.0 : 0.0;
-    readings_[token::flap_handle] = flap_reading_;
-    readings_[token::gear] = gear_;
-    readings_[token::vertical_speed] = vs_fps_;
-    readings_[token::spoilers_armed] = state("SPOILERS ARMED") == 1 ? 1.0 : 0.0;
-    readings_[token::reverser] = reverser_;
-    readings_[token::trim] = 0.05;
-    readings_[token::ground_speed] = std::fabs(ground_speed_);
-    for (const Switch &s : kSwitches)
-        if (s.reading != 0) readings_[s.reading] = switches_[key_of(s)];
-    // Engines: start progress (642, 661, 680), light-off (130, 165, 200) and the running reading
-    // the shutdown waits on (638, 657, 676).
-    constexpr int kProgress[] = {642, 661, 680}, kLightOff[] = {130, 165, 200}, kRunning[] = {638, 657, 676};
-    for (int i = 0; i < 3; ++i) {
+    auto out = [&](std::size_t at) -> double & { return readings_[at].second; };
+    out(kHour) = std::floor(time_of_day_ / 3600.0);
+    out(kSecond) = std::fmod(std::floor(time_of_day_), 60.0);
+    out(kTimeOfDay) = time_of_day_;
+    out(kLocaliser) = approaching ? 20.0 + agl / 100.0 : 0.0;
+    out(kGlideslope) = approaching ? 10.0 + agl / 100.0 : 0.0;
+    out(kOnGround) = on_ground_;
+    out(kAirspeed) = ias_;
+    out(kAltitude) = altitude_;
+    out(kPitch) = on_ground_ ? 0.0 : std::clamp(-2.0 - vs_fps_ / 4.0, -15.0, 5.0);
+    out(kHeading) = heading_;
+    out(kThrustReading) = thrust_;
+    out(kParkingBrakeReading) = hot(kParkingBrake) == 1 ? 1.0 : 0.0;
+    out(kFlapReading) = flap_reading_;
+    out(kGear) = gear_;
+    out(kVerticalSpeed) = vs_fps_;
+    out(kSpoilersReading) = hot(kSpoilersArmed) == 1 ? 1.0 : 0.0;
+    out(kReverser) = reverser_;
+    out(kTrim) = 0.05;
+    out(kGroundSpeed) = std::fabs(ground_speed_);
+    std::size_t at = kPublishedCount;
+    for (const int32_t *position : bound_.switch_reading) out(at++) = *position;
+    for (std::size_t i = 0; i < 3; ++i) {
         const Engine &e = engines_[i];
-        readings_[kProgress[i]] = e.progress;
-        readings_[kLightOff[i]] = e.progress > 0.6 ? 17000.0 : 0.0;
-        readings_[kRunning[i]] = e.progress * 5000.0;
+        out(kProgress + i) = e.progress;
+        out(kLightOff + i) = e.progress > 0.6 ? 17000.0 : 0.0;
+        out(kRunning + i) = e.progress * 5000.0;
     }
 }
 

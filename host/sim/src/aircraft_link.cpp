@@ -15,7 +15,7 @@ using namespace detail;
 void Sim::Impl::start_aircraft() {
     if (!options_.aircraft) return;
     aircraft_ = std::make_unique<aircraft::Aircraft>();
-    for (const auto &[id, value] : aircraft_->readings()) tokens_.set(id, value);
+    for (const auto &[id, value] : aircraft_->published()) tokens_.set(id, value);
 }
 
 void Sim::Impl::update_aircraft() {
@@ -25,7 +25,7 @@ void Sim::Impl::update_aircraft() {
         return s && s->ptr ? *s->ptr : 0;
     };
     aircraft_->update(value_of("checklist"), value_of("green"));
-    for (const auto &[id, value] : aircraft_->readings()) tokens_.set(id, value);
+    for (const auto &[id, value] : aircraft_->published()) tokens_.set(id, value);
     aircraft_records();
 }
 

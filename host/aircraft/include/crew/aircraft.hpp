@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace crew::aircraft {
@@ -90,7 +92,10 @@ public:
     void update(int32_t crew_phase, int32_t green);
 
     double reading(int id) const;  // 0 for a token the aircraft does not answer
-    const std::map<int, double> &readings() const { return readings_; }
+    // Every reading it answers, each token once, in a fixed order: what the host copies into its
+    // tokens at every update.
+    std::span<const std::pair<int, double>> published() const { return readings_; }
+    std::map<int, double> readings() const;  // the same, by token
 
     // Changes and misses since the last take, in order.
     std::vector<Change> take_changes();
@@ -116,7 +121,33 @@ private:
         int32_t direction = 0;   // while turning: -1 left, 1 right
     };
 
-    void set_state(const std::string &name, int32_t value, const char *where);
+    // The states the update reads every time, by their place in the cache below.
+    enum Hot : int { kParkingBrake, kGearHandle, kFlapHandle, kThrust, kSpoilersArmed, kHotCount };
+
+    // Where the update reads and writes the hot states and the switches' positions: pointers into
+    // the maps, whose nodes never move while their key stays (no key is ever erased). A copy would
+    // point into the other object's maps, so a copy starts unbound; a state the map gains unbinds
+    // it too (a hot state may be the new one). bind() fills it again.
+    struct Bound {
+        bool valid = false;
+        const int32_t *state[kHotCount] = {};
+        std::vector<int32_t *> switch_position;       // by index in the switch table
+        std::vector<const int32_t *> switch_reading;  // the switches with a reading, in the table's order
+        Bound() = default;
+        Bound(const Bound &) {}
+        Bound &operator=(const Bound &) {
+            valid = false;
+            return *this;
+        }
+    };
+    void bind();
+    int32_t hot(Hot h) {
+        if (!bound_.valid) bind();
+        return bound_.state[h] ? *bound_.state[h] : -1;
+    }
+    int32_t &switch_position(std::size_t index);
+
+    void set_state(std::string_view name, int32_t value, const char *where);
     void fly(int32_t crew_phase, int32_t green);
     void push(double dt);
     void engines(int32_t crew_phase, int32_t green, double dt);
@@ -126,7 +157,7 @@ private:
     std::map<std::string, int32_t, std::less<>> switches_;  // "window/name" -> position
     std::map<std::string, int32_t, std::less<>> guards_;    // guarded switches: 1 guard open
     std::map<std::string, int32_t, std::less<>> states_;
-    std::map<int, double> readings_;
+    std::vector<std::pair<int, double>> readings_;  // see published()
     std::vector<Change> changes_;
     std::vector<Miss> misses_;
     Tug tug_;
@@ -145,6 +176,7 @@ private:
     int32_t autothrust_ = 0;     // the takeoff roll waits for the autothrust command
     int32_t stopped_ticks_ = 0;  // updates at a standstill, for the captain's brake
     int32_t captain_brake_done_ = 0;
+    Bound bound_;
 };
 
 }  // namespace crew::aircraft
