@@ -138,16 +138,30 @@ public:
     // A text up to its terminator, or as much as there is room for; never read further. Most
     // panel texts are a few characters: those go byte by byte, a long one's rest to the library.
     void add_text(const char *text) {
+        constexpr std::size_t kQuick = 16;
         std::size_t left = this->left();
-        const std::size_t quick = left < 16 ? left : 16;
         std::size_t i = 0;
-        for (; i < quick; ++i) {
-            const char c = text[i];
-            if (c == '\0') break;
-            at_[i] = c;
+        if (left >= kQuick) {
+            // Room for all of the quick part: each character goes over with no bound to test, a
+            // terminator too (finish() writes it there again).
+            for (; i < kQuick; ++i) {
+                const char c = text[i];
+                at_[i] = c;
+                if (c == '\0') {
+                    at_ += i;
+                    return;
+                }
+            }
+        } else {
+            for (; i < left; ++i) {
+                const char c = text[i];
+                if (c == '\0') break;
+                at_[i] = c;
+            }
+            at_ += i;
+            return;
         }
         at_ += i;
-        if (i < quick || i == left) return;
         left -= i;
         const std::size_t rest = strnlen(text + i, left);
         std::memcpy(at_, text + i, rest);
