@@ -230,6 +230,22 @@ TEST(VarChanges, WrittenThroughABindingAreTheBindersAndTheOwnersNextWriteIsTheOw
     EXPECT_EQ(sim.var("checklist"), 40);
 }
 
+// The host compares after each callback only what the gauge was handed; a write elsewhere is
+// still found at the end of the gauge's update, and is the gauge's.
+TEST(VarChanges, WrittenWhereTheGaugeHoldsNoBindingAreStillTheGaugesByTheEndOfItsUpdate) {
+    crew::Sim sim(fixtures({"mis_stray_write"}));
+    const auto mark = sim.mark();
+    sim.tick(2);
+    const auto changes = of_kind(sim, crew::Kind::VarChange, mark);
+    ASSERT_EQ(changes.size(), 2u);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].module, "mis_stray_write");
+        EXPECT_EQ(changes[i].text, "eai");
+        EXPECT_EQ(changes[i].value, static_cast<int32_t>(i) + 1);
+    }
+    EXPECT_EQ(sim.var("eai"), 2);
+}
+
 TEST(VarChanges, AreAttributedToTheModuleWhoseCallbackMadeThemAndToNobodyForTheUser) {
     auto options = fixtures({"fx_a", "fx_b"});
     options.open = {30000};

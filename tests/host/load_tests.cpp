@@ -76,6 +76,8 @@ TEST(Loading, NotesEachWayALoadedGaugeMisbehaves) {
         {"mis_repeated_name", {"mis_repeated_name: mouse-area names are empty or repeated"}},
         {"mis_wrong_type",    {"mis_wrong_type: 'mis_wrong_type_var' registered with type 1, not 19"}},
         {"mis_long_font",     {"mis_long_font: string element 1 has no font name of at most 31 characters"}},
+        {"mis_stray_write",   {"mis_stray_write: 'eai' changed in a callback of mis_stray_write, which was never "
+                               "handed its address"}},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -332,6 +332,16 @@ struct Sim::Impl final : platform::Observer {
         record_var_changes();
     }
     void record_var_changes();
+    // At the end of every service of a gauge (its update with the element callbacks, draw, click,
+    // install, initialise, kill): every variable, held or not, so that a write the held-variable
+    // compare cannot see (through an address the gauge was never handed) is still the gauge's, and
+    // noted as a fault. The steady case is one compare of each run.
+    void sweep_var_changes() {
+        if (!options_.record) return;
+        for (const detail::VarSpan &run : snapshot_.runs())
+            if (!detail::VarSnapshot::same(run.now, run.last, run.count)) return record_stray_changes();
+    }
+    void record_stray_changes();
     void check_text(Element &e, ELEMENT_STRING *s);
     void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);
     void image_change(Element &e);
@@ -375,6 +385,7 @@ struct Sim::Impl final : platform::Observer {
             platform::set_current_module(g.name);
         }
         ~Enter() {
+            impl_.sweep_var_changes();
             impl_.current_ = previous_;
             platform::set_current_module(previous_ ? std::string_view(previous_->name) : std::string_view());
         }

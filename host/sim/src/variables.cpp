@@ -81,6 +81,19 @@ void Sim::Impl::record_var_changes() {
     snapshot_.take_changes(g->watched, changed);
 }
 
+void Sim::Impl::record_stray_changes() {
+    Gauge *g = current_;
+    snapshot_.take_changes(snapshot_.runs(), [this, g](const VarSlot &s, int32_t last, int32_t now) {
+        Record &r = record(Kind::VarChange);
+        r.text = s.name;
+        r.id = last;
+        r.value = now;
+        if (g)
+            problem(
+                fmt::format("'{}' changed in a callback of {}, which was never handed its address", s.name, g->name));
+    });
+}
+
 void VarSnapshot::add(VarSlot *s) {
     slots_.push_back(s);
     ptrs_.push_back(s->ptr);
