@@ -231,18 +231,19 @@ TEST(VarChanges, WrittenThroughABindingAreTheBindersAndTheOwnersNextWriteIsTheOw
 }
 
 // The host compares after each callback only what the gauge was handed; a write elsewhere is
-// still found at the end of the gauge's update, and is the gauge's.
-TEST(VarChanges, WrittenWhereTheGaugeHoldsNoBindingAreStillTheGaugesByTheEndOfItsUpdate) {
+// still found at the end of the update, and noted.
+TEST(VarChanges, WrittenWhereNoGaugeHoldsABindingAreStillFoundByTheEndOfTheUpdate) {
     crew::Sim sim(fixtures({"mis_stray_write"}));
     const auto mark = sim.mark();
     sim.tick(2);
     const auto changes = of_kind(sim, crew::Kind::VarChange, mark);
     ASSERT_EQ(changes.size(), 2u);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        EXPECT_EQ(changes[i].module, "mis_stray_write");
         EXPECT_EQ(changes[i].text, "eai");
         EXPECT_EQ(changes[i].value, static_cast<int32_t>(i) + 1);
     }
+    EXPECT_EQ(changes[1].update, changes[0].update + 1) << "found in the update that made it";
+    EXPECT_EQ(problems(sim, mark).size(), 2u);
     EXPECT_EQ(sim.var("eai"), 2);
 }
 

@@ -76,8 +76,7 @@ TEST(Loading, NotesEachWayALoadedGaugeMisbehaves) {
         {"mis_repeated_name", {"mis_repeated_name: mouse-area names are empty or repeated"}},
         {"mis_wrong_type",    {"mis_wrong_type: 'mis_wrong_type_var' registered with type 1, not 19"}},
         {"mis_long_font",     {"mis_long_font: string element 1 has no font name of at most 31 characters"}},
-        {"mis_stray_write",   {"mis_stray_write: 'eai' changed in a callback of mis_stray_write, which was never "
-                               "handed its address"}},
+        {"mis_stray_write",   {": 'eai' changed in this update's callbacks, by a gauge never handed its address"}},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -160,11 +160,14 @@ std::vector<Gauge *> Sim::Impl::reload(Gauge &target) {
 void Sim::Impl::tick_once() {
     platform::set_update(updates_);
     update_aircraft();
+    sweep_each_service_ = false;
     for (auto &g : gauges_)
         if (g->phase == Phase::Running) update(*g);
     for (auto &g : gauges_)
         if (g->phase == Phase::Running && g->window >= 0 && windows_[static_cast<std::size_t>(g->window)].open)
             draw(*g);
+    sweep_each_service_ = true;
+    sweep_var_changes();
     // The simulated windows have handled what was posted to them (it is in the trace).
     platform::discard_all_messages();
     ++updates_;

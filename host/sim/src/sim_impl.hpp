@@ -332,10 +332,11 @@ struct Sim::Impl final : platform::Observer {
         record_var_changes();
     }
     void record_var_changes();
-    // At the end of every service of a gauge (its update with the element callbacks, draw, click,
-    // install, initialise, kill): every variable, held or not, so that a write the held-variable
-    // compare cannot see (through an address the gauge was never handed) is still the gauge's, and
-    // noted as a fault. The steady case is one compare of each run.
+    // Every variable, held or not, so that a write the held-variable compare cannot see (through an
+    // address the writer was never handed) is still recorded, and noted as a fault: at the end of a
+    // gauge's install, initialise, kill and click, as that gauge's; at the end of every update, for
+    // all the gauges' updates and draws at once (once per gauge would cost a tenth of the update),
+    // as nobody's. The steady case is one compare of each run.
     void sweep_var_changes() {
         if (!options_.record) return;
         for (const detail::VarSpan &run : snapshot_.runs())
@@ -385,7 +386,7 @@ struct Sim::Impl final : platform::Observer {
             platform::set_current_module(g.name);
         }
         ~Enter() {
-            impl_.sweep_var_changes();
+            if (impl_.sweep_each_service_) impl_.sweep_var_changes();
             impl_.current_ = previous_;
             platform::set_current_module(previous_ ? std::string_view(previous_->name) : std::string_view());
         }
@@ -436,6 +437,7 @@ struct Sim::Impl final : platform::Observer {
     Record scratch_;               // where records go when not recording
     int64_t updates_ = 0;
     Gauge *current_ = nullptr;
+    bool sweep_each_service_ = true;  // false while an update runs: it sweeps once at its end
     bool started_ = false;
     std::unique_ptr<aircraft::Aircraft> aircraft_;
 };

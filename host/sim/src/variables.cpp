@@ -91,6 +91,9 @@ void Sim::Impl::record_stray_changes() {
         if (g)
             problem(
                 fmt::format("'{}' changed in a callback of {}, which was never handed its address", s.name, g->name));
+        else
+            problem(
+                fmt::format("'{}' changed in this update's callbacks, by a gauge never handed its address", s.name));
     });
 }
 
