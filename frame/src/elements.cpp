@@ -363,6 +363,18 @@ void write_text(ELEMENT_STRING *e, const char *text) {
     std::snprintf(e->string, room_of(e), "%s", none);
 }
 
+void write_number(ELEMENT_STRING *e, int32_t value) {
+    if (e->string) put_signed(e, value);
+}
+
+void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
+    if (!e->string) return;
+    Writer w(e->string, room_of(e));
+    w.add_text(prefix);
+    w.add_signed(value);
+    w.finish();
+}
+
 void finish_logic_string(ELEMENT_STRING *e) {
     if (!e->string) return;
     const double value = e->source[0].var_value;

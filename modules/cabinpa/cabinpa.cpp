@@ -218,26 +218,26 @@ void evacuation_drill_update() {
 
 FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::set_text(e, "%d", s.takeoff_seq);  // the same characters as "%.0f" of the whole number
+    frame::write_number(e, s.takeoff_seq);  // the same characters as "%.0f" of the whole number
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL ride_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::set_text(e, "%s", s.ride_bumpy == 0 ? "SMOOTH" : "BUMPY");
+    frame::write_text(e, s.ride_bumpy == 0 ? "SMOOTH" : "BUMPY");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
     constexpr const char *kTexts[] = {"ON TIME", "EARLY", "LATE"};
     frame::set_bright(&e->header, true);
-    if (s.arrival_time >= 0 && s.arrival_time <= 2) frame::set_text(e, "%s", kTexts[s.arrival_time]);
+    if (s.arrival_time >= 0 && s.arrival_time <= 2) frame::write_text(e, kTexts[s.arrival_time]);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL city_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    if (const char *name = city_name(padest)) frame::set_text(e, "%s", name);
+    if (const char *name = city_name(padest)) frame::write_text(e, name);
     return 0.0;
 }
 

@@ -192,7 +192,7 @@ void housekeeping_tick() {
 // ---- Elements --------------------------------------------------------------------------------
 FLOAT64 GAUGE_CALL phase_display(ELEMENT_STRING *e) {
     frame::show(&e->header);
-    if (const char *text = phase_text()) frame::set_text(e, "%s", text);
+    if (const char *text = phase_text()) frame::write_text(e, text);
     return 0.0;
 }
 
@@ -202,7 +202,7 @@ FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
         pursertalk = 0;
         red = 0;
     }
-    frame::set_text(e, "%s", pursertalk == 99 ? "OPS" : " ");
+    frame::write_text(e, pursertalk == 99 ? "OPS" : " ");
     return 0.0;
 }
 

@@ -333,7 +333,7 @@ void show_if(ELEMENT_STRING *e, bool shown) {
 // Shows the distance computed at the previous tick, then computes it for the next.
 FLOAT64 GAUGE_CALL distance_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    frame::set_text(e, "%d", shown_distance);
+    frame::write_number(e, shown_distance);
     const int32_t steps = settings.push_ticks / kPushTicksStep;
     shown_distance = frame::truncate(steps * (settings.distance_units == kMetres ? 1.5 : 4.92));
     return 0.0;
@@ -342,8 +342,8 @@ FLOAT64 GAUGE_CALL distance_text(ELEMENT_STRING *e) {
 FLOAT64 GAUGE_CALL units_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
     // Constant texts go through "%s", which the frame copies directly instead of formatting.
-    if (settings.distance_units == kMetres) frame::set_text(e, "%s", "METERS");
-    if (settings.distance_units == kFeet) frame::set_text(e, "%s", "FEET");
+    if (settings.distance_units == kMetres) frame::write_text(e, "METERS");
+    if (settings.distance_units == kFeet) frame::write_text(e, "FEET");
     return 0.0;
 }
 
@@ -358,25 +358,25 @@ constexpr const char *kDirectionTexts[] = {
 FLOAT64 GAUGE_CALL direction_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
     const int32_t d = settings.push_direction;
-    if (d >= kRight && d <= kLeft) frame::set_text(e, "%s", kDirectionTexts[d]);
+    if (d >= kRight && d <= kLeft) frame::write_text(e, kDirectionTexts[d]);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL angle_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    frame::set_text(e, "%d", settings.turn_angle);
+    frame::write_number(e, settings.turn_angle);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
     show_if(e, placeholders_shown());
-    frame::set_text(e, "%s", "-----");
+    frame::write_text(e, "-----");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
     show_if(e, true);
-    frame::set_text(e, "%s", ground_panels.value() == 0.0 ? "NA" : " ");
+    frame::write_text(e, ground_panels.value() == 0.0 ? "NA" : " ");
     return 0.0;
 }
 

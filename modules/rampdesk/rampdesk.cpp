@@ -562,37 +562,37 @@ void show_text(ELEMENT_STRING *e, bool shown) {
 
 FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
     const int32_t m = s.minutes_to_departure;
-    frame::set_text(e, "+%d", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
+    frame::write_number(e, "+", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
     show_text(e, ground_ready());
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL state_text(ELEMENT_STRING *e) {
-    frame::set_text(e, "%s", panelstate == 0 ? "COLD-DARK" : "WARM");
+    frame::write_text(e, panelstate == 0 ? "COLD-DARK" : "WARM");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL power_text(ELEMENT_STRING *e) {
-    frame::set_text(e, "%s", extpower == 0 ? "APU" : "EXTERNAL");
+    frame::write_text(e, extpower == 0 ? "APU" : "EXTERNAL");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
-    frame::set_text(e, "%s", ground_unavailable() ? "NA" : " ");
+    frame::write_text(e, ground_unavailable() ? "NA" : " ");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
-    frame::set_text(e, "%s", "-----");
+    frame::write_text(e, "-----");
     show_text(e, ground_unavailable());
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL network_text(ELEMENT_STRING *e) {
-    frame::set_text(e, "%s", vatsim == 0 ? "NO" : "YES");
+    frame::write_text(e, vatsim == 0 ? "NO" : "YES");
     show_text(e, true);
     return 0.0;
 }

@@ -123,6 +123,18 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
             frame::show_number(&shown.element, v);
             EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%d", v)) << v << " in " << capacity;
             EXPECT_EQ(shown.tail(capacity), "#######");
+            StringElement written(capacity);
+            frame::write_number(&written.element, v);
+            EXPECT_EQ(written.text(), printf_text(capacity + 1, "%d", v)) << v << " in " << capacity;
+            EXPECT_EQ(written.tail(capacity), "#######");
+            for (const char *prefix : {"", "+", "FL", "SIXTEEN CHARS..."}) {
+                StringElement prefixed(capacity);
+                frame::write_number(&prefixed.element, prefix, v);
+                const std::string format = std::string(prefix) + "%d";
+                EXPECT_EQ(prefixed.text(), printf_text(capacity + 1, format.c_str(), v))
+                    << format << " " << v << " in " << capacity;
+                EXPECT_EQ(prefixed.tail(capacity), "#######");
+            }
         }
         for (const unsigned v : kUnsigned) {
             for (const char *format : {"%u", "#%u"}) {
@@ -190,6 +202,8 @@ TEST(TextFormats, AnElementWithoutABufferIsLeftAlone) {
     frame::set_text(&e, "%d", 5);
     frame::set_text(&e, "%.0f KG", 5.0);
     frame::write_text(&e, "TAXI");
+    frame::write_number(&e, 5);
+    frame::write_number(&e, "+", 5);
     frame::show_text(&e, "TAXI");
     frame::show_number(&e, 5);
     frame::show_unsigned(&e, 5u);

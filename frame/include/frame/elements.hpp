@@ -158,6 +158,10 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(
 // The same as set_text(e, "%s", text), without a format to read or variable arguments to take:
 // for the panels' many bare texts, where those are most of the cost.
 void write_text(ELEMENT_STRING *e, const char *text);
+// The same as set_text(e, "%d", value), and set_text(e, "<prefix>%d", value) for a prefix holding
+// no '%', without a format to read.
+void write_number(ELEMENT_STRING *e, int32_t value);
+void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
 
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
 // (or the format given).
