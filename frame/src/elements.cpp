@@ -269,12 +269,16 @@ void format_number(char *out, std::size_t room, const char *format, double value
     std::snprintf(out, room, format, value);
 }
 
-// Out of line, so that set_text itself stays a thin dispatcher.
-[[gnu::noinline]] void put_text(ELEMENT_STRING *e, const char *text) {
+// Written in place by write_text and show_text, the panels' busiest callers, which then make no
+// call of their own.
+[[gnu::always_inline]] inline void copy_text(ELEMENT_STRING *e, const char *text) {
     Writer w(e->string, room_of(e));
     w.add_text(text);
     w.finish();
 }
+
+// Out of line, so that set_text itself stays a thin dispatcher.
+[[gnu::noinline]] void put_text(ELEMENT_STRING *e, const char *text) { copy_text(e, text); }
 
 [[gnu::noinline]] void put_signed(ELEMENT_STRING *e, int64_t value) {
     Writer w(e->string, room_of(e));
@@ -354,7 +358,7 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) {
 void write_text(ELEMENT_STRING *e, const char *text) {
     if (!e->string) return;
     if (text) {
-        put_text(e, text);
+        copy_text(e, text);
         return;
     }
     // The library's own text for a null, as set_text gives it. Through a variable the compiler
@@ -375,7 +379,7 @@ void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
     w.finish();
 }
 
-void finish_logic_string(ELEMENT_STRING *e) {
+void finish_logic_value(ELEMENT_STRING *e) {
     if (!e->string) return;
     const double value = e->source[0].var_value;
     if (value == 0.0) {  // the usual value, by far: "0" (or "-0"), as much of it as fits
@@ -419,7 +423,7 @@ namespace frame {
 
 void show_text(ELEMENT_STRING *e, const char *text) {
     set_bright(&e->header, true);
-    if (text && e->string) put_text(e, text);
+    if (text && e->string) copy_text(e, text);
 }
 
 void show_number(ELEMENT_STRING *e, int32_t value) {

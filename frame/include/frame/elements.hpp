@@ -9,6 +9,7 @@
 //   ELEMENT_SLIDER lit = frame::lit_face(&gauge, 5376, frame::next<display>);
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -165,7 +166,18 @@ void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
 
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
 // (or the format given).
-void finish_logic_string(ELEMENT_STRING *e);
+// The usual value by far, +0, is written in place ("0" in a buffer with room for it); every other
+// value, and a buffer without that room, goes to finish_logic_value.
+void finish_logic_value(ELEMENT_STRING *e);
+inline void finish_logic_string(ELEMENT_STRING *e) {
+    char *out = e->string;
+    if (out && e->max_string_length != 0 && std::bit_cast<uint64_t>(e->source[0].var_value) == 0) {
+        out[0] = '0';
+        out[1] = '\0';
+        return;
+    }
+    finish_logic_value(e);
+}
 void finish_logic_string(ELEMENT_STRING *e, const char *format);
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
