@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "crew/aircraft.hpp"
 #include "crew/platform_control.hpp"
@@ -320,6 +323,28 @@ TEST(AircraftClock, RunsTheTimeOfDayHourAndSecond) {
     EXPECT_EQ(a.reading(token::clock_hour), 11.0);
     EXPECT_EQ(a.reading(token::clock_second), 0.0);
     EXPECT_NEAR(a.reading(token::time_of_day), 11.0 * 3600.0, 1e-6);
+}
+
+// The clock's and the headings' remainders are the library's, bit for bit (a sign of zero, a NaN,
+// the values next to each multiple, and those the fast path leaves to the library).
+TEST(AircraftRemainders, AreTheLibrarysFmodBitForBit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const double m : {60.0, 360.0, 86400.0}) {
+        std::vector<double> xs = {0.0, -0.0, tiny, -tiny, 0.5, 1.0, 59.0, 179.999, 1e15, -1e15, 1e300, inf, -inf, nan};
+        for (const double k : {1.0, 2.0, 3.0, 4.0, -1.0, -2.0}) {
+            const double at = k * m;
+            xs.insert(xs.end(), {std::nextafter(at, -inf), at, std::nextafter(at, inf), at + 0.25, at - 0.25});
+        }
+        for (int i = 0; i < 4000; ++i) xs.push_back(-2.0 * m + i * (5.0 * m / 4000.0) + 1.0 / 7.0);
+        for (const double x : xs) {
+            EXPECT_TRUE(same(crew::aircraft::remainder_of(x, m), std::fmod(x, m))) << x << " mod " << m;
+            const double whole = std::floor(x);
+            EXPECT_TRUE(same(crew::aircraft::whole_remainder_60(whole), std::fmod(whole, 60.0))) << whole;
+        }
+    }
 }
 
 TEST(Aircraft, TheSameInputsGiveTheSameReadings) {

@@ -14,6 +14,22 @@
 
 namespace crew::aircraft {
 
+// std::fmod(x, m) for m > 0, the same double, without the library's slow division for the values
+// the update meets: fmod is exact, and so are x - m and x - 2m up to 3m (differences of doubles
+// within a factor of two of each other); the library takes the rest.
+double remainder_of(double x, double m) {
+    if (x >= 0.0 && x < m) return x;
+    if (x >= m && x < 2.0 * m) return x - m;
+    if (x >= 2.0 * m && x < 3.0 * m) return x - 2.0 * m;
+    return std::fmod(x, m);
+}
+
+// std::fmod(n, 60) of a whole number: by the integers where it is a positive one.
+double whole_remainder_60(double n) {
+    if (n >= 1.0 && n < 1e15) return static_cast<double>(static_cast<int64_t>(n) % 60);
+    return std::fmod(n, 60.0);
+}
+
 namespace {
 
 namespace phase = frame::phase;
@@ -212,6 +228,7 @@ constexpr ProfileRow kProfile[] = {
     {phase::rejected_takeoff,   "rejected takeoff", 1,     0,     0,     0,        0,     kRunwayHeading},
 };
 // clang-format on
+static_assert(kProfile[0].phase == phase::final_cockpit_prep, "the row of the phase the aircraft starts in");
 
 // The final approach flies slower with every flap detent.
 double approach_speed(int32_t detent) { return std::max(150.0, 230.0 - 20.0 * detent); }
@@ -224,13 +241,10 @@ double approach(double value, double target, double step) {
 }
 
 // The shorter way round from one heading to another, in degrees (-180 to 180).
-double heading_error(double from, double to) {
-    double d = std::fmod(to - from + 540.0, 360.0) - 180.0;
-    return d;
-}
+double heading_error(double from, double to) { return remainder_of(to - from + 540.0, 360.0) - 180.0; }
 
 double wrap_heading(double h) {
-    h = std::fmod(h, 360.0);
+    h = remainder_of(h, 360.0);
     return h < 0 ? h + 360.0 : h;
 }
 
@@ -433,17 +447,18 @@ void Aircraft::update(int32_t crew_phase, int32_t green) {
         phase_ = crew_phase;
         phase_ticks_ = 0;
         if (crew_phase != phase::takeoff) autothrust_ = 0;
+        // The row follows the phase (the first row is the starting phase's, final cockpit prep).
+        for (std::size_t i = 0; i < std::size(kProfile); ++i)
+            if (kProfile[i].phase == crew_phase) profile_ = static_cast<int32_t>(i);  // unknown: keep the last row
     } else {
         ++phase_ticks_;
     }
-    for (std::size_t i = 0; i < std::size(kProfile); ++i)
-        if (kProfile[i].phase == crew_phase) profile_ = static_cast<int32_t>(i);  // unknown: keep the last row
     engines(crew_phase, green, kUpdateSeconds);
     fly(crew_phase, green);
     push(kUpdateSeconds);
     ++updates_;
     // From the update count, so the clock never drifts from the updates by rounding.
-    time_of_day_ = std::fmod(start_.time_of_day + static_cast<double>(updates_) / 18.0, 86400.0);
+    time_of_day_ = remainder_of(start_.time_of_day + static_cast<double>(updates_) / 18.0, 86400.0);
     publish();
 }
 
@@ -642,7 +657,7 @@ void Aircraft::publish() {
         on_ground_ == 0 && agl < 4000.0;
     auto out = [&](std::size_t at) -> double & { return readings_[at].second; };
     out(kHour) = std::floor(time_of_day_ / 3600.0);
-    out(kSecond) = std::fmod(std::floor(time_of_day_), 60.0);
+    out(kSecond) = whole_remainder_60(std::floor(time_of_day_));
     out(kTimeOfDay) = time_of_day_;
     out(kLocaliser) = approaching ? 20.0 + agl / 100.0 : 0.0;
     out(kGlideslope) = approaching ? 10.0 + agl / 100.0 : 0.0;

@@ -20,11 +20,17 @@ void Sim::Impl::start_aircraft() {
 
 void Sim::Impl::update_aircraft() {
     if (!aircraft_) return;
-    auto value_of = [&](std::string_view name) {
-        const VarSlot *s = slot(name);
-        return s && s->ptr ? *s->ptr : 0;
-    };
-    aircraft_->update(value_of("checklist"), value_of("green"));
+    // A slot leaves vars_ only with snapshot_.remove, which moves the snapshot's generation: slots
+    // found under the same generation are still there. A name not found is looked up again, since
+    // a slot can come without a new generation.
+    AircraftInputs &in = aircraft_inputs_;
+    if (in.generation != snapshot_.generation() || !in.phase || !in.green) {
+        in.phase = slot("checklist");
+        in.green = slot("green");
+        in.generation = snapshot_.generation();
+    }
+    auto value_of = [](const VarSlot *s) { return s && s->ptr ? *s->ptr : 0; };
+    aircraft_->update(value_of(in.phase), value_of(in.green));
     for (const auto &[id, value] : aircraft_->published()) tokens_.set(id, value);
     aircraft_records();
 }

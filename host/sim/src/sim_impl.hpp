@@ -440,6 +440,10 @@ struct Sim::Impl final : platform::Observer {
     bool sweep_each_service_ = true;  // false while an update runs: it sweeps once at its end
     bool started_ = false;
     std::unique_ptr<aircraft::Aircraft> aircraft_;
+    struct AircraftInputs {  // the crew's variables the aircraft reads at every update (aircraft_link.cpp)
+        const VarSlot *phase = nullptr, *green = nullptr;
+        uint64_t generation = ~uint64_t{0};  // snapshot_.generation() when they were looked up
+    } aircraft_inputs_;
 };
 
 }  // namespace crew

@@ -179,4 +179,9 @@ private:
     Bound bound_;
 };
 
+// std::fmod(x, m) for m > 0 and std::fmod(n, 60) of a whole number n: the same doubles, the common
+// cases without the library's division (the update's clock and headings).
+double remainder_of(double x, double m);
+double whole_remainder_60(double n);
+
 }  // namespace crew::aircraft
