@@ -220,31 +220,15 @@ inline void Sim::Impl::run_element(Gauge &, Element &e) {
 
 // The checks of a string element's text after its callback: the buffer is still the host's, not
 // written past its guard, terminated, and what it shows is recorded when it changed. The text as
-// last checked was terminated within the buffer: when the buffer still holds it (and its
-// terminator) and the element is as hidden as it was, every check passes as it did and the text
+// last checked was terminated within the buffer: when the buffer still holds it and its
+// terminator and the element is as hidden as it was, every check passes as it did and the text
 // shown is the same, so only that compare is made.
-namespace {
-// The panel's texts are short: eight bytes at a time, without a library call.
-bool same_text(const char *a, const char *b, std::size_t n) {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-        uint64_t x = 0, y = 0;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
-    }
-    for (; n > 0; --n)
-        if (*a++ != *b++) return false;
-    return true;
-}
-}  // namespace
-
 inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
-    const char *buffer = reinterpret_cast<const char *>(e.buffer.get());
-    uint64_t guard = 0;
-    std::memcpy(&guard, e.buffer.get() + e.capacity + 1, sizeof guard);
+    const unsigned char *buffer = e.buffer.get();
+    const uint64_t guard = word(buffer + e.capacity + 1);
     const bool hidden = (e.header->image_flags & IMAGE_HIDDEN) != 0;
-    if (s->string == buffer && guard == kGuardWord && hidden == e.checked_hidden && buffer[e.checked.size()] == '\0' &&
-        same_text(buffer, e.checked.data(), e.checked.size()))
+    if (s->string == reinterpret_cast<const char *>(buffer) && guard == kGuardWord && hidden == e.checked_hidden &&
+        same_text(buffer, e.checked(), e.checked_size))
         return;
     text_changed(e, s, guard, hidden);
 }
@@ -263,9 +247,12 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool
         problem(fmt::format("string element {} left its text unterminated", e.index));
         buffer[e.capacity] = '\0';
     }
-    e.checked.assign(buffer);  // room for the capacity is reserved at load
+    const std::size_t length = std::strlen(buffer);  // terminated within the capacity now
+    std::memcpy(e.checked(), buffer, length + 1);
+    e.checked_size = static_cast<uint32_t>(length);
     e.checked_hidden = hidden;
-    const std::string_view now = hidden ? std::string_view() : std::string_view(e.checked);
+    const std::string_view now =
+        hidden ? std::string_view() : std::string_view(reinterpret_cast<const char *>(e.checked()), length);
     if (now != e.shown) {
         e.shown.assign(now);
         Record &r = record(Kind::TextChange);

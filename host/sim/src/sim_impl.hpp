@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -66,17 +67,44 @@ enum class Phase { Loaded, Installing, Installed, Initializing, Running, Killing
 struct Element {
     ELEMENT_HEADER *header = nullptr;
     int index = 0;
-    std::unique_ptr<unsigned char[]> buffer;  // strings: capacity + 1 + guard bytes
-    uint32_t capacity = 0;                    // strings: max_string_length
-    std::string shown;                        // strings: text shown after the last callback
-    std::string checked;                      // strings: the buffer's text as last checked (terminated)
-    bool checked_hidden = false;              // strings: hidden when last checked
-    double x = 0, y = 0;                      // sliders
-    int image = -1;                           // icons
-    std::string name;                         // the transcript's name for it (see element_names)
-    int recorded_image = -1;                  // icons and sliders: as last recorded
-    uint32_t recorded_flags = 0;              // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
+    // strings: the text buffer (capacity + 1), the guard bytes, then the buffer's text as last
+    // checked with its terminator, in a room of capacity + 1 + 8 that starts zeroed, so that eight
+    // bytes can be read from it whatever the text's length (see check_text)
+    std::unique_ptr<unsigned char[]> buffer;
+    uint32_t capacity = 0;        // strings: max_string_length
+    uint32_t checked_size = 0;    // strings: the length of the text as last checked
+    std::string shown;            // strings: text shown after the last callback
+    bool checked_hidden = false;  // strings: hidden when last checked
+    unsigned char *checked() const { return buffer.get() + capacity + 1 + kGuardBytes; }
+    static std::size_t buffer_bytes(uint32_t capacity) { return 2 * (std::size_t{capacity} + 1 + kGuardBytes); }
+    double x = 0, y = 0;          // sliders
+    int image = -1;               // icons
+    std::string name;             // the transcript's name for it (see element_names)
+    int recorded_image = -1;      // icons and sliders: as last recorded
+    uint32_t recorded_flags = 0;  // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
 };
+
+inline uint64_t word(const unsigned char *p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether the first n + 1 bytes of a and b (a text and its terminator) are the same, eight bytes at
+// a time with no library call and no exit on the way: whole words, then one that ends at the
+// terminator (overlapping the one before); a text shorter than a word by one word with the bytes
+// past its terminator masked off. Eight bytes must be readable at both whatever n is.
+inline bool same_text(const unsigned char *a, const unsigned char *b, std::size_t n) {
+    const std::size_t m = n + 1;
+    if (m < 8) {
+        const uint64_t mask =
+            std::endian::native == std::endian::little ? (uint64_t{1} << (8 * m)) - 1 : ~uint64_t{0} << (8 * (8 - m));
+        return ((word(a) ^ word(b)) & mask) == 0;
+    }
+    uint64_t diff = word(a + m - 8) ^ word(b + m - 8);
+    for (std::size_t i = 0; i + 8 < m; i += 8) diff |= word(a + i) ^ word(b + i);
+    return diff == 0;
+}
 
 // A stretch of the variable snapshot (see VarSnapshot): variables consecutive in registration
 // order whose integers are consecutive in memory. Its pointers stay valid until the snapshot's
