@@ -1,6 +1,7 @@
 // The rules every panel's elements share: lit face, lamps, logic strings, text, selectors.
 #include "frame/elements.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,9 @@
 namespace frame {
 
 FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider) {
-    const bool lit = lightswitch.get() == 1;
-    if (lit)
-        show(&slider->header);
-    else
-        hide(&slider->header);
-    set_bright(&slider->header, lit);
+    // Shown and bright, or hidden and dim: both flags in one write.
+    const uint32_t flags = slider->header.image_flags & ~(IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
+    slider->header.image_flags = lightswitch.get() == 1 ? flags | IMAGE_USE_BRIGHT : flags | IMAGE_HIDDEN;
     // x and y share this callback; both sources are empty, so the face stays at (0, 0).
     return slider->source_x.var_value;
 }
@@ -194,6 +192,16 @@ public:
 private:
     std::size_t left() const { return static_cast<std::size_t>(last_ - at_); }
     static std::size_t digit_count(uint64_t value) {
+        if (value < 10) return 1;  // the panels' usual number, at once
+        if (value <= UINT32_MAX) {
+            // From the bit width w: t = floor(w log10 2) (1233 / 4096 is log10 2 closely enough
+            // for w <= 32), and a number of w bits has t digits, or t + 1 from 10^t on.
+            static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                                   100000, 1000000, 10000000, 100000000, 1000000000};
+            const auto v = static_cast<uint32_t>(value);
+            const auto t = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);
+            return t + (v >= kPowers[t] ? 1 : 0);
+        }
         std::size_t n = 1;
         // The limit wraps once past 10^19, but only after n reached 20 and the loop ended.
         for (uint64_t limit = 10; n < 20 && value >= limit; limit *= 10) ++n;

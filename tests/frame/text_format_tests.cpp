@@ -60,8 +60,25 @@ const std::vector<double> kNumbers = {
     0.5000000000000001, 1.4999999999999998, 0.1, -0.1, -0.9, 3.5, -3.5, 1234.5678, 4503599627370495.5,
     -4503599627370495.5, 4503599627370494.5, 2251799813685247.75, DBL_MIN, -DBL_TRUE_MIN};
 // clang-format on
-const std::vector<int> kInts = {0, 1, -1, 9, 10, -10, 12345, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
-const std::vector<unsigned> kUnsigned = {0u, 1u, 9u, 10u, 2147483647u, 2147483648u, UINT_MAX};
+// Every place where the digit count changes, and the numbers next to it.
+std::vector<int> ints() {
+    std::vector<int> v = {0, 1, -1, 12345, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+    for (int p = 10; p <= 1000000000; p *= 10) {
+        v.insert(v.end(), {p - 1, p, p + 1, -(p - 1), -p});
+        if (p == 1000000000) break;
+    }
+    return v;
+}
+std::vector<unsigned> unsigned_numbers() {
+    std::vector<unsigned> v = {0u, 1u, 2147483647u, 2147483648u, UINT_MAX, UINT_MAX - 1};
+    for (unsigned p = 10; p <= 1000000000u; p *= 10) {
+        v.insert(v.end(), {p - 1, p, p + 1});
+        if (p == 1000000000u) break;
+    }
+    return v;
+}
+const std::vector<int> kInts = ints();
+const std::vector<unsigned> kUnsigned = unsigned_numbers();
 const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 16, 17, 32, 63};
 
 TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem) {
