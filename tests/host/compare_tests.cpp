@@ -3,6 +3,7 @@
 // at every place.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,28 @@ TEST(TextCompare, SeesEveryChangeOfATextOrItsTerminatorAndNothingPastIt) {
                 const bool same = std::memcmp(c.data(), b.data(), n + 1) == 0;
                 EXPECT_EQ(crew::detail::same_text(c.data(), b.data(), n), same) << n << " at " << at;
                 EXPECT_EQ(crew::detail::same_text(b.data(), c.data(), n), same) << n << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
+    for (uint32_t n = 1; n <= 80; ++n) {
+        std::vector<int32_t> now(n), last(n);
+        for (uint32_t i = 0; i < n; ++i) now[i] = last[i] = static_cast<int32_t>(i * 2654435761u);
+        EXPECT_TRUE(crew::detail::VarSnapshot::same(now.data(), last.data(), n)) << n;
+        if (n >= 8 && crew::detail::VarSnapshot::wide_) {
+            EXPECT_TRUE(crew::detail::VarSnapshot::same_wide(now.data(), last.data(), n)) << n;
+        }
+        for (uint32_t at = 0; at < n; ++at) {
+            for (int32_t by : {1, -1, INT32_MIN}) {
+                std::vector<int32_t> changed = now;
+                changed[at] = static_cast<int32_t>(static_cast<uint32_t>(changed[at]) + static_cast<uint32_t>(by));
+                EXPECT_FALSE(crew::detail::VarSnapshot::same(changed.data(), last.data(), n)) << n << " at " << at;
+                if (n >= 8 && crew::detail::VarSnapshot::wide_) {
+                    EXPECT_FALSE(crew::detail::VarSnapshot::same_wide(changed.data(), last.data(), n))
+                        << n << " at " << at;
+                }
             }
         }
     }

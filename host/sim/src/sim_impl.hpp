@@ -197,10 +197,12 @@ public:
         }
     }
 
-    // A short span by fixed-size compares, four integers at a time with vector loads where the
+    // A span of eight or more by 32-byte compares where the processor has them (same_wide), else
+    // a short span by fixed-size compares, four integers at a time with vector loads where the
     // target has them: whole chunks, then one more that ends at the span's end (overlapping the
     // one before); a long one by the library's compare.
     static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
+        if (n >= 8 && wide_) return same_wide(a, b, n);
         if (n > 24) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
         if (n >= 4) {
             for (uint32_t i = 0; i + 4 < n; i += 4)
@@ -221,6 +223,11 @@ public:
         return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0;
 #endif
     }
+
+    // n >= 8, and only when wide_: eight integers at a time, their differences OR-ed together and
+    // tested once at the end.
+    static bool same_wide(const int32_t *a, const int32_t *b, uint32_t n);
+    static const bool wide_;  // the processor has the 32-byte compares
 
 private:
     void rebuild_runs();

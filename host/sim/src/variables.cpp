@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "crew/registrar.hpp"
 #include "frame/numbers.hpp"
@@ -96,6 +101,33 @@ void Sim::Impl::record_stray_changes() {
                 fmt::format("'{}' changed in this update's callbacks, by a gauge never handed its address", s.name));
     });
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+__attribute__((target("avx2"))) inline __m256i diff8(const int32_t *a, const int32_t *b) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b)));
+}
+}  // namespace
+
+const bool VarSnapshot::wide_ = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+// Whole chunks of eight, two per step, then one chunk that ends at the span's end (overlapping the
+// one before): every integer is looked at, the steady answer being "the same".
+__attribute__((target("avx2"))) bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
+    __m256i diff = diff8(a + n - 8, b + n - 8);
+    uint32_t i = 0;
+    for (; i + 16 < n; i += 16)
+        diff = _mm256_or_si256(diff, _mm256_or_si256(diff8(a + i, b + i), diff8(a + i + 8, b + i + 8)));
+    if (i + 8 < n) diff = _mm256_or_si256(diff, diff8(a + i, b + i));
+    return _mm256_testz_si256(diff, diff) != 0;
+}
+#else
+const bool VarSnapshot::wide_ = false;
+bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
+    return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
+}
+#endif
 
 void VarSnapshot::add(VarSlot *s) {
     slots_.push_back(s);
