@@ -412,6 +412,25 @@ void finish_logic_string(ELEMENT_STRING *e, const char *format) {
     format_number(e->string, room_of(e), format, e->source[0].var_value);
 }
 
+void finish_logic_fixed(ELEMENT_STRING *e, int decimals) {
+    if (!e->string) return;
+    const double value = e->source[0].var_value;
+    if (decimals >= 0 && decimals <= 9) {  // the zeros there are to write
+        Writer w(e->string, room_of(e));
+        if (std::bit_cast<uint64_t>(value) == 0) {  // +0, the usual value: its digit and zeros
+            w.add('0');
+            if (decimals > 0) w.add(".000000000", static_cast<std::size_t>(decimals) + 1);
+            w.finish();
+            return;
+        }
+        if (add_fixed(w, value, decimals)) {
+            w.finish();
+            return;
+        }
+    }
+    std::snprintf(e->string, room_of(e), "%.*f", decimals, value);
+}
+
 int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_flags) {
     if (event_flags == MOUSE_RIGHTSINGLE) return value < max ? value + 1 : value;
     if (event_flags == MOUSE_LEFTSINGLE) return value > min ? value - 1 : value;

@@ -218,7 +218,7 @@ FLOAT64 GAUGE_CALL service_string(ELEMENT_STRING *e) {
 FLOAT64 GAUGE_CALL disarm_string(ELEMENT_STRING *e) {
     frame::hide(&e->header);
     disarm_tick();
-    frame::finish_logic_string(e, "%.2f");
+    frame::finish_logic_fixed(e, 2);  // "%.2f"
     return 0.0;
 }
 

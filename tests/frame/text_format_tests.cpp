@@ -96,6 +96,14 @@ TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem
                 EXPECT_EQ(logic.text(), printf_text(capacity + 1, format, v))
                     << format << " " << v << " in " << capacity;
             }
+            for (const int decimals : {0, 1, 2, 9, 10, -1}) {
+                StringElement fixed(capacity);
+                fixed.element.source[0].var_value = v;
+                frame::finish_logic_fixed(&fixed.element, decimals);
+                EXPECT_EQ(fixed.text(), printf_text(capacity + 1, "%.*f", decimals, v))
+                    << decimals << " decimals of " << v << " in " << capacity;
+                EXPECT_EQ(fixed.tail(capacity), "#######") << decimals << " decimals of " << v << " in " << capacity;
+            }
             StringElement logic(capacity);  // the logic strings' own format, "%.0f"
             logic.element.source[0].var_value = v;
             frame::finish_logic_string(&logic.element);
@@ -226,6 +234,7 @@ TEST(TextFormats, AnElementWithoutABufferIsLeftAlone) {
     frame::show_unsigned(&e, 5u);
     frame::finish_logic_string(&e);
     frame::finish_logic_string(&e, "%.2f");
+    frame::finish_logic_fixed(&e, 2);
     EXPECT_NE(e.header.image_flags & IMAGE_USE_BRIGHT, 0u);  // the show_ rules still light it
 }
 

@@ -179,6 +179,8 @@ inline void finish_logic_string(ELEMENT_STRING *e) {
     finish_logic_value(e);
 }
 void finish_logic_string(ELEMENT_STRING *e, const char *format);
+// The same as finish_logic_string(e, "%.<decimals>f"), without a format to read.
+void finish_logic_fixed(ELEMENT_STRING *e, int decimals);
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
     hide(&e->header);
