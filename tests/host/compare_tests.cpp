@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "sim_impl.hpp"
@@ -35,6 +36,15 @@ TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
         std::vector<int32_t> now(n), last(n);
         for (uint32_t i = 0; i < n; ++i) now[i] = last[i] = static_cast<int32_t>(i * 2654435761u);
         EXPECT_TRUE(crew::detail::VarSnapshot::same(now.data(), last.data(), n)) << n;
+        // all_same over several spans: this one between two that are the same.
+        const auto all_same = [&](const std::vector<int32_t> &a) {
+            const int32_t fixed[5] = {1, 2, 3, 4, 5};
+            const crew::detail::VarSpan spans[] = {{fixed, const_cast<int32_t *>(fixed), 0, 5},
+                                                   {a.data(), last.data(), 0, n},
+                                                   {fixed, const_cast<int32_t *>(fixed), 0, 2}};
+            return crew::detail::VarSnapshot::all_same(std::begin(spans), std::end(spans));
+        };
+        EXPECT_TRUE(all_same(now)) << n;
         if (n >= 8 && crew::detail::VarSnapshot::wide_) {
             EXPECT_TRUE(crew::detail::VarSnapshot::same_wide(now.data(), last.data(), n)) << n;
         }
@@ -43,6 +53,7 @@ TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
                 std::vector<int32_t> changed = now;
                 changed[at] = static_cast<int32_t>(static_cast<uint32_t>(changed[at]) + static_cast<uint32_t>(by));
                 EXPECT_FALSE(crew::detail::VarSnapshot::same(changed.data(), last.data(), n)) << n << " at " << at;
+                EXPECT_FALSE(all_same(changed)) << n << " at " << at;
                 if (n >= 8 && crew::detail::VarSnapshot::wide_) {
                     EXPECT_FALSE(crew::detail::VarSnapshot::same_wide(changed.data(), last.data(), n))
                         << n << " at " << at;

@@ -227,7 +227,16 @@ public:
     // n >= 8, and only when wide_: eight integers at a time, their differences OR-ed together and
     // tested once at the end.
     static bool same_wide(const int32_t *a, const int32_t *b, uint32_t n);
-    static const bool wide_;  // the processor has the 32-byte compares
+    // Whether every span equals its last values: one call for all of them where the processor
+    // has the wide compares.
+    static bool all_same(const VarSpan *span, const VarSpan *end) {
+        if (wide_) return all_same_wide(span, end);
+        for (; span != end; ++span)
+            if (!same(span->now, span->last, span->count)) return false;
+        return true;
+    }
+    static bool all_same_wide(const VarSpan *span, const VarSpan *end);  // only when wide_
+    static const bool wide_;                                             // the processor has the 32-byte compares
 
 private:
     void rebuild_runs();
@@ -360,9 +369,7 @@ struct Sim::Impl final : platform::Observer {
     void take_var_changes() {
         const Gauge *g = current_;
         if (g && g->watched_generation == snapshot_.generation()) {
-            const detail::VarSpan *span = g->watched.data(), *end = span + g->watched.size();
-            while (span != end && detail::VarSnapshot::same(span->now, span->last, span->count)) ++span;
-            if (span == end) return;
+            if (detail::VarSnapshot::all_same(g->watched.data(), g->watched.data() + g->watched.size())) return;
         }
         record_var_changes();
     }

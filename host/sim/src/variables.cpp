@@ -108,13 +108,14 @@ __attribute__((target("avx2"))) inline __m256i diff8(const int32_t *a, const int
     return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b)));
 }
-}  // namespace
+__attribute__((target("avx2"))) inline __m128i diff4(const int32_t *a, const int32_t *b) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)));
+}
 
-const bool VarSnapshot::wide_ = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-
-// Whole chunks of eight, two per step, then one chunk that ends at the span's end (overlapping the
-// one before): every integer is looked at, the steady answer being "the same".
-__attribute__((target("avx2"))) bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
+// n >= 8: whole chunks of eight, two per step, then one chunk that ends at the span's end
+// (overlapping the one before): every integer is looked at, the steady answer being "the same".
+__attribute__((target("avx2"))) inline bool wide_same(const int32_t *a, const int32_t *b, uint32_t n) {
     __m256i diff = diff8(a + n - 8, b + n - 8);
     uint32_t i = 0;
     for (; i + 16 < n; i += 16)
@@ -122,10 +123,49 @@ __attribute__((target("avx2"))) bool VarSnapshot::same_wide(const int32_t *a, co
     if (i + 8 < n) diff = _mm256_or_si256(diff, diff8(a + i, b + i));
     return _mm256_testz_si256(diff, diff) != 0;
 }
+}  // namespace
+
+const bool VarSnapshot::wide_ = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+__attribute__((target("avx2"))) bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
+    return wide_same(a, b, n);
+}
+
+// Every span by the compare its length takes, in one call: four to seven integers by two
+// overlapping 16-byte chunks, two or three by two overlapping 8-byte words.
+__attribute__((target("avx2"))) bool VarSnapshot::all_same_wide(const VarSpan *span, const VarSpan *end) {
+    for (; span != end; ++span) {
+        const int32_t *a = span->now, *b = span->last;
+        const uint32_t n = span->count;
+        bool same;
+        if (n >= 8) {
+            same = wide_same(a, b, n);
+        } else if (n >= 4) {
+            const __m128i diff = _mm_or_si128(diff4(a, b), diff4(a + n - 4, b + n - 4));
+            same = _mm_testz_si128(diff, diff) != 0;
+        } else if (n >= 2) {
+            uint64_t x[2] = {}, y[2] = {};
+            std::memcpy(&x[0], a, 8);
+            std::memcpy(&x[1], a + n - 2, 8);
+            std::memcpy(&y[0], b, 8);
+            std::memcpy(&y[1], b + n - 2, 8);
+            same = ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+        } else {
+            same = n == 0 || *a == *b;
+        }
+        if (!same) return false;
+    }
+    return true;
+}
 #else
 const bool VarSnapshot::wide_ = false;
 bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
     return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
+}
+bool VarSnapshot::all_same_wide(const VarSpan *span, const VarSpan *end) {
+    for (; span != end; ++span)
+        if (!same(span->now, span->last, span->count)) return false;
+    return true;
 }
 #endif
 
