@@ -182,6 +182,25 @@ void Sim::Impl::update(Gauge &g) {
     for (Element &e : g.elements) run_element(g, e);
 }
 
+// A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
+// (Recording only.)
+inline void Sim::Impl::image_change(Element &e) {
+    const uint32_t flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
+    if (e.image == e.recorded_image && flags == e.recorded_flags) return;
+    image_changed(e, flags);
+}
+
+void Sim::Impl::image_changed(Element &e, uint32_t flags) {
+    e.recorded_image = e.image;
+    e.recorded_flags = flags;
+    Record &r = record(Kind::ImageChange);
+    r.id = e.index;
+    r.value = e.image;
+    r.element = e.name;
+    r.x = (flags & IMAGE_HIDDEN) != 0 ? 1 : 0;
+    r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
+}
+
 inline void Sim::Impl::run_element(Gauge &, Element &e) {
     switch (e.header->element_type) {
     case ELEMENT_TYPE_SLIDER: {
@@ -260,21 +279,6 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool
         r.id = e.index;
         r.element = e.name;
     }
-}
-
-// A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
-// (Recording only.)
-void Sim::Impl::image_change(Element &e) {
-    const uint32_t flags = e.header->image_flags & (IMAGE_HIDDEN | IMAGE_USE_BRIGHT);
-    if (e.image == e.recorded_image && flags == e.recorded_flags) return;
-    e.recorded_image = e.image;
-    e.recorded_flags = flags;
-    Record &r = record(Kind::ImageChange);
-    r.id = e.index;
-    r.value = e.image;
-    r.element = e.name;
-    r.x = (flags & IMAGE_HIDDEN) != 0 ? 1 : 0;
-    r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
 }
 
 void Sim::Impl::draw(Gauge &g) {

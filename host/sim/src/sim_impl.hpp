@@ -388,6 +388,7 @@ struct Sim::Impl final : platform::Observer {
     void check_text(Element &e, ELEMENT_STRING *s);
     void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);
     void image_change(Element &e);
+    void image_changed(Element &e, uint32_t flags);
     void name_elements(Gauge &g);
 
     // Windows.
