@@ -16,6 +16,10 @@ int main() {
         std::printf("%zu gauges%s, %d updates: %llu heap allocations\n", sim->loaded().size(),
                     aircraft ? " and the aircraft" : "", kUpdates, static_cast<unsigned long long>(allocated));
         if (allocated != 0) rc = 1;
+        if (sim->loaded().empty()) {
+            std::printf("no gauge loaded: an update of nothing allocates nothing\n");
+            rc = 1;
+        }
     }
     return rc;
 }

@@ -11,6 +11,10 @@ namespace {
 
 void run(benchmark::State &state, bool recording) {
     auto sim = crew::bench::loaded_suite(recording);
+    if (sim->loaded().empty()) {
+        state.SkipWithError("no gauge loaded: the gauges folder is empty");
+        return;
+    }
     const auto before = crew::bench::allocations();
     for (auto _ : state) sim->tick(1);
     state.counters["allocs_per_update"] = benchmark::Counter(static_cast<double>(crew::bench::allocations() - before) /
