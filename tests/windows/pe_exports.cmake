@@ -1,0 +1,16 @@
+# pe_exports(<objdump output> <var>): the names of a DLL's export name table, sorted: the
+# "[   0] Name" lines after "[Ordinal/Name Pointer] Table" in `objdump -p`.
+function(pe_exports out var)
+  set(exports "")
+  string(FIND "${out}" "[Ordinal/Name Pointer] Table" at)
+  if(at GREATER -1)
+    string(SUBSTRING "${out}" ${at} -1 table)
+    string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" lines "${table}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^\n\t\\[ *[0-9]+\\] " "" name "${line}")
+      list(APPEND exports "${name}")
+    endforeach()
+  endif()
+  list(SORT exports)
+  set(${var} "${exports}" PARENT_SCOPE)
+endfunction()
