@@ -157,15 +157,38 @@ std::vector<Gauge *> Sim::Impl::reload(Gauge &target) {
 // ---------------------------------------------------------------------------------------------
 // The update
 
+// Every running gauge's update, then the draw of those whose window is open. Each service is
+// entered as the gauge's own (current_ and the platform's module), and what was current before is
+// restored once at the end: between two gauges' services nothing runs that would see it.
 void Sim::Impl::tick_once() {
     platform::set_update(updates_);
     update_aircraft();
     sweep_each_service_ = false;
-    for (auto &g : gauges_)
-        if (g->phase == Phase::Running) update(*g);
-    for (auto &g : gauges_)
-        if (g->phase == Phase::Running && g->window >= 0 && windows_[static_cast<std::size_t>(g->window)].open)
-            draw(*g);
+    {
+        struct Restore {
+            Impl &impl;
+            Gauge *previous;
+            ~Restore() {
+                impl.current_ = previous;
+                platform::set_current_module(previous ? std::string_view(previous->name) : std::string_view());
+            }
+        } restore{*this, current_};
+        for (auto &p : gauges_) {
+            Gauge &g = *p;
+            if (g.phase != Phase::Running) continue;
+            current_ = &g;
+            platform::set_current_module(g.name);
+            update(g);
+        }
+        for (auto &p : gauges_) {
+            Gauge &g = *p;
+            if (g.phase != Phase::Running || g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open)
+                continue;
+            current_ = &g;
+            platform::set_current_module(g.name);
+            draw(g);
+        }
+    }
     sweep_each_service_ = true;
     sweep_var_changes();
     // The simulated windows have handled what was posted to them (it is in the trace).
@@ -174,12 +197,27 @@ void Sim::Impl::tick_once() {
     platform::set_update(updates_);
 }
 
-void Sim::Impl::update(Gauge &g) {
-    Enter enter(*this, g);
+// The gauge's update, entered as its own by tick_once.
+inline void Sim::Impl::update(Gauge &g) {
     g.header->gauge_callback(g.header, PRE_UPDATE, 0);
     if (g.header->update_routine) g.header->update_routine();
     after_callback();
-    for (Element &e : g.elements) run_element(g, e);
+    if (options_.record)
+        run_elements<true>(g);
+    else
+        run_elements<false>(g);
+}
+
+void Sim::Impl::prepare_steps(Gauge &g) {
+    g.steps.clear();
+    g.runs.clear();
+    for (Element &e : g.elements) {
+        const int type = e.header->element_type;
+        if (type != ELEMENT_TYPE_SLIDER && type != ELEMENT_TYPE_STRING && type != ELEMENT_TYPE_ICON) continue;
+        g.steps.push_back(ElementStep{e.header, &e});
+        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0});
+        ++g.runs.back().count;
+    }
 }
 
 // A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
@@ -201,39 +239,45 @@ void Sim::Impl::image_changed(Element &e, uint32_t flags) {
     r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
 }
 
-inline void Sim::Impl::run_element(Gauge &, Element &e) {
-    switch (e.header->element_type) {
-    case ELEMENT_TYPE_SLIDER: {
-        auto *s = reinterpret_cast<ELEMENT_SLIDER *>(e.header);
-        if (s->update_x) {
-            e.x = s->update_x(s);
-            after_callback();
+// The element callbacks in chain order, a run of one type at a time. A string's text is checked
+// after its callback, a lamp's or slider's image after its callbacks (recording only).
+template <bool Recording>
+void Sim::Impl::run_elements(Gauge &g) {
+    const ElementStep *step = g.steps.data();
+    for (const ElementRun &run : g.runs) {
+        const ElementStep *const end = step + run.count;
+        if (run.type == ELEMENT_TYPE_STRING) {
+            for (; step != end; ++step) {
+                auto *s = reinterpret_cast<ELEMENT_STRING *>(step->header);
+                if (!s->update) continue;
+                s->update(s);
+                after_callback();
+                if constexpr (Recording) check_text(*step->element, s);
+            }
+        } else if (run.type == ELEMENT_TYPE_ICON) {
+            for (; step != end; ++step) {
+                auto *i = reinterpret_cast<ELEMENT_ICON *>(step->header);
+                if (i->update) {
+                    step->element->image = static_cast<int>(i->update(i));
+                    after_callback();
+                }
+                if constexpr (Recording) image_change(*step->element);
+            }
+        } else {
+            for (; step != end; ++step) {
+                auto *s = reinterpret_cast<ELEMENT_SLIDER *>(step->header);
+                Element &e = *step->element;
+                if (s->update_x) {
+                    e.x = s->update_x(s);
+                    after_callback();
+                }
+                if (s->update_y) {
+                    e.y = s->update_y(s);
+                    after_callback();
+                }
+                if constexpr (Recording) image_change(e);
+            }
         }
-        if (s->update_y) {
-            e.y = s->update_y(s);
-            after_callback();
-        }
-        if (options_.record) image_change(e);
-        break;
-    }
-    case ELEMENT_TYPE_STRING: {
-        auto *s = reinterpret_cast<ELEMENT_STRING *>(e.header);
-        if (!s->update) break;
-        s->update(s);
-        after_callback();
-        if (options_.record) check_text(e, s);
-        break;
-    }
-    case ELEMENT_TYPE_ICON: {
-        auto *i = reinterpret_cast<ELEMENT_ICON *>(e.header);
-        if (i->update) {
-            e.image = static_cast<int>(i->update(i));
-            after_callback();
-        }
-        if (options_.record) image_change(e);
-        break;
-    }
-    default: break;
     }
 }
 
@@ -281,8 +325,8 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool
     }
 }
 
-void Sim::Impl::draw(Gauge &g) {
-    Enter enter(*this, g);
+// The gauge's draw, entered as its own by tick_once.
+inline void Sim::Impl::draw(Gauge &g) {
     g.header->gauge_callback(g.header, PRE_DRAW, 0);
     if (g.header->draw_routine) g.header->draw_routine();
     after_callback();

@@ -292,6 +292,7 @@ void Sim::Impl::load(Gauge &g) {
         g.area_names = std::move(list);
     }
     name_elements(g);
+    prepare_steps(g);
 
     imports->panels.table = panel_services();
 }
@@ -363,6 +364,8 @@ void Sim::Impl::unload(Gauge &g) {
     g.imports = nullptr;
     g.header = nullptr;
     g.root = nullptr;
+    g.steps.clear();
+    g.runs.clear();
     g.elements.clear();
     g.areas.clear();
     const std::string file = g.file.string();

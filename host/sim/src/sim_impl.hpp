@@ -116,6 +116,18 @@ struct VarSpan {
     uint32_t count = 0;
 };
 
+// An element the update calls back, with its header at hand (see Gauge::runs).
+struct ElementStep {
+    ELEMENT_HEADER *header = nullptr;
+    Element *element = nullptr;
+};
+
+// A stretch of consecutive steps of one element type.
+struct ElementRun {
+    int type = 0;
+    uint32_t count = 0;
+};
+
 struct Gauge {
     std::string name;
     std::filesystem::path file;
@@ -125,6 +137,11 @@ struct Gauge {
     GAUGEHDR *header = nullptr;
     ELEMENT_HEADER *root = nullptr;
     std::vector<Element> elements;
+    // The elements the update calls back (sliders, strings, icons; a static image has no
+    // callback), in chain order, grouped into runs of one type so that the walk decides the
+    // type once per run. Made at load from the types checked then (prepare_steps).
+    std::vector<ElementStep> steps;
+    std::vector<ElementRun> runs;
     std::vector<MOUSERECT *> areas;
     std::vector<std::string> area_names;  // one per area when the module names them
     int window = -1;                      // index into the system windows; -1: placed in none
@@ -355,7 +372,9 @@ struct Sim::Impl final : platform::Observer {
     void leave(const std::vector<Gauge *> &going);
     void tick_once();
     void update(Gauge &g);
-    void run_element(Gauge &g, Element &e);
+    template <bool Recording>
+    void run_elements(Gauge &g);
+    void prepare_steps(Gauge &g);
     void draw(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
