@@ -69,14 +69,75 @@ unsigned long long loader_generation() {
     return g;
 }
 
+// The loaded objects' segments, read once after each load or unload that the host reports, so that
+// finding where a name lies does not walk every object again for every name (a suite's first update
+// asks about a hundred). Segments never overlap (each is mapped memory), so the one that holds an
+// address is the only one, and the modules ask from their own constants: the segment found last is
+// tried first.
+struct Segment {
+    std::uintptr_t start, size;
+    bool writable;
+};
+
+struct Segments {
+    static constexpr std::size_t kMax = 512;
+    Segment list[kMax] = {};
+    std::size_t count = 0;
+    std::size_t last = 0;
+    bool known = false;     // read since the last load or unload
+    bool complete = false;  // every segment fitted in the list; if not, the loader is asked each time
+
+    void read() {
+        count = 0;
+        last = 0;
+        complete = true;
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, std::size_t, void *data) {
+                auto &s = *static_cast<Segments *>(data);
+                for (std::size_t i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_LOAD) continue;
+                    if (s.count == kMax) {
+                        s.complete = false;
+                        return 1;
+                    }
+                    s.list[s.count++] = Segment{info->dlpi_addr + ph.p_vaddr, ph.p_memsz, (ph.p_flags & PF_W) != 0};
+                }
+                return 0;
+            },
+            this);
+        known = true;
+    }
+    // The segment holding address a, or null.
+    const Segment *holding(std::uintptr_t a) {
+        // Below a segment's start, a - start wraps past any size.
+        if (last < count && a - list[last].start < list[last].size) return &list[last];
+        for (std::size_t i = 0; i < count; ++i)
+            if (a - list[i].start < list[i].size) {
+                last = i;
+                return &list[i];
+            }
+        return nullptr;
+    }
+};
+
+constinit Segments segments;
+
 // Whether the whole text at name, with its terminator, lies in a segment that a loaded object maps
-// without write permission: such text cannot change while that object stays loaded.
+// without write permission: such text cannot change while that object stays loaded. Asked only
+// while the host reports every load and unload, which forget the segments read.
 bool in_read_only_segment(const char *name) {
+    const auto first = reinterpret_cast<std::uintptr_t>(name);
+    const std::uintptr_t end = first + std::strlen(name) + 1;
+    if (!segments.known) segments.read();
+    if (segments.complete) {
+        const Segment *s = segments.holding(first);
+        return s && !s->writable && end - s->start <= s->size;
+    }
     struct Ask {
         std::uintptr_t first, end;
         bool read_only;
-    } ask{reinterpret_cast<std::uintptr_t>(name), reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1,
-          false};
+    } ask{first, end, false};
     dl_iterate_phdr(
         [](dl_phdr_info *info, std::size_t, void *data) {
             auto &a = *static_cast<Ask *>(data);
@@ -150,6 +211,7 @@ struct Answers {
         nothing_known.next = &nothing_known;
         last = &nothing_known;
         generation = ~0ull;
+        segments.known = false;
     }
     // Forgets everything when something was loaded or unloaded since the last look.
     void check_loader() {

@@ -227,22 +227,28 @@ TEST_P(PlatformLookups, EntryPointsAreTheLoadersWhateverTheOrderAndLibraryTheyAr
     EXPECT_EQ(plat_free_library(sound), 1);
 }
 
+// A buffer on the stack lies in no object's segment; a static one in a writable segment of the
+// test's own executable.
+char static_name[32];
+
 TEST_P(PlatformLookups, ANameRewrittenInTheSameBufferIsAnsweredForItsNewText) {
     PlatLibrary sound = plat_load_library("GaugeSound");
     ASSERT_NE(sound, nullptr);
-    char name[32];
+    char stack_name[32];
     struct Case {
         const char *text;
         PlatLibrary handle;
     };
-    for (const Case c : {Case{"GaugeSound", sound}, Case{"NoSuchLibrary", nullptr}, Case{"GaugeSound", sound}}) {
-        std::strcpy(name, c.text);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(plat_get_module_handle(name), c.handle) << c.text;
-    }
-    for (const char *text : {"PlaySoundGroup", "GaugePlaySound", "NoSuchOperation", "PlaySoundGroup"}) {
-        std::strcpy(name, text);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(plat_get_proc_address(sound, name), dlsym(reinterpret_cast<void *>(sound), text)) << text;
+    for (char *name : {stack_name, static_name}) {
+        for (const Case c : {Case{"GaugeSound", sound}, Case{"NoSuchLibrary", nullptr}, Case{"GaugeSound", sound}}) {
+            std::strcpy(name, c.text);
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(plat_get_module_handle(name), c.handle) << c.text;
+        }
+        for (const char *text : {"PlaySoundGroup", "GaugePlaySound", "NoSuchOperation", "PlaySoundGroup"}) {
+            std::strcpy(name, text);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(plat_get_proc_address(sound, name), dlsym(reinterpret_cast<void *>(sound), text)) << text;
+        }
     }
     EXPECT_EQ(plat_free_library(sound), 1);
 }
