@@ -12,7 +12,10 @@
 // `resetpf` (0 once reset), `pursertalk` (1, 5), `engtalk` (1), `gateagent` (1); key events 65588,
 // 65820 to 65822, 66695 and 66507/66508 (the add-on's panels, 30000, 32000); keystrokes
 // Shift+Ctrl+C and Shift+Ctrl+V; mouse messages posted into the add-on's panels.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "frame/frame.hpp"
 
@@ -498,7 +501,7 @@ struct Step {
 };
 
 // clang-format off
-const Step kDeparturePass[] = {
+constexpr Step kDeparturePass[] = {
     // prep     M ≤    latch                      condition                 on starting                                          rows
     {kOwnTest, kOpen, &State::start_call_latch, &clock_started,           &play_start_call,                                    {}},
     {kOwnTest, kOpen, &State::door_latch,       &door_wanted,             &enable<&State::door>,                               rows<&State::door, kDoorStep>},
@@ -526,24 +529,36 @@ const Step kDeparturePass[] = {
 };
 // clang-format on
 
-bool due(const Step &step) {
-    const int32_t m = s.minutes_to_departure;
-    return m != 0 && m <= step.at_most && step.start != nullptr &&
-           (step.prep_entry == kOwnTest || s.prep_step == step.prep_entry) &&
-           (step.latch == nullptr || s.*step.latch == 0) && (step.when == nullptr || step.when());
-}
-
-void departure_pass() {
-    for (const Step &step : kDeparturePass) {
-        if (due(step)) {
-            if (step.prep_entry != kOwnTest) s.prep_step = step.prep_entry + 1;
-            if (step.latch != nullptr) s.*step.latch = 1;
+// One row of the pass. The rows are expanded at compile time, so a field a row leaves empty (no
+// latch, no condition, no bound, no timed rows) costs nothing, and a row that is not due costs a
+// compare or two: the pass runs at every tick, nearly always with nothing to start.
+template <std::size_t I>
+[[gnu::always_inline]] inline void pass_row() {
+    constexpr const Step &step = kDeparturePass[I];
+    if constexpr (step.start != nullptr) {
+        const int32_t m = s.minutes_to_departure;
+        bool due = m != 0 && m <= step.at_most;
+        if constexpr (step.prep_entry != kOwnTest) due = due && s.prep_step == step.prep_entry;
+        if constexpr (step.latch != nullptr) due = due && s.*step.latch == 0;
+        if constexpr (step.when != nullptr) due = due && step.when();
+        if (due) {
+            if constexpr (step.prep_entry != kOwnTest) s.prep_step = step.prep_entry + 1;
+            if constexpr (step.latch != nullptr) s.*step.latch = 1;
             step.start();
         }
-        // A timer that is off makes its tick return at once: the call is skipped then.
-        if (step.rows.timer != nullptr && (s.*step.rows.timer).on == 1) step.rows.tick();
+    }
+    // A timer that is off makes its tick return at once: the call is skipped then.
+    if constexpr (step.rows.timer != nullptr) {
+        if ((s.*step.rows.timer).on == 1) step.rows.tick();
     }
 }
+
+template <std::size_t... I>
+void pass_rows(std::index_sequence<I...>) {
+    (pass_row<I>(), ...);
+}
+
+void departure_pass() { pass_rows(std::make_index_sequence<std::size(kDeparturePass)>{}); }
 
 // ---- Panel texts --------------------------------------------------------------------------------
 
