@@ -363,7 +363,7 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) {
     va_end(args);
 }
 
-void write_text(ELEMENT_STRING *e, const char *text) {
+void write_any_text(ELEMENT_STRING *e, const char *text) {
     if (!e->string) return;
     if (text) {
         copy_text(e, text);
@@ -373,10 +373,6 @@ void write_text(ELEMENT_STRING *e, const char *text) {
     // cannot follow: it rightly warns of a null it can see going to "%s".
     const char *volatile none = text;
     std::snprintf(e->string, room_of(e), "%s", none);
-}
-
-void write_number(ELEMENT_STRING *e, int32_t value) {
-    if (e->string) put_signed(e, value);
 }
 
 void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
@@ -448,18 +444,15 @@ int32_t GAUGE_CALL close_popup_window(PIXPOINT *, uint32_t event_flags) {
 
 namespace frame {
 
-void show_text(ELEMENT_STRING *e, const char *text) {
-    set_bright(&e->header, true);
+void show_any_text(ELEMENT_STRING *e, const char *text) {
     if (text && e->string) copy_text(e, text);
 }
 
-void show_number(ELEMENT_STRING *e, int32_t value) {
-    set_bright(&e->header, true);
+void put_number(ELEMENT_STRING *e, int32_t value) {
     if (e->string) put_signed(e, value);
 }
 
-void show_unsigned(ELEMENT_STRING *e, uint32_t value) {
-    set_bright(&e->header, true);
+void put_unsigned_number(ELEMENT_STRING *e, uint32_t value) {
     if (e->string) put_unsigned(e, value);
 }
 

@@ -200,6 +200,33 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
     }
 }
 
+// A literal at the call, as most panel texts are, is written in the caller when it fits and by the
+// frame's copy when it does not: the same text either way, and nothing past the room.
+#define EXPECT_LITERAL_AS_PRINTF(capacity, literal)                                          \
+    do {                                                                                     \
+        StringElement written(capacity);                                                     \
+        frame::write_text(&written.element, literal);                                        \
+        EXPECT_EQ(written.text(), printf_text((capacity) + 1, "%s", literal)) << (capacity); \
+        EXPECT_EQ(written.tail(capacity), "#######") << (capacity);                          \
+        StringElement shown(capacity);                                                       \
+        frame::show_text(&shown.element, literal);                                           \
+        EXPECT_EQ(shown.text(), printf_text((capacity) + 1, "%s", literal)) << (capacity);   \
+        EXPECT_EQ(shown.tail(capacity), "#######") << (capacity);                            \
+        EXPECT_NE(shown.element.header.image_flags &IMAGE_USE_BRIGHT, 0u);                   \
+    } while (false)
+
+TEST(TextFormats, LiteralTextsReadAsPrintfWritesThemInEveryRoom) {
+    for (const uint16_t capacity : kCapacities) {
+        EXPECT_LITERAL_AS_PRINTF(capacity, "");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "A");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "NA");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "-----");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "COLD-DARK");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "SIXTEEN CHARS...");
+        EXPECT_LITERAL_AS_PRINTF(capacity, "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    }
+}
+
 TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
     StringElement s(16);
     frame::set_text(&s.element, "FEET");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/elements.hpp"
 #include "frame/gauge.h"
 #include "frame/sound.hpp"
 
@@ -41,9 +42,22 @@ bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t
     return true;
 }
 
+// The text part of show_text, out of line: a null text leaves the text as it was.
+void show_any_text(ELEMENT_STRING *e, const char *text);
+void put_unsigned_number(ELEMENT_STRING *e, uint32_t value);
+
 // A display string's text at full brightness; a null text leaves the text as it was.
-void show_text(ELEMENT_STRING *e, const char *text);
-void show_number(ELEMENT_STRING *e, int32_t value);     // as the signed value it is
-void show_unsigned(ELEMENT_STRING *e, uint32_t value);  // taken as unsigned
+inline void show_text(ELEMENT_STRING *e, const char *text) {
+    set_bright(&e->header, true);
+    if (!write_known_text(e, text)) show_any_text(e, text);
+}
+inline void show_number(ELEMENT_STRING *e, int32_t value) {  // as the signed value it is
+    set_bright(&e->header, true);
+    put_number(e, value);
+}
+inline void show_unsigned(ELEMENT_STRING *e, uint32_t value) {  // taken as unsigned
+    set_bright(&e->header, true);
+    put_unsigned_number(e, value);
+}
 
 }  // namespace frame

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/gauge.h"
 #include "frame/mouse_areas.hpp"
@@ -156,12 +157,36 @@ inline void set_bright(ELEMENT_HEADER *e, bool bright) {
 
 // Writes formatted text into the element's host-provided buffer, never past its capacity.
 void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// A text whose length the compiler knows (a literal, as most panel texts are) and which fits the
+// element goes over in the caller, terminator included, in a move or two; true when it was
+// written (or the element has no buffer). Anything else is left to the out-of-line copy.
+[[gnu::always_inline]] inline bool write_known_text(ELEMENT_STRING *e, const char *text) {
+#if defined(__GNUC__)
+    if (__builtin_constant_p(__builtin_strlen(text))) {
+        const std::size_t n = __builtin_strlen(text);
+        if (n <= e->max_string_length) {
+            if (e->string) std::memcpy(e->string, text, n + 1);
+            return true;
+        }
+    }
+#else
+    (void)e;
+    (void)text;
+#endif
+    return false;
+}
+// Out of line: any text, null included, copied as set_text(e, "%s", text) writes it.
+void write_any_text(ELEMENT_STRING *e, const char *text);
 // The same as set_text(e, "%s", text), without a format to read or variable arguments to take:
 // for the panels' many bare texts, where those are most of the cost.
-void write_text(ELEMENT_STRING *e, const char *text);
+inline void write_text(ELEMENT_STRING *e, const char *text) {
+    if (!write_known_text(e, text)) write_any_text(e, text);
+}
 // The same as set_text(e, "%d", value), and set_text(e, "<prefix>%d", value) for a prefix holding
 // no '%', without a format to read.
-void write_number(ELEMENT_STRING *e, int32_t value);
+void put_number(ELEMENT_STRING *e, int32_t value);
+inline void write_number(ELEMENT_STRING *e, int32_t value) { put_number(e, value); }
 void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
 
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
