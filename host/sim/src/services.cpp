@@ -107,6 +107,12 @@ Gauge *Sim::Impl::caller_checked(const char *op, bool needs_initialize) {
     return current_;
 }
 
+void Sim::Impl::lookup_var_checked(MODULE_VAR *var) {
+    if (!caller("lookup_var", true) || !var) return;
+    var->var_old = var->var_value;
+    var->var_value = tokens_.get(var->id);
+}
+
 void Sim::Impl::element_list(const char *op, ELEMENT_HEADER *element) {
     Gauge *g = caller(op, false);
     if (g && element != g->root)

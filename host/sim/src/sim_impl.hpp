@@ -270,9 +270,11 @@ class TokenTable {
 public:
     static constexpr int kDirect = 1024;
     double get(int id) const {
-        if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) return direct_[static_cast<std::size_t>(id)];
+        if (in_table(id)) return table(id);
         return other(id);
     }
+    static bool in_table(int id) { return static_cast<unsigned>(id) < static_cast<unsigned>(kDirect); }
+    double table(int id) const { return direct_[static_cast<std::size_t>(id)]; }  // in_table(id)
     void set(int id, double value) {
         if (static_cast<unsigned>(id) < static_cast<unsigned>(kDirect)) {
             direct_[static_cast<std::size_t>(id)] = value;
@@ -297,7 +299,8 @@ struct WindowRoute {
     enum Kind : uint8_t { None, Answer, Addon, System };
     uint32_t ident = 0;
     Kind kind = None;
-    int32_t value = 0;  // Answer: the raw answer; Addon: index into addon_panels_; System: into windows_
+    int32_t value = 0;           // Answer: the raw answer; Addon: index into addon_panels_; System: into windows_
+    const bool *open = nullptr;  // System: the window's open flag (windows_ is not resized once indexed)
 };
 
 struct SimValue {
@@ -339,21 +342,36 @@ struct Sim::Impl final : platform::Observer {
     // The caller of a service: the gauge whose callback is running. The usual case (a running
     // gauge) is answered here; caller_checked records what is wrong otherwise.
     Gauge *caller(const char *op, bool needs_initialize) {
-        if (current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing) return current_;
+        if (serving()) return current_;
         return caller_checked(op, needs_initialize);
+    }
+    bool serving() const {
+        return current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing;
     }
     Gauge *caller_checked(const char *op, bool needs_initialize);
     void key_event(uint32_t id, int32_t value);
     int32_t register_var(void *var, int32_t type, const char *name);
     void unregister_var(const char *name);
     void initialize_var(MODULE_VAR *var, const char *name);
+    // The usual call (from a running gauge, of an id in the token table) answered here, anything
+    // else out of line, so that the usual one needs no frame of its own.
     void lookup_var(MODULE_VAR *var) {
-        if (!caller("lookup_var", true) || !var) return;
+        if (!serving() || !var || !detail::TokenTable::in_table(var->id)) [[unlikely]]
+            return lookup_var_checked(var);
         var->var_old = var->var_value;
-        var->var_value = tokens_.get(var->id);
+        var->var_value = tokens_.table(var->id);
     }
+    void lookup_var_checked(MODULE_VAR *var);
     int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s);
-    int32_t window_visible(uint32_t ident);
+    // The usual call (from a running gauge, of a system window's ident) answered here.
+    int32_t window_visible(uint32_t ident) {
+        if (serving()) [[likely]] {
+            const detail::WindowRoute *r = window_route(ident);
+            if (r && r->kind == detail::WindowRoute::System) return *r->open ? 1 : 0;
+        }
+        return window_visible_checked(ident);
+    }
+    int32_t window_visible_checked(uint32_t ident);
     void element_list(const char *op, ELEMENT_HEADER *element);
 
     // Observer of the platform.
@@ -413,7 +431,15 @@ struct Sim::Impl final : platform::Observer {
     // Windows.
     int window_index(uint32_t ident) const;
     int window_index_scan(uint32_t ident) const;
-    const detail::WindowRoute *window_route(uint32_t ident) const;
+    const detail::WindowRoute *window_route(uint32_t ident) const {
+        const detail::WindowRoute *routes = window_routes_.data();
+        if (!routes) return nullptr;
+        for (std::size_t i = (ident * 2654435761u) & window_mask_;; i = (i + 1) & window_mask_) {
+            const detail::WindowRoute &r = routes[i];
+            if (r.kind == detail::WindowRoute::None) return nullptr;
+            if (r.ident == ident) return &r;
+        }
+    }
     void index_windows();
     void set_window(int index, bool open, std::string_view module, bool recorded = true);
     const detail::AddonPanelDef *addon_panel(uint32_t ident) const;
@@ -467,6 +493,7 @@ struct Sim::Impl final : platform::Observer {
     std::vector<detail::AddonPanelDef> addon_panels_;
     std::vector<detail::AddonState> addons_;          // parallel to addon_panels_ (their idents are unique)
     std::vector<detail::WindowRoute> window_routes_;  // open-addressed by ident; size a power of two
+    std::size_t window_mask_ = 0;                     // window_routes_.size() - 1
     std::map<std::string, VarSlot, std::less<>> vars_;
     detail::VarSnapshot snapshot_;
     std::array<int32_t, kOutsideRegistrarNames.size()> registrar_{};

@@ -21,42 +21,38 @@ const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
 
 }  // namespace detail
 
-inline const WindowRoute *Sim::Impl::window_route(uint32_t ident) const {
-    if (window_routes_.empty()) return nullptr;
-    const std::size_t mask = window_routes_.size() - 1;
-    for (std::size_t i = (ident * 2654435761u) & mask;; i = (i + 1) & mask) {
-        const WindowRoute &r = window_routes_[i];
-        if (r.kind == WindowRoute::None) return nullptr;
-        if (r.ident == ident) return &r;
-    }
-}
-
 // The routes of every ident, in the order window_visible asks: a raw answer first, then an
 // add-on panel, then a system window (the first of the configuration with that ident). A table at
-// most half full, so that every probe ends at an empty slot.
+// most half full, so that every probe ends at an empty slot, and made larger (up to a bound) until
+// every ident sits at the slot it hashes to, so that the usual look-up is one probe.
 void Sim::Impl::index_windows() {
     addons_.assign(addon_panels_.size(), AddonState{});
     std::size_t n = options_.window_answers.size() + addon_panels_.size() + windows_.size();
     std::size_t size = 8;
     while (size < 2 * n) size *= 2;
-    window_routes_.assign(size, WindowRoute{});
-    auto add = [&](uint32_t ident, WindowRoute::Kind kind, int32_t value) {
-        const std::size_t mask = size - 1;
-        for (std::size_t i = (ident * 2654435761u) & mask;; i = (i + 1) & mask) {
-            WindowRoute &r = window_routes_[i];
-            if (r.kind != WindowRoute::None && r.ident == ident) return;  // an earlier route wins
-            if (r.kind == WindowRoute::None) {
-                r = WindowRoute{ident, kind, value};
-                return;
+    for (;; size *= 2) {
+        window_routes_.assign(size, WindowRoute{});
+        window_mask_ = size - 1;
+        bool moved = false;  // an ident not at its own slot
+        auto add = [&](uint32_t ident, WindowRoute::Kind kind, int32_t value, const bool *open) {
+            for (std::size_t i = (ident * 2654435761u) & window_mask_;; i = (i + 1) & window_mask_) {
+                WindowRoute &r = window_routes_[i];
+                if (r.kind != WindowRoute::None && r.ident == ident) return;  // an earlier route wins
+                if (r.kind == WindowRoute::None) {
+                    r = WindowRoute{ident, kind, value, open};
+                    return;
+                }
+                moved = true;
             }
-        }
-    };
-    for (const auto &[ident, answer] : options_.window_answers) add(ident, WindowRoute::Answer, answer);
-    for (std::size_t i = 0; i < addon_panels_.size(); ++i)
-        add(addon_panels_[i].ident, WindowRoute::Addon, static_cast<int32_t>(i));
-    for (std::size_t i = 0; i < windows_.size(); ++i)
-        if (!windows_[i].main && !windows_[i].addon && windows_[i].ident != 0)
-            add(windows_[i].ident, WindowRoute::System, static_cast<int32_t>(i));
+        };
+        for (const auto &[ident, answer] : options_.window_answers) add(ident, WindowRoute::Answer, answer, nullptr);
+        for (std::size_t i = 0; i < addon_panels_.size(); ++i)
+            add(addon_panels_[i].ident, WindowRoute::Addon, static_cast<int32_t>(i), nullptr);
+        for (std::size_t i = 0; i < windows_.size(); ++i)
+            if (!windows_[i].main && !windows_[i].addon && windows_[i].ident != 0)
+                add(windows_[i].ident, WindowRoute::System, static_cast<int32_t>(i), &windows_[i].open);
+        if (!moved || size >= 1024) return;
+    }
 }
 
 // An add-on panel by ident. Options::window_answers overrides only what the modules are told, so
@@ -226,7 +222,7 @@ void Sim::Impl::key_event(uint32_t id, int32_t value) {
     }
 }
 
-int32_t Sim::Impl::window_visible(uint32_t ident) {
+int32_t Sim::Impl::window_visible_checked(uint32_t ident) {
     if (!caller("is_panel_window_visible_ident", true)) return 0;
     const WindowRoute *r = window_route(ident);
     if (!r) return 0;
