@@ -63,9 +63,12 @@ struct Step {
 };
 
 // Every line is tested in order and re-reads the variables, as the crew's checklist is read; a
-// line's own changes keep the later lines of the same press from firing.
+// line's own changes keep the later lines of the same press from firing. Inlined and unrolled at
+// each checklist, so a line's own constants are folded in: a line that does not fire, nearly
+// every line at every tick, is then a compare of the values already read.
 template <std::size_t N>
-void run_checklist_lines(int32_t in_phase, const Step (&steps)[N]) {
+[[gnu::always_inline]] inline void run_checklist_lines(int32_t in_phase, const Step (&steps)[N]) {
+#pragma GCC unroll 64
     for (const Step &s : steps) {
         if (green.get() != s.green_count || state.flow_step != s.flow || checklist.get() != in_phase) continue;
         if (s.when != nullptr && !s.when()) continue;
