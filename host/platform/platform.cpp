@@ -155,6 +155,57 @@ bool in_read_only_segment(const char *name) {
     return ask.read_only;
 }
 
+// What the loader answered, by library and text. Every module asks for the sound library's handle
+// and the same eight entry points with its own constants, so the first update after a load asks the
+// loader the same few questions once per module; the answer cannot differ while nothing is loaded
+// or unloaded. Forgotten with the answers (so, without reports, whenever the loader's count moves:
+// it is read before this is asked); kept only for names that fit.
+struct LoaderAnswer {
+    PlatLibrary library;  // null for a handle
+    void *value;
+    bool used;
+    char name[64];
+};
+
+struct LoaderAnswers {
+    static constexpr std::size_t kSlots = 128;
+    static constexpr std::size_t kMostUsed = kSlots * 3 / 4;
+    LoaderAnswer slots[kSlots] = {};
+    std::uint8_t used[kMostUsed] = {};
+    std::size_t count = 0;
+
+    void forget() {
+        for (std::size_t k = 0; k < count; ++k) slots[used[k]].used = false;
+        count = 0;
+    }
+    // The slot for (library, name): known, free, or null when the name does not fit or the table is full.
+    LoaderAnswer *find(PlatLibrary library, const char *name) {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(library);
+        std::size_t length = 0;
+        for (; name[length]; ++length) {
+            if (length + 1 == sizeof slots[0].name) return nullptr;
+            h = (h ^ static_cast<unsigned char>(name[length])) * 0x100000001b3ull;
+        }
+        for (std::size_t i = (h ^ (h >> 32)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            LoaderAnswer &a = slots[i];
+            if (!a.used) return count == kMostUsed ? nullptr : &a;
+            if (a.library == library && std::memcmp(a.name, name, length + 1) == 0) return &a;
+        }
+    }
+    // Answers with value, remembering it in slot a (from find) when there is one.
+    void *keep(LoaderAnswer *a, PlatLibrary library, const char *name, void *value) {
+        if (!a || a->used) return value;
+        used[count++] = static_cast<std::uint8_t>(a - slots);
+        a->used = true;
+        a->library = library;
+        a->value = value;
+        std::strcpy(a->name, name);
+        return value;
+    }
+};
+
+constinit LoaderAnswers loader_answers;
+
 // The answers of plat_get_module_handle and plat_get_proc_address. The modules take the sound
 // library's handle and every entry point afresh at every update, as they must on the simulator,
 // and asking the loader each time would be most of what such an update costs here. So answers are
@@ -212,6 +263,7 @@ struct Answers {
         last = &nothing_known;
         generation = ~0ull;
         segments.known = false;
+        loader_answers.forget();
     }
     // Forgets everything when something was loaded or unloaded since the last look.
     void check_loader() {
@@ -526,12 +578,18 @@ namespace {
     }
     if (!answers.reported) answers.check_loader();  // an answer that will check the count needs it now
     e = &answers.find(nullptr, name);
+    LoaderAnswer *said = loader_answers.find(nullptr, name);
     void *h = nullptr;
-    char path[4096];
-    if (library_path(name, path, sizeof path)) {
-        h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-        // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
-        if (h) dlclose(h);
+    if (said && said->used) {
+        h = said->value;
+    } else {
+        char path[4096];
+        if (library_path(name, path, sizeof path)) {
+            h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+            // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
+            if (h) dlclose(h);
+        }
+        loader_answers.keep(said, nullptr, name, h);
     }
     answers.set(*e, nullptr, name, h, h);
     return static_cast<PlatLibrary>(h);
@@ -546,7 +604,10 @@ namespace {
     }
     if (!answers.reported) answers.check_loader();
     e = &answers.find(library, symbol);
-    void *address = dlsym(reinterpret_cast<void *>(library), symbol);
+    LoaderAnswer *said = loader_answers.find(library, symbol);
+    void *address = said && said->used
+                        ? said->value
+                        : loader_answers.keep(said, library, symbol, dlsym(reinterpret_cast<void *>(library), symbol));
     answers.set(*e, library, symbol, address, library);
     return address;
 }
