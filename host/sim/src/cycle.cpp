@@ -68,30 +68,30 @@ void Sim::Impl::shut_down() {
 
 void Sim::Impl::install(Gauge &g) {
     Enter enter(*this, g);
-    g.phase = Phase::Installing;
+    set_phase(g, Phase::Installing);
     g.header->gauge_callback(g.header, PRE_INSTALL, 0);
     if (g.header->install_routine) g.header->install_routine(nullptr);
     after_callback();
-    g.phase = Phase::Installed;
+    set_phase(g, Phase::Installed);
 }
 
 void Sim::Impl::initialize(Gauge &g) {
     Enter enter(*this, g);
-    g.phase = Phase::Initializing;
+    set_phase(g, Phase::Initializing);
     g.header->gauge_callback(g.header, PRE_INITIALIZE, 0);
     if (g.header->initialize_routine) g.header->initialize_routine();
     after_callback();
-    g.phase = Phase::Running;
+    set_phase(g, Phase::Running);
 }
 
 void Sim::Impl::kill(Gauge &g) {
     if (!g.header || g.phase == Phase::Loaded || g.phase == Phase::Killed) return;
     Enter enter(*this, g);
-    g.phase = Phase::Killing;
+    set_phase(g, Phase::Killing);
     g.header->gauge_callback(g.header, PRE_KILL, 0);
     if (g.header->kill_routine) g.header->kill_routine();
     after_callback();
-    g.phase = Phase::Killed;
+    set_phase(g, Phase::Killed);
 }
 
 // Kills every gauge of `going` (in load order), then unloads them all, so that no gauge's kill runs
@@ -169,14 +169,14 @@ void Sim::Impl::tick_once() {
             Impl &impl;
             Gauge *previous;
             ~Restore() {
-                impl.current_ = previous;
+                impl.set_current(previous);
                 platform::set_current_module(previous ? std::string_view(previous->name) : std::string_view());
             }
         } restore{*this, current_};
         for (auto &p : gauges_) {
             Gauge &g = *p;
             if (g.phase != Phase::Running) continue;
-            current_ = &g;
+            current_ = serving_ = &g;  // running: it may call every service
             platform::set_current_module(g.name);
             update(g);
         }
@@ -184,7 +184,7 @@ void Sim::Impl::tick_once() {
             Gauge &g = *p;
             if (g.phase != Phase::Running || g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open)
                 continue;
-            current_ = &g;
+            current_ = serving_ = &g;  // running: it may call every service
             platform::set_current_module(g.name);
             draw(g);
         }

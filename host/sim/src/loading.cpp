@@ -267,7 +267,7 @@ void Sim::Impl::load(Gauge &g) {
     g.elements = std::move(elements);
     g.areas = std::move(areas);
     g.area_names.clear();
-    g.phase = Phase::Loaded;
+    set_phase(g, Phase::Loaded);
 
     Enter enter(*this, g);
     for (const Element &el : g.elements)

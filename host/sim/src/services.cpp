@@ -113,7 +113,7 @@ void Sim::Impl::lookup_var_checked(MODULE_VAR *var) {
     var->var_value = tokens_.get(var->id);
 }
 
-void Sim::Impl::element_list(const char *op, ELEMENT_HEADER *element) {
+void Sim::Impl::element_list_checked(const char *op, ELEMENT_HEADER *element) {
     Gauge *g = caller(op, false);
     if (g && element != g->root)
         problem(fmt::format("{} called with an element that is not the root of {}", op, g->name));

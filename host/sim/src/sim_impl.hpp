@@ -342,11 +342,23 @@ struct Sim::Impl final : platform::Observer {
     // The caller of a service: the gauge whose callback is running. The usual case (a running
     // gauge) is answered here; caller_checked records what is wrong otherwise.
     Gauge *caller(const char *op, bool needs_initialize) {
-        if (serving()) return current_;
+        if (serving_) return serving_;
         return caller_checked(op, needs_initialize);
     }
-    bool serving() const {
-        return current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing;
+    bool serving() const { return serving_ != nullptr; }
+    // The gauge whose callback runs, and its phase, change only through these, which keep
+    // serving_ in step.
+    void set_current(Gauge *g) {
+        current_ = g;
+        refresh_serving();
+    }
+    void set_phase(Gauge &g, Phase phase) {
+        g.phase = phase;
+        refresh_serving();
+    }
+    void refresh_serving() {
+        serving_ = current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing ? current_
+                                                                                                           : nullptr;
     }
     Gauge *caller_checked(const char *op, bool needs_initialize);
     void key_event(uint32_t id, int32_t value);
@@ -372,7 +384,13 @@ struct Sim::Impl final : platform::Observer {
         return window_visible_checked(ident);
     }
     int32_t window_visible_checked(uint32_t ident);
-    void element_list(const char *op, ELEMENT_HEADER *element);
+    // The usual call (from a running gauge, with its root) passes here.
+    void element_list(const char *op, ELEMENT_HEADER *element) {
+        if (serving_ && element == serving_->root) [[likely]]
+            return;
+        element_list_checked(op, element);
+    }
+    void element_list_checked(const char *op, ELEMENT_HEADER *element);
 
     // Observer of the platform.
     void posted(PlatWindow window, std::string_view title, const platform::PostedMessage &m) override;
@@ -470,12 +488,12 @@ struct Sim::Impl final : platform::Observer {
 
     struct Enter {
         Enter(Impl &impl, Gauge &g) : impl_(impl), previous_(impl.current_) {
-            impl_.current_ = &g;
+            impl_.set_current(&g);
             platform::set_current_module(g.name);
         }
         ~Enter() {
             if (impl_.sweep_each_service_) impl_.sweep_var_changes();
-            impl_.current_ = previous_;
+            impl_.set_current(previous_);
             platform::set_current_module(previous_ ? std::string_view(previous_->name) : std::string_view());
         }
         Impl &impl_;
@@ -526,6 +544,7 @@ struct Sim::Impl final : platform::Observer {
     Record scratch_;               // where records go when not recording
     int64_t updates_ = 0;
     Gauge *current_ = nullptr;
+    Gauge *serving_ = nullptr;        // current_ while its phase lets it call every service, else null
     bool sweep_each_service_ = true;  // false while an update runs: it sweeps once at its end
     bool started_ = false;
     std::unique_ptr<aircraft::Aircraft> aircraft_;
