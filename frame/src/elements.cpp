@@ -277,12 +277,31 @@ void format_number(char *out, std::size_t room, const char *format, double value
     std::snprintf(out, room, format, value);
 }
 
-// Written in place by write_text and show_text, the panels' busiest callers, which then make no
-// call of their own.
-[[gnu::always_inline]] inline void copy_text(ELEMENT_STRING *e, const char *text) {
-    Writer w(e->string, room_of(e));
+// A text into room bytes (room >= 1), as snprintf "%s" writes it.
+[[gnu::noinline]] void copy_any_text(char *out, std::size_t room, const char *text) {
+    Writer w(out, room);
     w.add_text(text);
     w.finish();
+}
+
+// Written in place by write_text and show_text, the panels' busiest callers. A text of up to 16
+// characters in a room for them, as nearly every panel text is, goes over byte by byte with no
+// bound to test and no call made, so the callers need no stack frame of their own; the rest of a
+// longer one, and a text in a smaller room, goes to the general copy.
+[[gnu::always_inline]] inline void copy_text(ELEMENT_STRING *e, const char *text) {
+    constexpr std::size_t kQuick = 16;
+    char *out = e->string;
+    const std::size_t room = room_of(e);
+    if (room <= kQuick) {
+        copy_any_text(out, room, text);
+        return;
+    }
+    for (std::size_t i = 0; i < kQuick; ++i) {
+        const char c = text[i];
+        out[i] = c;
+        if (c == '\0') return;
+    }
+    copy_any_text(out + kQuick, room - kQuick, text + kQuick);
 }
 
 // Out of line, so that set_text itself stays a thin dispatcher.
