@@ -47,15 +47,16 @@ struct State {
     std::map<std::string, std::string, std::less<>> files;  // by normalised path
     SoundSettings sound;
     std::map<void *, int> library_refs;  // references taken through plat_load_library
-    bool queued = false;                 // a message was posted since the queues were last all emptied
 };
+
+// A message was posted since the queues were last all emptied. Outside State, whose first use is
+// guarded, since the host asks at every update.
+constinit bool queued = false;
 
 State &state() {
     static State s;
     return s;
 }
-
-bool fits(const char *name, std::size_t room) { return std::strlen(name) < room; }
 
 // The loader's count of loads and unloads (it only grows).
 unsigned long long loader_generation() {
@@ -123,12 +124,12 @@ struct Segments {
 
 constinit Segments segments;
 
-// Whether the whole text at name, with its terminator, lies in a segment that a loaded object maps
+// Whether the whole text at name (length characters), with its terminator, lies in a segment that a loaded object maps
 // without write permission: such text cannot change while that object stays loaded. Asked only
 // while the host reports every load and unload, which forget the segments read.
-bool in_read_only_segment(const char *name) {
+bool in_read_only_segment(const char *name, std::size_t length) {
     const auto first = reinterpret_cast<std::uintptr_t>(name);
-    const std::uintptr_t end = first + std::strlen(name) + 1;
+    const std::uintptr_t end = first + length + 1;
     if (!segments.known) segments.read();
     if (segments.complete) {
         const Segment *s = segments.holding(first);
@@ -178,28 +179,29 @@ struct LoaderAnswers {
         for (std::size_t k = 0; k < count; ++k) slots[used[k]].used = false;
         count = 0;
     }
-    // The slot for (library, name): known, free, or null when the name does not fit or the table is full.
-    LoaderAnswer *find(PlatLibrary library, const char *name) {
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(library);
-        std::size_t length = 0;
-        for (; name[length]; ++length) {
-            if (length + 1 == sizeof slots[0].name) return nullptr;
-            h = (h ^ static_cast<unsigned char>(name[length])) * 0x100000001b3ull;
-        }
-        for (std::size_t i = (h ^ (h >> 32)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    // The slot for (library, name of length characters): known, free, or null when the name does
+    // not fit or the table is full. Hashed from the length and three characters: the names asked
+    // are few, and a collision costs one compare.
+    LoaderAnswer *find(PlatLibrary library, const char *name, std::size_t length) {
+        if (length >= sizeof slots[0].name) return nullptr;
+        const auto c = [&](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(name[k])}; };
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(library) ^ (length * 0x9e3779b97f4a7c15ull);
+        if (length) h ^= c(0) ^ c(length / 2) << 8 ^ c(length - 1) << 16;
+        h *= 0x100000001b3ull;
+        for (std::size_t i = (h ^ (h >> 29)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             LoaderAnswer &a = slots[i];
             if (!a.used) return count == kMostUsed ? nullptr : &a;
             if (a.library == library && std::memcmp(a.name, name, length + 1) == 0) return &a;
         }
     }
     // Answers with value, remembering it in slot a (from find) when there is one.
-    void *keep(LoaderAnswer *a, PlatLibrary library, const char *name, void *value) {
+    void *keep(LoaderAnswer *a, PlatLibrary library, const char *name, std::size_t length, void *value) {
         if (!a || a->used) return value;
         used[count++] = static_cast<std::uint8_t>(a - slots);
         a->used = true;
         a->library = library;
         a->value = value;
-        std::strcpy(a->name, name);
+        std::memcpy(a->name, name, length + 1);
         return value;
     }
 };
@@ -294,9 +296,10 @@ struct Answers {
     bool held(const void *library) const;
     // Sets answer e (a free slot, or a known one whose text changed) and makes it the latest. An
     // answer that does not fit is not kept, and the next lookup guesses nothing.
-    void set(Answer &e, PlatLibrary library, const char *asked, void *value, const void *held_library) {
+    void set(Answer &e, PlatLibrary library, const char *asked, std::size_t length, void *value,
+             const void *held_library) {
         if (!e.asked) {
-            if (count == kMostUsed || !fits(asked, sizeof e.name)) {
+            if (count == kMostUsed || length >= sizeof e.name) {
                 last = &nothing_known;
                 return;
             }
@@ -306,8 +309,8 @@ struct Answers {
         e.asked = asked;
         e.library = library;
         e.value = value;
-        std::strcpy(e.name, asked);
-        e.check = reported ? (in_read_only_segment(asked) ? Check::fast : Check::compare)
+        std::memcpy(e.name, asked, length + 1);
+        e.check = reported ? (in_read_only_segment(asked, length) ? Check::fast : Check::compare)
                            : (held(held_library) ? Check::compare : Check::loader);
         e.key = e.check != Check::fast ? &kCheckedKey : library ? static_cast<const void *>(library) : &kHandleKey;
         follow(e);
@@ -518,10 +521,9 @@ std::vector<PostedMessage> take_messages(PlatWindow window) {
 }
 
 void discard_all_messages() {
-    State &s = state();
-    if (!s.queued) return;  // most updates post nothing
-    for (Window &w : s.windows) w.queue.clear();
-    s.queued = false;
+    if (!queued) return;  // most updates post nothing
+    for (Window &w : state().windows) w.queue.clear();
+    queued = false;
 }
 
 bool key_held(uint8_t virtual_key) { return state().held[virtual_key]; }
@@ -578,7 +580,8 @@ namespace {
     }
     if (!answers.reported) answers.check_loader();  // an answer that will check the count needs it now
     e = &answers.find(nullptr, name);
-    LoaderAnswer *said = loader_answers.find(nullptr, name);
+    const std::size_t length = std::strlen(name);
+    LoaderAnswer *said = loader_answers.find(nullptr, name, length);
     void *h = nullptr;
     if (said && said->used) {
         h = said->value;
@@ -589,9 +592,9 @@ namespace {
             // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
             if (h) dlclose(h);
         }
-        loader_answers.keep(said, nullptr, name, h);
+        loader_answers.keep(said, nullptr, name, length, h);
     }
-    answers.set(*e, nullptr, name, h, h);
+    answers.set(*e, nullptr, name, length, h, h);
     return static_cast<PlatLibrary>(h);
 }
 
@@ -604,11 +607,12 @@ namespace {
     }
     if (!answers.reported) answers.check_loader();
     e = &answers.find(library, symbol);
-    LoaderAnswer *said = loader_answers.find(library, symbol);
-    void *address = said && said->used
-                        ? said->value
-                        : loader_answers.keep(said, library, symbol, dlsym(reinterpret_cast<void *>(library), symbol));
-    answers.set(*e, library, symbol, address, library);
+    const std::size_t length = std::strlen(symbol);
+    LoaderAnswer *said = loader_answers.find(library, symbol, length);
+    void *address = said && said->used ? said->value
+                                       : loader_answers.keep(said, library, symbol, length,
+                                                             dlsym(reinterpret_cast<void *>(library), symbol));
+    answers.set(*e, library, symbol, length, address, library);
     return address;
 }
 
@@ -702,7 +706,7 @@ int32_t plat_post_message(PlatWindow window, uint32_t message, uintptr_t wparam,
     if (!w) return 0;
     const PostedMessage m{message, wparam, lparam};
     w->queue.push_back(m);
-    state().queued = true;
+    queued = true;
     notify([&](Observer &o) { o.posted(window, w->title, m); });
     return 1;
 }
