@@ -203,7 +203,7 @@ inline void Sim::Impl::update(Gauge &g) {
     if (g.header->update_routine) g.header->update_routine();
     after_callback();
     if (options_.record)
-        run_elements<true>(g);
+        run_elements_recording(g);
     else
         run_elements<false>(g);
 }
@@ -242,7 +242,7 @@ void Sim::Impl::image_changed(Element &e, uint32_t flags) {
 // The element callbacks in chain order, a run of one type at a time. A string's text is checked
 // after its callback, a lamp's or slider's image after its callbacks (recording only).
 template <bool Recording>
-void Sim::Impl::run_elements(Gauge &g) {
+inline void Sim::Impl::run_elements(Gauge &g) {
     const ElementStep *step = g.steps.data();
     for (const ElementRun &run : g.runs) {
         const ElementStep *const end = step + run.count;
@@ -280,6 +280,8 @@ void Sim::Impl::run_elements(Gauge &g) {
         }
     }
 }
+
+void Sim::Impl::run_elements_recording(Gauge &g) { run_elements<true>(g); }
 
 // The checks of a string element's text after its callback: the buffer is still the host's, not
 // written past its guard, terminated, and what it shows is recorded when it changed. The text as

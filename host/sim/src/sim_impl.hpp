@@ -323,7 +323,11 @@ struct Sim::Impl final : platform::Observer {
     explicit Impl(Options o) : options_(std::move(o)) {}
     ~Impl() override { shut_down(); }
 
-    // The one live host, which the panel services forward to.
+    // The one live host, which the panel services forward to. Hidden: the services read it directly
+    // rather than through the position-independent code's table of addresses.
+#if defined(__GNUC__) && !defined(_WIN32)
+    [[gnu::visibility("hidden")]]
+#endif
     static Impl *active;
 
     void start();
@@ -407,9 +411,19 @@ struct Sim::Impl final : platform::Observer {
     std::vector<Gauge *> reload(Gauge &g);
     void leave(const std::vector<Gauge *> &going);
     void tick_once();
-    void update(Gauge &g);
+    // A gauge's update and its element callbacks are in the tick itself, whose frame they share.
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void
+    update(Gauge &g);
     template <bool Recording>
-    void run_elements(Gauge &g);
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void
+    run_elements(Gauge &g);
+    void run_elements_recording(Gauge &g);  // out of the tick: its checks would crowd the tick's registers
     void prepare_steps(Gauge &g);
     void draw(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
