@@ -7,31 +7,11 @@ void trigger_key_event(uint32_t event_id, int32_t value) {
     if (PANELS *p = panels(); p && p->trigger_key_event) p->trigger_key_event(event_id, static_cast<uint32_t>(value));
 }
 
-FLOAT64 calc_float(const char *code) {
-    FLOAT64 result = 0.0;
-    if (PANELS *p = panels(); p && p->execute_calculator_code)
-        p->execute_calculator_code(code, &result, nullptr, nullptr);
-    return result;
-}
-
-int32_t calc_int(const char *code) {
-    int32_t result = 0;
-    if (PANELS *p = panels(); p && p->execute_calculator_code)
-        p->execute_calculator_code(code, nullptr, &result, nullptr);
-    return result;
-}
-
 const char *calc_text(const char *code) {
     const char *result = nullptr;
     if (PANELS *p = panels(); p && p->execute_calculator_code)
         p->execute_calculator_code(code, nullptr, nullptr, &result);
     return result;
-}
-
-int32_t panel_window_open(uint32_t ident) {
-    PANELS *p = panels();
-    if (!p || !p->is_panel_window_visible_ident) return 0;
-    return p->is_panel_window_visible_ident(ident) == 1 ? 1 : 0;
 }
 
 void register_int(int32_t *var, const char *name) {

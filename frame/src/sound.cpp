@@ -23,19 +23,21 @@ Set_sound_status_zeroFn set_sound_status_zero;
 int32_t status;
 
 template <typename Fn>
-Fn lookup(const char *name) {
-    return reinterpret_cast<Fn>(plat_get_proc_address(library, name));
+Fn lookup(PlatLibrary from, const char *name) {
+    return reinterpret_cast<Fn>(plat_get_proc_address(from, name));
 }
 
-void bind_all() {
-    gauge_play_sound = lookup<GaugePlaySoundFn>("GaugePlaySound");
-    gauge_stop_sound = lookup<GaugeStopSoundFn>("GaugeStopSound");
-    terminate_sounds_fn = lookup<TerminateSoundsFn>("TerminateSounds");
-    play_sound_group = lookup<PlaySoundGroupFn>("PlaySoundGroup");
-    delete_sound_group = lookup<DeleteSoundGroupFn>("DeleteSoundGroup");
-    add_sound_to_group = lookup<AddSoundToGroupFn>("AddSoundToGroup");
-    playing_sound_status = lookup<Playing_Sound_StatusFn>("Playing_Sound_Status");
-    set_sound_status_zero = lookup<Set_sound_status_zeroFn>("Set_sound_status_zero");
+// The handle is read once: the lookups cannot change it.
+[[gnu::always_inline]] inline void bind_all() {
+    const PlatLibrary from = library;
+    gauge_play_sound = lookup<GaugePlaySoundFn>(from, "GaugePlaySound");
+    gauge_stop_sound = lookup<GaugeStopSoundFn>(from, "GaugeStopSound");
+    terminate_sounds_fn = lookup<TerminateSoundsFn>(from, "TerminateSounds");
+    play_sound_group = lookup<PlaySoundGroupFn>(from, "PlaySoundGroup");
+    delete_sound_group = lookup<DeleteSoundGroupFn>(from, "DeleteSoundGroup");
+    add_sound_to_group = lookup<AddSoundToGroupFn>(from, "AddSoundToGroup");
+    playing_sound_status = lookup<Playing_Sound_StatusFn>(from, "Playing_Sound_Status");
+    set_sound_status_zero = lookup<Set_sound_status_zeroFn>(from, "Set_sound_status_zero");
 }
 
 void unbind_all() {
@@ -69,9 +71,9 @@ void sound_update() {
 
 void sound_kill() {
     take_or_load();
-    gauge_play_sound = lookup<GaugePlaySoundFn>("GaugePlaySound");
-    gauge_stop_sound = lookup<GaugeStopSoundFn>("GaugeStopSound");
-    terminate_sounds_fn = lookup<TerminateSoundsFn>("TerminateSounds");
+    gauge_play_sound = lookup<GaugePlaySoundFn>(library, "GaugePlaySound");
+    gauge_stop_sound = lookup<GaugeStopSoundFn>(library, "GaugeStopSound");
+    terminate_sounds_fn = lookup<TerminateSoundsFn>(library, "TerminateSounds");
     if (terminate_sounds_fn) terminate_sounds_fn();
     if (library) plat_free_library(library);
     // The library may be gone now: nothing bound may be called again until the next bind.

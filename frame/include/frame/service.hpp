@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "frame/shared_vars.hpp"
+#include "frame/sound.hpp"
 
 namespace frame {
 
@@ -28,10 +29,11 @@ void initialize(SharedVar *const (&vars)[N]) {
 // refresh each token variable in the order given.
 void begin_update(TokenVar *const *tokens, std::size_t count);
 template <std::size_t N>
-void begin_update(TokenVar *const (&tokens)[N]) {
-    begin_update(tokens, N);
+inline void begin_update(TokenVar *const (&tokens)[N]) {
+    sound_update();
+    refresh_tokens(tokens);
 }
-inline void begin_update() { begin_update(nullptr, 0); }
+inline void begin_update() { sound_update(); }
 
 // PRE_DRAW: the first-draw reset. Runs `reset` once per load of the module, at its first draw.
 void first_draw(void (*reset)());

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "frame/gauge.h"
+#include "frame/host_ops.hpp"
 
 namespace frame {
 
@@ -64,9 +65,15 @@ void bind_shared(SharedVar *const (&vars)[N]) {
 
 // Refreshes each token variable with lookup_var, in the order given.
 void refresh_tokens(TokenVar *const *tokens, std::size_t count);
+// Inline for a module's own list: its records' addresses are constants there, so each refresh is
+// the call alone.
 template <std::size_t N>
-void refresh_tokens(TokenVar *const (&tokens)[N]) {
-    refresh_tokens(tokens, N);
+inline void refresh_tokens(TokenVar *const (&tokens)[N]) {
+    PANELS *p = panels();
+    if (!p || !p->lookup_var) return;
+    // Taken once: the host's service table does not change during an update.
+    const auto lookup_var = p->lookup_var;
+    for (TokenVar *token : tokens) lookup_var(&token->record);
 }
 
 // The night-lighting switch every panel reads; a module binds it in its own list, at the place its
