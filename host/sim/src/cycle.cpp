@@ -291,14 +291,15 @@ void Sim::Impl::run_elements_recording(Gauge &g) { run_elements<true>(g); }
 inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
     const unsigned char *buffer = e.buffer.get();
     const uint64_t guard = word(buffer + e.capacity + 1);
-    const bool hidden = (e.header->image_flags & IMAGE_HIDDEN) != 0;
+    const uint32_t hidden = s->header.image_flags & IMAGE_HIDDEN;  // s is e.header's element
     if (s->string == reinterpret_cast<const char *>(buffer) && guard == kGuardWord && hidden == e.checked_hidden &&
-        same_text(buffer, e.checked(), e.checked_size))
+        (e.checked_mask != 0 ? ((word(buffer) ^ word(e.checked())) & e.checked_mask) == 0
+                             : same_text(buffer, e.checked(), e.checked_size)))
         return;
     text_changed(e, s, guard, hidden);
 }
 
-void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden) {
+void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, uint32_t hidden) {
     char *buffer = reinterpret_cast<char *>(e.buffer.get());
     if (s->string != buffer) {
         problem(fmt::format("string element {} replaced its host text buffer", e.index));
@@ -315,6 +316,7 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool
     const std::size_t length = std::strlen(buffer);  // terminated within the capacity now
     std::memcpy(e.checked(), buffer, length + 1);
     e.checked_size = static_cast<uint32_t>(length);
+    e.checked_mask = length + 1 < 8 ? first_bytes(length + 1) : 0;
     e.checked_hidden = hidden;
     const std::string_view now =
         hidden ? std::string_view() : std::string_view(reinterpret_cast<const char *>(e.checked()), length);

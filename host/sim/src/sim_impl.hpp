@@ -64,6 +64,17 @@ struct AddonPanelDef {
 
 enum class Phase { Loaded, Installing, Installed, Initializing, Running, Killing, Killed };
 
+inline uint64_t word(const unsigned char *p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The bits of the first m bytes (m < 8) of a word read by `word`.
+constexpr uint64_t first_bytes(std::size_t m) {
+    return std::endian::native == std::endian::little ? (uint64_t{1} << (8 * m)) - 1 : ~uint64_t{0} << (8 * (8 - m));
+}
+
 struct Element {
     ELEMENT_HEADER *header = nullptr;
     int index = 0;
@@ -71,10 +82,13 @@ struct Element {
     // checked with its terminator, in a room of capacity + 1 + 8 that starts zeroed, so that eight
     // bytes can be read from it whatever the text's length (see check_text)
     std::unique_ptr<unsigned char[]> buffer;
-    uint32_t capacity = 0;        // strings: max_string_length
-    uint32_t checked_size = 0;    // strings: the length of the text as last checked
+    uint32_t capacity = 0;      // strings: max_string_length
+    uint32_t checked_size = 0;  // strings: the length of the text as last checked
+    // strings: first_bytes of that length and its terminator when they fit in a word (the usual
+    // short text, compared as one word), else 0
+    uint64_t checked_mask = first_bytes(1);
     std::string shown;            // strings: text shown after the last callback
-    bool checked_hidden = false;  // strings: hidden when last checked
+    uint32_t checked_hidden = 0;  // strings: IMAGE_HIDDEN when hidden when last checked, else 0
     unsigned char *checked() const { return buffer.get() + capacity + 1 + kGuardBytes; }
     static std::size_t buffer_bytes(uint32_t capacity) { return 2 * (std::size_t{capacity} + 1 + kGuardBytes); }
     double x = 0, y = 0;          // sliders
@@ -84,23 +98,13 @@ struct Element {
     uint32_t recorded_flags = 0;  // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
 };
 
-inline uint64_t word(const unsigned char *p) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 // Whether the first n + 1 bytes of a and b (a text and its terminator) are the same, eight bytes at
 // a time with no library call and no exit on the way: whole words, then one that ends at the
 // terminator (overlapping the one before); a text shorter than a word by one word with the bytes
 // past its terminator masked off. Eight bytes must be readable at both whatever n is.
 inline bool same_text(const unsigned char *a, const unsigned char *b, std::size_t n) {
     const std::size_t m = n + 1;
-    if (m < 8) {
-        const uint64_t mask =
-            std::endian::native == std::endian::little ? (uint64_t{1} << (8 * m)) - 1 : ~uint64_t{0} << (8 * (8 - m));
-        return ((word(a) ^ word(b)) & mask) == 0;
-    }
+    if (m < 8) return ((word(a) ^ word(b)) & first_bytes(m)) == 0;
     uint64_t diff = word(a + m - 8) ^ word(b + m - 8);
     for (std::size_t i = 0; i + 8 < m; i += 8) diff |= word(a + i) ^ word(b + i);
     return diff == 0;
@@ -455,7 +459,7 @@ struct Sim::Impl final : platform::Observer {
     }
     void record_stray_changes();
     void check_text(Element &e, ELEMENT_STRING *s);
-    void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, bool hidden);
+    void text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, uint32_t hidden);
     void image_change(Element &e);
     void image_changed(Element &e, uint32_t flags);
     void name_elements(Gauge &g);
