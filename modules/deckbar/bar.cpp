@@ -26,39 +26,43 @@ using frame::is_left_release;
 using frame::is_right_click;
 
 // ---- Phase display ---------------------------------------------------------------------------
-// The text for the phase and its sub-case; null where no row covers it, so the display keeps the
-// text it showed last.
-const char *phase_text() {
+// The text for the phase and its sub-case; none where no row covers it, so the display keeps the
+// text it showed last. Each row's text is written as the literal it is.
+void write_phase_text(ELEMENT_STRING *e) {
     const uint32_t g = green.u();
     switch (checklist.get()) {
-    case phase::final_cockpit_prep: return "FINAL COCKPIT PREP";
-    case phase::before_start: return g == 0 ? "BEFORE START FLOW" : "BEFORE START";
-    case phase::engine_start: return "ENGINE START";
-    case phase::after_start_flow: return s.after_start_ticks == 0 ? "AFTER START FLOW" : "WAIT";
-    case phase::after_start: return "AFTER START";
-    case phase::controls_check: return g == 0 ? "CLEAR LEFT" : "CONTROLS CHECK";
-    case phase::taxi: return "TAXI";
-    case phase::before_takeoff: return "BEFORE TAKEOFF";
+    case phase::final_cockpit_prep: put(e, "FINAL COCKPIT PREP"); break;
+    case phase::before_start: put_either(e, g == 0, "BEFORE START FLOW", "BEFORE START"); break;
+    case phase::engine_start: put(e, "ENGINE START"); break;
+    case phase::after_start_flow: put_either(e, s.after_start_ticks == 0, "AFTER START FLOW", "WAIT"); break;
+    case phase::after_start: put(e, "AFTER START"); break;
+    case phase::controls_check: put_either(e, g == 0, "CLEAR LEFT", "CONTROLS CHECK"); break;
+    case phase::taxi: put(e, "TAXI"); break;
+    case phase::before_takeoff: put(e, "BEFORE TAKEOFF"); break;
     case phase::takeoff:
-        if (fotakeoff == 0) return "TAKEOFF ROLL - CA";
-        if (fotakeoff == 1) return "TAKEOFF - FO";
-        return nullptr;
-    case phase::climb: return "CLIMB AND CLEAN UP";
-    case phase::after_takeoff: return g == 0 ? "AFTER TAKEOFF" : "TRANS ALT";
-    case phase::descent: return "DESCENT";
-    case phase::approach: return "APPROACH";
+        if (fotakeoff == 0)
+            put(e, "TAKEOFF ROLL - CA");
+        else if (fotakeoff == 1)
+            put(e, "TAKEOFF - FO");
+        break;
+    case phase::climb: put(e, "CLIMB AND CLEAN UP"); break;
+    case phase::after_takeoff: put_either(e, g == 0, "AFTER TAKEOFF", "TRANS ALT"); break;
+    case phase::descent: put(e, "DESCENT"); break;
+    case phase::approach: put(e, "APPROACH"); break;
     case phase::final_approach:
-        if (landingflap == 0) return g < 5 ? "SLATS-FLAPS" : "FINAL";
-        if (landingflap == 1) return g <= 5 ? "SLATS-FLAPS" : "FINAL";
-        return nullptr;
-    case phase::decision: return "DECISION";
-    case phase::rollout: return "ROLL OUT";
-    case phase::after_landing: return "AFTER LANDING";
-    case phase::parking: return "PARKING";
-    case phase::leaving: return "LEAVING";
-    case phase::go_around: return "GO AROUND";
-    case phase::rejected_takeoff: return "REJECT TO";
-    default: return nullptr;
+        if (landingflap == 0)
+            put_either(e, g < 5, "SLATS-FLAPS", "FINAL");
+        else if (landingflap == 1)
+            put_either(e, g <= 5, "SLATS-FLAPS", "FINAL");
+        break;
+    case phase::decision: put(e, "DECISION"); break;
+    case phase::rollout: put(e, "ROLL OUT"); break;
+    case phase::after_landing: put(e, "AFTER LANDING"); break;
+    case phase::parking: put(e, "PARKING"); break;
+    case phase::leaving: put(e, "LEAVING"); break;
+    case phase::go_around: put(e, "GO AROUND"); break;
+    case phase::rejected_takeoff: put(e, "REJECT TO"); break;
+    default: break;
     }
 }
 
@@ -192,7 +196,7 @@ void housekeeping_tick() {
 // ---- Elements --------------------------------------------------------------------------------
 FLOAT64 GAUGE_CALL phase_display(ELEMENT_STRING *e) {
     frame::show(&e->header);
-    if (const char *text = phase_text()) frame::write_text(e, text);
+    write_phase_text(e);
     return 0.0;
 }
 
@@ -202,7 +206,7 @@ FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
         pursertalk = 0;
         red = 0;
     }
-    frame::write_text(e, pursertalk == 99 ? "OPS" : " ");
+    put_either(e, pursertalk == 99, "OPS", " ");
     return 0.0;
 }
 

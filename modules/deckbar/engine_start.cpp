@@ -235,7 +235,7 @@ FLOAT64 GAUGE_CALL engine_start_hint(ELEMENT_STRING *e) {
         default: break;
         }
     }
-    frame::write_text(e, text);
+    write_hint(e, text);
     return 0.0;
 }
 

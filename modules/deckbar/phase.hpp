@@ -97,6 +97,29 @@ using frame::kOpen;
 using frame::run_timed;
 using frame::TimedRow;
 
+// ---- Texts -----------------------------------------------------------------------------------
+// A text written as the literal it is: the frame copies a text of known length in place, where a
+// chosen pointer goes to its out-of-line copy. Inlined always, so the length stays known.
+template <std::size_t N>
+[[gnu::always_inline]] inline void put(ELEMENT_STRING *e, const char (&text)[N]) {
+    frame::write_text(e, text);
+}
+template <std::size_t A, std::size_t B>
+[[gnu::always_inline]] inline void put_either(ELEMENT_STRING *e, bool first, const char (&a)[A], const char (&b)[B]) {
+    if (first)
+        put(e, a);
+    else
+        put(e, b);
+}
+
+// A hint's text. Most hints show the blank most of the time, so that one goes over as a literal.
+[[gnu::always_inline]] inline void write_hint(ELEMENT_STRING *e, const char *text) {
+    if (text[0] == ' ' && text[1] == '\0')
+        put(e, " ");
+    else
+        frame::write_text(e, text);
+}
+
 // ---- Hint slots ------------------------------------------------------------------------------
 // Hints in the GREEN and RED slots: white, the bar's face at height 15; "RTO" and "GA" pale yellow.
 inline constexpr frame::TextStyle kHintStyle{frame::kDisplayFont, 15, 400, frame::kWhite, 40};
