@@ -8,7 +8,11 @@
 // ground); `region` at the first draw only.
 // Writes: `landingbrake` (the autobrake choice, at every run of its display), `translevel` (at the
 // first draw, from `region`), `brief` (2 at every click on BRIEF) and the stepped settings.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "frame/frame.hpp"
 
@@ -60,7 +64,7 @@ const Option *option(const Option (&rows)[N], int32_t index) {
 }
 
 // clang-format off
-const Option kArrivals[] = {   // files in "star"
+constexpr Option kArrivals[] = {   // files in "star"
     {"GENERIC", "generic.wav"},
     {"CYUL",    "cyul.wav"},
     {"CYVR",    "cyvr.wav"},
@@ -84,7 +88,7 @@ const Option kArrivals[] = {   // files in "star"
     {"RKSI",    "rksi.wav"},
 };
 
-const Option kApproaches[] = {  // files in "iap"
+constexpr Option kApproaches[] = {  // files in "iap"
     {"GENERIC", "generic.wav"},
     {"VISUAL",  "visual.wav"},
     {"CYUL",    "cyul.wav"},
@@ -109,13 +113,13 @@ const Option kApproaches[] = {  // files in "iap"
     {"RKSI",    "rksi.wav"},
 };
 
-const Option kRunway[] = {     // files in "apbrief"
+constexpr Option kRunway[] = {     // files in "apbrief"
     {"DRY",  "dry.wav"},
     {"WET",  "wet.wav"},
     {"CONT", "cont.wav"},
 };
 
-const Option kAutobrake[] = {  // files in "apbrief"
+constexpr Option kAutobrake[] = {  // files in "apbrief"
     {"OFF", "aboff.wav"},
     {"MIN", "abmin.wav"},
     {"MED", "abmed.wav"},
@@ -167,29 +171,49 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-void show(ELEMENT_STRING *e, const Option *o) { frame::show_text(e, o ? o->text : nullptr); }
+// One writer per row, with the row's text as the constant it is: the frame copies a text of known
+// length in place, where a text picked at run time goes to its out-of-line copy.
+template <const auto &Rows, std::size_t I>
+void show_row(ELEMENT_STRING *e) {
+    constexpr const char *kText = Rows[I].text;
+    frame::show_text(e, kText);
+}
+template <const auto &Rows, std::size_t... I>
+constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> row_writers(std::index_sequence<I...>) {
+    return {&show_row<Rows, I>...};
+}
+
+// The option an index selects; an index outside the table leaves the text as it was.
+template <const auto &Rows>
+void show(ELEMENT_STRING *e, int32_t index) {
+    static constexpr auto kWriters = row_writers<Rows>(std::make_index_sequence<std::size(Rows)>{});
+    if (index >= 0 && index <= last_index(Rows))
+        kWriters[static_cast<std::size_t>(index)](e);
+    else
+        frame::set_bright(&e->header, true);  // what showing no text does
+}
 
 // Numbers show as the signed values they are (only the selectors compare them unsigned).
 using frame::show_number;
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
-    show(e, option(kArrivals, s.star_index));
+    show<kArrivals>(e, s.star_index);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL approach_text(ELEMENT_STRING *e) {
-    show(e, option(kApproaches, s.iap_index));
+    show<kApproaches>(e, s.iap_index);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    show(e, option(kRunway, s.rwy_cond));
+    show<kRunway>(e, s.rwy_cond);
     return 0.0;
 }
 
 // The crew bar reads the autobrake from `landingbrake`, copied here whatever the selector holds.
 FLOAT64 GAUGE_CALL autobrake_text(ELEMENT_STRING *e) {
-    show(e, option(kAutobrake, s.autobrake_sel));
+    show<kAutobrake>(e, s.autobrake_sel);
     landingbrake = s.autobrake_sel;
     return 0.0;
 }

@@ -8,6 +8,7 @@
 // hour of the day).
 // Writes: `padest` (CITY), `pursertalk` (2 or 3, at the end of the drill); key events 66507 and
 // 66508 (windows 1008, 41000, 32000); left clicks on the "Anti-Ice Panel".
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,9 +75,6 @@ constexpr const char *kCities[] = {
 // clang-format on
 constexpr int32_t kNoCity = static_cast<int32_t>(std::size(kCities)) - 1;  // "-----": no city named
 static_assert(kNoCity == 71, "70 cities and the blank");
-
-// The name shown for a destination, or null for a value outside the table.
-const char *city_name(int32_t index) { return index >= 0 && index <= kNoCity ? kCities[index] : nullptr; }
 
 // The recording in "city" for a destination: "<index>.wav", the blank for "-----", null outside.
 char city_file_name[8];  // "70.wav"
@@ -215,6 +213,26 @@ void evacuation_drill_update() {
 
 // ---------------------------------------------------------------------------------------------
 // Display strings: always shown at full brightness; a value with no text leaves the text as it was.
+// Each text is written as the constant it is: the frame copies a text of known length in place,
+// where a text picked at run time goes to its out-of-line copy.
+
+// One writer per entry of a text table, picked by the index; outside the table nothing is written.
+template <const auto &Texts, std::size_t I>
+void write_entry(ELEMENT_STRING *e) {
+    constexpr const char *kText = Texts[I];
+    frame::write_text(e, kText);
+}
+template <const auto &Texts, std::size_t... I>
+constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> entry_writers(std::index_sequence<I...>) {
+    return {&write_entry<Texts, I>...};
+}
+template <const auto &Texts>
+void write_entry(ELEMENT_STRING *e, int32_t index) {
+    static constexpr auto kWriters = entry_writers<Texts>(std::make_index_sequence<std::size(Texts)>{});
+    if (index >= 0 && static_cast<std::size_t>(index) < kWriters.size()) kWriters[static_cast<std::size_t>(index)](e);
+}
+
+constexpr const char *kArrivalTexts[] = {"ON TIME", "EARLY", "LATE"};  // by `arrival_time`
 
 FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
@@ -224,20 +242,22 @@ FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL ride_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::write_text(e, s.ride_bumpy == 0 ? "SMOOTH" : "BUMPY");
+    if (s.ride_bumpy == 0)
+        frame::write_text(e, "SMOOTH");
+    else
+        frame::write_text(e, "BUMPY");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
-    constexpr const char *kTexts[] = {"ON TIME", "EARLY", "LATE"};
     frame::set_bright(&e->header, true);
-    if (s.arrival_time >= 0 && s.arrival_time <= 2) frame::write_text(e, kTexts[s.arrival_time]);
+    write_entry<kArrivalTexts>(e, s.arrival_time);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL city_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    if (const char *name = city_name(padest)) frame::write_text(e, name);
+    write_entry<kCities>(e, padest);
     return 0.0;
 }
 

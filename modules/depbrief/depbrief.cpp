@@ -8,8 +8,12 @@
 // Writes: `transalt` (floored at 3000), `pushbackreq` (its default once per stay on the ground),
 // `eai` and `wai` (from the anti-ice selector), `brief` (1 at every click on BRIEF) and the stepped
 // and toggled settings.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "frame/frame.hpp"
 
@@ -77,7 +81,7 @@ struct Airport {
 };
 
 // clang-format off
-const Airport kAirports[] = {
+constexpr Airport kAirports[] = {
     {"GENERIC", "generic.wav"},
     {"CYUL",    "cyul.wav"},
     {"CYVR",    "cyvr.wav"},
@@ -101,13 +105,13 @@ const Airport kAirports[] = {
 };
 constexpr int32_t kLastAirport = static_cast<int32_t>(sizeof kAirports / sizeof kAirports[0]) - 1;
 
-const Choice kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
+constexpr Choice kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
 const Choice kRunwayFiles[] = {{2, "rwydry.wav"}, {4, "rwywet.wav"}, {8, "rwycont.wav"}};
 
 const Choice kPilotFiles[]     = {{0, "catakeoff.wav"},     {1, "fotakeoff.wav"}};
 const Choice kThrustFiles[]    = {{0, "thrustreduced.wav"}, {1, "thrustfull.wav"}};
 const Choice kEmergencyFiles[] = {{0, "emergunder.wav"},    {1, "emergover.wav"}};
-const Choice kAircraftTexts[]  = {{0, "PAX"},               {1, "FREIGHTER"}};
+constexpr Choice kAircraftTexts[]  = {{0, "PAX"},               {1, "FREIGHTER"}};
 
 const Choice kFlapFiles[] = {
     {10, "flap10.wav"}, {11, "flap11.wav"}, {12, "flap12.wav"}, {13, "flap13.wav"},
@@ -127,16 +131,6 @@ const AntiIce kAntiIce[] = {
 };
 // clang-format on
 constexpr int32_t kLastAntiIce = static_cast<int32_t>(sizeof kAntiIce / sizeof kAntiIce[0]) - 1;
-
-// Planned wing anti-ice shows as "EAI + WAI" whatever `eai` holds, as the briefing's row for it
-// does; an `eai` other than 0 and 1 without it leaves the text as it was.
-const char *anti_ice_text() {
-    const char *text = nullptr;
-    if (eai == 0) text = "NOT REQ";
-    if (eai == 1) text = "EAI";
-    if (wai == 1) text = "EAI + WAI";
-    return text;
-}
 
 const char *anti_ice_file() {
     if (eai == 0 && wai == 0) return "eainr.wav";
@@ -190,6 +184,41 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
+// Each text is written as the constant it is: the frame copies a text of known length in place,
+// where a text picked at run time goes to its out-of-line copy.
+
+template <const auto &Rows, std::size_t I>
+void show_row(ELEMENT_STRING *e) {
+    constexpr const char *kText = Rows[I].text;
+    frame::show_text(e, kText);
+}
+
+// The text of the first row holding the value; none leaves the text as it was.
+template <const auto &Rows, std::size_t... I>
+void show_choice(ELEMENT_STRING *e, int32_t value, std::index_sequence<I...>) {
+    const bool shown = ((Rows[I].value == value && (show_row<Rows, I>(e), true)) || ...);
+    if (!shown) frame::set_bright(&e->header, true);  // what showing no text does
+}
+template <const auto &Rows>
+void show_choice(ELEMENT_STRING *e, int32_t value) {
+    show_choice<Rows>(e, value, std::make_index_sequence<std::size(Rows)>{});
+}
+
+// The row an index selects, by one writer per row; an index outside the table leaves the text as
+// it was.
+template <const auto &Rows, std::size_t... I>
+constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> row_writers(std::index_sequence<I...>) {
+    return {&show_row<Rows, I>...};
+}
+template <const auto &Rows>
+void show_index(ELEMENT_STRING *e, int32_t index) {
+    static constexpr auto kWriters = row_writers<Rows>(std::make_index_sequence<std::size(Rows)>{});
+    if (index >= 0 && static_cast<std::size_t>(index) < kWriters.size())
+        kWriters[static_cast<std::size_t>(index)](e);
+    else
+        frame::set_bright(&e->header, true);
+}
+
 // The panel shows its numbers as unsigned values.
 using frame::show_unsigned;
 
@@ -200,32 +229,50 @@ FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL pilot_text(ELEMENT_STRING *e) {
-    frame::show_text(e, fotakeoff != 0 ? "FO" : "CAPT");
+    if (fotakeoff != 0)
+        frame::show_text(e, "FO");
+    else
+        frame::show_text(e, "CAPT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
-    frame::show_text(e, s.thrust_full != 0 ? "FULL" : "REDUCED");
+    if (s.thrust_full != 0)
+        frame::show_text(e, "FULL");
+    else
+        frame::show_text(e, "REDUCED");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    frame::show_text(e, choose(precip, kRunwayTexts));
+    show_choice<kRunwayTexts>(e, precip);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL anti_ice_display(ELEMENT_STRING *e) {
-    frame::show_text(e, anti_ice_text());
+    // Planned wing anti-ice shows as "EAI + WAI" whatever `eai` holds, as the briefing's row for it
+    // does; an `eai` other than 0 and 1 without it leaves the text as it was.
+    if (wai == 1)
+        frame::show_text(e, "EAI + WAI");
+    else if (eai == 1)
+        frame::show_text(e, "EAI");
+    else if (eai == 0)
+        frame::show_text(e, "NOT REQ");
+    else
+        frame::set_bright(&e->header, true);  // what showing no text does
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
-    frame::show_text(e, s.over_weight != 0 ? "OVER WT" : "UNDER WT");
+    if (s.over_weight != 0)
+        frame::show_text(e, "OVER WT");
+    else
+        frame::show_text(e, "UNDER WT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
-    frame::show_text(e, s.sid_index >= 0 && s.sid_index <= kLastAirport ? kAirports[s.sid_index].text : nullptr);
+    show_index<kAirports>(e, s.sid_index);
     return 0.0;
 }
 
@@ -249,13 +296,16 @@ FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
         pushbackreq = 1;
         s.pushback_defaulted = 1;
     }
-    frame::show_text(e, pushbackreq != 0 ? "YES" : "NO");
+    if (pushbackreq != 0)
+        frame::show_text(e, "YES");
+    else
+        frame::show_text(e, "NO");
     if (in_the_air() && s.pushback_defaulted == 1) s.pushback_defaulted = 0;
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL aircraft_text(ELEMENT_STRING *e) {
-    frame::show_text(e, choose(freightyes, kAircraftTexts));
+    show_choice<kAircraftTexts>(e, freightyes);
     return 0.0;
 }
 

@@ -347,18 +347,16 @@ FLOAT64 GAUGE_CALL units_text(ELEMENT_STRING *e) {
     return 0.0;
 }
 
-// clang-format off
-constexpr const char *kDirectionTexts[] = {
-    /* kRight    */ "RIGHT",
-    /* kStraight */ "STRAIGHT",
-    /* kLeft     */ "LEFT",
-};
-// clang-format on
-
 FLOAT64 GAUGE_CALL direction_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    const int32_t d = settings.push_direction;
-    if (d >= kRight && d <= kLeft) frame::write_text(e, kDirectionTexts[d]);
+    // Each text as the constant it is, which the frame copies in place; a value outside the
+    // directions leaves the text as it was.
+    switch (settings.push_direction) {
+    case kRight: frame::write_text(e, "RIGHT"); break;
+    case kStraight: frame::write_text(e, "STRAIGHT"); break;
+    case kLeft: frame::write_text(e, "LEFT"); break;
+    default: break;
+    }
     return 0.0;
 }
 
@@ -376,7 +374,10 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
     show_if(e, true);
-    frame::write_text(e, ground_panels.value() == 0.0 ? "NA" : " ");
+    if (ground_panels.value() == 0.0)
+        frame::write_text(e, "NA");
+    else
+        frame::write_text(e, " ");
     return 0.0;
 }
 

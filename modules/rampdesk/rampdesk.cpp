@@ -561,6 +561,7 @@ void pass_rows(std::index_sequence<I...>) {
 void departure_pass() { pass_rows(std::make_index_sequence<std::size(kDeparturePass)>{}); }
 
 // ---- Panel texts --------------------------------------------------------------------------------
+// Each text is written as the literal it is, which the frame copies in place.
 
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL hidden_step(ELEMENT_STRING *e) {
@@ -583,19 +584,28 @@ FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL state_text(ELEMENT_STRING *e) {
-    frame::write_text(e, panelstate == 0 ? "COLD-DARK" : "WARM");
+    if (panelstate == 0)
+        frame::write_text(e, "COLD-DARK");
+    else
+        frame::write_text(e, "WARM");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL power_text(ELEMENT_STRING *e) {
-    frame::write_text(e, extpower == 0 ? "APU" : "EXTERNAL");
+    if (extpower == 0)
+        frame::write_text(e, "APU");
+    else
+        frame::write_text(e, "EXTERNAL");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
-    frame::write_text(e, ground_unavailable() ? "NA" : " ");
+    if (ground_unavailable())
+        frame::write_text(e, "NA");
+    else
+        frame::write_text(e, " ");
     show_text(e, true);
     return 0.0;
 }
@@ -607,7 +617,10 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL network_text(ELEMENT_STRING *e) {
-    frame::write_text(e, vatsim == 0 ? "NO" : "YES");
+    if (vatsim == 0)
+        frame::write_text(e, "NO");
+    else
+        frame::write_text(e, "YES");
     show_text(e, true);
     return 0.0;
 }
