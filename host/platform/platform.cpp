@@ -231,7 +231,7 @@ constinit LoaderAnswers loader_answers;
 enum class Check : std::uint8_t { fast, compare, loader };
 
 struct Answer {
-    const void *key;      // what a guess compares: see kHandleKey
+    const void *key;      // what a guess compares: see kCheckedKey
     const char *asked;    // null: a free slot
     Answer *next;         // the lookup that followed this one last time
     void *value;          // the handle or the entry point
@@ -240,9 +240,9 @@ struct Answer {
     char name[64];  // the text asked, for `compare` and `loader`
 };
 
-// Keys that no caller can pass: a fast hit on a handle compares kHandleKey, on an entry point the
-// library; an answer that must be checked has kCheckedKey, so it is never taken on the guess alone.
-const char kHandleKey = 0;
+// What a fast hit compares: on an entry point the library; on a handle the answer's own address,
+// which is at hand in the hit and which no caller can pass as a library. An answer that must be
+// checked has kCheckedKey, so it is never taken on the guess alone.
 const char kCheckedKey = 0;
 
 // Guessed when nothing better is known; it matches no lookup.
@@ -312,7 +312,7 @@ struct Answers {
         std::memcpy(e.name, asked, length + 1);
         e.check = reported ? (in_read_only_segment(asked, length) ? Check::fast : Check::compare)
                            : (held(held_library) ? Check::compare : Check::loader);
-        e.key = e.check != Check::fast ? &kCheckedKey : library ? static_cast<const void *>(library) : &kHandleKey;
+        e.key = e.check != Check::fast ? &kCheckedKey : library ? static_cast<const void *>(library) : &e;
         follow(e);
     }
     void follow(Answer &e) {
@@ -730,7 +730,7 @@ PlatLibrary plat_load_library(const char *name) {
 // The hot paths: the guessed answer, taken when it is for this very lookup and needs no check.
 PlatLibrary plat_get_module_handle(const char *name) {
     const Answer *e = answers.last->next;
-    if (e->key == &kHandleKey && e->asked == name) {
+    if (e->key == e && e->asked == name) {
         answers.last = const_cast<Answer *>(e);
         return static_cast<PlatLibrary>(e->value);
     }
