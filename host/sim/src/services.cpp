@@ -9,6 +9,7 @@ namespace crew {
 using namespace detail;
 
 Sim::Impl *Sim::Impl::active = nullptr;
+detail::Gauge *Sim::Impl::serving_ = nullptr;
 
 namespace {
 
@@ -31,12 +32,16 @@ void GAUGE_CALL svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
     if (Impl::active) Impl::active->initialize_var(var, name);
 }
 void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
+    if (Impl::serving_) [[likely]]
+        return Impl::active->lookup_var(var);
     if (Impl::active) Impl::active->lookup_var(var);
 }
 int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;
 }
 int32_t GAUGE_CALL svc_is_panel_window_visible_ident(uint32_t ident) {
+    if (Impl::serving_) [[likely]]
+        return Impl::active->window_visible(ident);
     return Impl::active ? Impl::active->window_visible(ident) : 0;
 }
 void GAUGE_CALL svc_element_list_query(ELEMENT_HEADER *e) {

@@ -333,6 +333,12 @@ struct Sim::Impl final : platform::Observer {
     [[gnu::visibility("hidden")]]
 #endif
     static Impl *active;
+    // The live host's current_ while its phase lets it call every service, else null (so never set
+    // but in the live host): the services' usual call is answered after this one test.
+#if defined(__GNUC__) && !defined(_WIN32)
+    [[gnu::visibility("hidden")]]
+#endif
+    static Gauge *serving_;
 
     void start();
     void shut_down();
@@ -562,7 +568,6 @@ struct Sim::Impl final : platform::Observer {
     Record scratch_;               // where records go when not recording
     int64_t updates_ = 0;
     Gauge *current_ = nullptr;
-    Gauge *serving_ = nullptr;        // current_ while its phase lets it call every service, else null
     bool sweep_each_service_ = true;  // false while an update runs: it sweeps once at its end
     bool started_ = false;
     std::unique_ptr<aircraft::Aircraft> aircraft_;
