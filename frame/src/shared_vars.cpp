@@ -5,7 +5,7 @@
 
 namespace frame {
 
-SharedVar lightswitch{"lightswitch"};
+constinit SharedVar lightswitch{"lightswitch"};
 
 void bind_shared(SharedVar *const *vars, std::size_t count) {
     PANELS *p = panels();
@@ -14,6 +14,7 @@ void bind_shared(SharedVar *const *vars, std::size_t count) {
         v.record = MODULE_VAR{};
         // A name nobody registered leaves var_ptr null: the variable then uses its own fallback.
         if (p && p->initialize_var_by_name) p->initialize_var_by_name(&v.record, v.name);
+        v.at = v.record.var_ptr ? static_cast<int32_t *>(v.record.var_ptr) : &v.fallback;
     }
 }
 

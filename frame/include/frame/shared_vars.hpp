@@ -16,16 +16,17 @@ namespace frame {
 
 struct SharedVar {
     const char *name;
-    MODULE_VAR record{};
+    MODULE_VAR record{};  // as the host left it
     int32_t fallback = 0;
+    // Where the value lives: the registrar's integer once bound, the fallback until then and for a
+    // name nobody registered. Resolved at binding, so that each of the many reads is one load.
+    int32_t *at;
 
-    constexpr SharedVar(const char *var_name) : name(var_name) {}
+    constexpr SharedVar(const char *var_name) : name(var_name), at(&fallback) {}
     // A copy would share the binding while assignment copies the value: there are no copies.
     SharedVar(const SharedVar &) = delete;
 
-    int32_t *ptr() const {
-        return record.var_ptr ? static_cast<int32_t *>(record.var_ptr) : const_cast<int32_t *>(&fallback);
-    }
+    int32_t *ptr() const { return at; }
     int32_t get() const { return *ptr(); }
     uint32_t u() const { return static_cast<uint32_t>(*ptr()); }  // the value taken as unsigned
     void set(int32_t v) { *ptr() = v; }
