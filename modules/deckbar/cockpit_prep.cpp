@@ -92,7 +92,7 @@ void final_cockpit_prep_tick() { run_checklist(phase::final_cockpit_prep, kFinal
 
 void before_start_tick() {
     run_checklist(phase::before_start, kBeforeStart);
-    run_timed(state.pushback, kPushbackHandOff);
+    run_sequence(state.pushback, kPushbackHandOff);
 }
 
 }  // namespace deckbar
