@@ -720,8 +720,12 @@ void plat_keybd_event(uint8_t virtual_key, uint8_t, uint32_t flags, uintptr_t) {
 PlatLibrary plat_load_library(const char *name) {
     char path[4096];
     if (!library_path(name, path, sizeof path)) return nullptr;
+    const unsigned long long before = loader_generation();
     void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    answers.forget();  // it may have loaded something that was absent
+    // A library already in the process only gains a reference, which changes no answer (every
+    // module loads the sound library at its start, before asking for it at its updates); anything
+    // newly loaded, or loaded and dropped again by a failure, may have been absent.
+    if (loader_generation() != before) answers.forget();
     if (!h) return nullptr;
     ++state().library_refs[h];
     return reinterpret_cast<PlatLibrary>(h);
