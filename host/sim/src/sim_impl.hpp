@@ -306,6 +306,7 @@ struct WindowRoute {
     int32_t value = 0;           // Answer: the raw answer; Addon: index into addon_panels_; System: into windows_
     const bool *open = nullptr;  // System: the window's open flag (windows_ is not resized once indexed)
 };
+inline constexpr WindowRoute kNoRoutes[1]{};  // the routes before the windows are indexed
 
 struct SimValue {
     double number = 0.0;
@@ -393,7 +394,7 @@ struct Sim::Impl final : platform::Observer {
     int32_t window_visible(uint32_t ident) {
         if (serving()) [[likely]] {
             const detail::WindowRoute *r = window_route(ident);
-            if (r && r->kind == detail::WindowRoute::System) return *r->open ? 1 : 0;
+            if (r && r->open) return *r->open ? 1 : 0;  // a system window
         }
         return window_visible_checked(ident);
     }
@@ -474,12 +475,10 @@ struct Sim::Impl final : platform::Observer {
     int window_index(uint32_t ident) const;
     int window_index_scan(uint32_t ident) const;
     const detail::WindowRoute *window_route(uint32_t ident) const {
-        const detail::WindowRoute *routes = window_routes_.data();
-        if (!routes) return nullptr;
         for (std::size_t i = (ident * 2654435761u) & window_mask_;; i = (i + 1) & window_mask_) {
-            const detail::WindowRoute &r = routes[i];
+            const detail::WindowRoute &r = routes_[i];
+            if (r.ident == ident && r.kind != detail::WindowRoute::None) return &r;
             if (r.kind == detail::WindowRoute::None) return nullptr;
-            if (r.ident == ident) return &r;
         }
     }
     void index_windows();
@@ -533,9 +532,10 @@ struct Sim::Impl final : platform::Observer {
     PlatWindow main_ = nullptr;
     PlatWindow main_view_ = nullptr;
     std::vector<detail::AddonPanelDef> addon_panels_;
-    std::vector<detail::AddonState> addons_;          // parallel to addon_panels_ (their idents are unique)
-    std::vector<detail::WindowRoute> window_routes_;  // open-addressed by ident; size a power of two
-    std::size_t window_mask_ = 0;                     // window_routes_.size() - 1
+    std::vector<detail::AddonState> addons_;                 // parallel to addon_panels_ (their idents are unique)
+    std::vector<detail::WindowRoute> window_routes_;         // open-addressed by ident; size a power of two
+    const detail::WindowRoute *routes_ = detail::kNoRoutes;  // window_routes_ once indexed
+    std::size_t window_mask_ = 0;                            // the size of routes_ - 1
     std::map<std::string, VarSlot, std::less<>> vars_;
     detail::VarSnapshot snapshot_;
     std::array<int32_t, kOutsideRegistrarNames.size()> registrar_{};

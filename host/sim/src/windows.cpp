@@ -32,6 +32,7 @@ void Sim::Impl::index_windows() {
     while (size < 2 * n) size *= 2;
     for (;; size *= 2) {
         window_routes_.assign(size, WindowRoute{});
+        routes_ = window_routes_.data();
         window_mask_ = size - 1;
         bool moved = false;  // an ident not at its own slot
         auto add = [&](uint32_t ident, WindowRoute::Kind kind, int32_t value, const bool *open) {
