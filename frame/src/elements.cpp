@@ -32,20 +32,17 @@ constexpr int32_t kLampSlots = 64;
 LampMemory lamp_memory[kLampSlots];
 
 // The lamps update in the same order at every update, so the slot after the last one found is
-// tried first; a lamp seen for the first time, or out of that order, is found by the full scan.
+// tried first (in lamp itself); a lamp seen for the first time, or out of that order, is found by
+// the full scan.
+static_assert((kLampSlots & (kLampSlots - 1)) == 0, "the slot after the last wraps by a mask");
 int32_t next_slot;
 
-int32_t *remembered_image(const ELEMENT_ICON *icon) {
-    if (lamp_memory[next_slot].icon == icon) {
-        int32_t *image = &lamp_memory[next_slot].image;
-        next_slot = next_slot + 1 < kLampSlots ? next_slot + 1 : 0;
-        return image;
-    }
+[[gnu::noinline]] int32_t *scanned_image(const ELEMENT_ICON *icon) {
     for (int32_t i = 0; i < kLampSlots; ++i) {
         LampMemory &m = lamp_memory[i];
         if (m.icon == nullptr) m.icon = icon;
         if (m.icon == icon) {
-            next_slot = i + 1 < kLampSlots ? i + 1 : 0;
+            next_slot = (i + 1) & (kLampSlots - 1);
             return &m.image;
         }
     }
@@ -57,9 +54,16 @@ int32_t *remembered_image(const ELEMENT_ICON *icon) {
 FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
     const int32_t night = lightswitch.get();
     set_bright(&icon->header, night == 1);
-    int32_t *shown = remembered_image(icon);
     const bool known = (on == 0 || on == 1) && (night == 0 || night == 1);
-    if (!shown) return known ? 2 * on + night : 0;
+    const int32_t slot = next_slot;
+    int32_t *shown;
+    if (lamp_memory[slot].icon == icon) {
+        next_slot = (slot + 1) & (kLampSlots - 1);
+        shown = &lamp_memory[slot].image;
+    } else {
+        shown = scanned_image(icon);
+        if (!shown) return known ? 2 * on + night : 0;
+    }
     if (known) *shown = 2 * on + night;
     return *shown;
 }
@@ -307,18 +311,6 @@ void format_number(char *out, std::size_t room, const char *format, double value
 // Out of line, so that set_text itself stays a thin dispatcher.
 [[gnu::noinline]] void put_text(ELEMENT_STRING *e, const char *text) { copy_text(e, text); }
 
-[[gnu::noinline]] void put_signed(ELEMENT_STRING *e, int64_t value) {
-    Writer w(e->string, room_of(e));
-    w.add_signed(value);
-    w.finish();
-}
-
-[[gnu::noinline]] void put_unsigned(ELEMENT_STRING *e, uint64_t value) {
-    Writer w(e->string, room_of(e));
-    w.add_unsigned(value);
-    w.finish();
-}
-
 // Every format but the bare "%s" and "%d".
 [[gnu::noinline]] void put_formatted(ELEMENT_STRING *e, const char *format, va_list args) {
     char *out = e->string;
@@ -375,7 +367,7 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) {
     if (format[0] == '%' && format[1] == 'd' && format[2] == '\0') {
         const int value = va_arg(args, int);
         va_end(args);
-        put_signed(e, value);
+        put_number(e, value);
         return;
     }
     put_formatted(e, format, args);
@@ -468,11 +460,17 @@ void show_any_text(ELEMENT_STRING *e, const char *text) {
 }
 
 void put_number(ELEMENT_STRING *e, int32_t value) {
-    if (e->string) put_signed(e, value);
+    if (!e->string) return;
+    Writer w(e->string, room_of(e));
+    w.add_signed(value);
+    w.finish();
 }
 
 void put_unsigned_number(ELEMENT_STRING *e, uint32_t value) {
-    if (e->string) put_unsigned(e, value);
+    if (!e->string) return;
+    Writer w(e->string, room_of(e));
+    w.add_unsigned(value);
+    w.finish();
 }
 
 }  // namespace frame

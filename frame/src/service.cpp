@@ -4,7 +4,7 @@
 #include "frame/sound.hpp"
 
 namespace frame {
-namespace {
+namespace detail {
 int32_t reset_done;  // 0 at load; never cleared while the module stays loaded
 }
 
@@ -16,12 +16,6 @@ void initialize(SharedVar *const *vars, std::size_t count) {
 void begin_update(TokenVar *const *tokens, std::size_t count) {
     sound_update();
     refresh_tokens(tokens, count);
-}
-
-void first_draw(void (*reset)()) {
-    if (reset_done == 1) return;
-    reset_done = 1;
-    reset();
 }
 
 void kill() { sound_kill(); }

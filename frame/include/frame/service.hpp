@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "frame/shared_vars.hpp"
 #include "frame/sound.hpp"
@@ -35,8 +36,16 @@ inline void begin_update(TokenVar *const (&tokens)[N]) {
 }
 inline void begin_update() { sound_update(); }
 
+namespace detail {
+extern int32_t reset_done;  // whether this load's first draw has run its reset
+}
 // PRE_DRAW: the first-draw reset. Runs `reset` once per load of the module, at its first draw.
-void first_draw(void (*reset)());
+// Inline: every draw asks, and all but the first find it done.
+inline void first_draw(void (*reset)()) {
+    if (detail::reset_done == 1) return;
+    detail::reset_done = 1;
+    reset();
+}
 
 // PRE_KILL: stop all sounds and release the sound library.
 void kill();

@@ -74,6 +74,9 @@ inline void refresh_tokens(TokenVar *const (&tokens)[N]) {
     if (!p || !p->lookup_var) return;
     // Taken once: the host's service table does not change during an update.
     const auto lookup_var = p->lookup_var;
+#if defined(__GNUC__)
+#pragma GCC unroll 64
+#endif
     for (TokenVar *token : tokens) lookup_var(&token->record);
 }
 
