@@ -193,10 +193,14 @@ void leaving() {
     run_sequence(f.leaving, kLeavingFlow);
 }
 
-}  // namespace
-
 void after_landing_tick() { after_landing(); }
 void parking_tick() { parking(); }
 void leaving_tick() { leaving(); }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL after_landing_host(ELEMENT_STRING *e) { return frame::logic<after_landing_tick>(e); }
+FLOAT64 GAUGE_CALL parking_host(ELEMENT_STRING *e) { return frame::logic<parking_tick>(e); }
+FLOAT64 GAUGE_CALL leaving_host(ELEMENT_STRING *e) { return frame::logic<leaving_tick>(e); }
 
 }  // namespace deckbar

@@ -186,12 +186,16 @@ void update() {
 
 void reset_state() { state = State{}; }
 
+namespace {
 void housekeeping_tick() {
     flight_attendant_request();
     night_lighting_toggle();
     taxi_speed_warning();
     note_phase();
 }
+}  // namespace
+
+FLOAT64 GAUGE_CALL housekeeping_host(ELEMENT_STRING *e) { return frame::logic<housekeeping_tick>(e); }
 
 // ---- Elements --------------------------------------------------------------------------------
 FLOAT64 GAUGE_CALL phase_display(ELEMENT_STRING *e) {

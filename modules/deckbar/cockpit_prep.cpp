@@ -86,13 +86,16 @@ const TimedRow kPushbackHandOff[] = {
 };
 // clang-format on
 
-}  // namespace
-
 void final_cockpit_prep_tick() { run_checklist(phase::final_cockpit_prep, kFinalCockpitPrep); }
 
 void before_start_tick() {
     run_checklist(phase::before_start, kBeforeStart);
     run_sequence(state.pushback, kPushbackHandOff);
 }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL final_cockpit_prep_host(ELEMENT_STRING *e) { return frame::logic<final_cockpit_prep_tick>(e); }
+FLOAT64 GAUGE_CALL before_start_host(ELEMENT_STRING *e) { return frame::logic<before_start_tick>(e); }
 
 }  // namespace deckbar

@@ -160,8 +160,6 @@ void localiser_and_glideslope() {
     }
 }
 
-}  // namespace
-
 void descent_tick() {
     run_checklist(phase::descent, kDescentChecklist);
     cabin_preparation();
@@ -172,5 +170,10 @@ void approach_tick() {
     run_checklist(phase::approach, kApproachChecklist);
     localiser_and_glideslope();
 }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL descent_host(ELEMENT_STRING *e) { return frame::logic<descent_tick>(e); }
+FLOAT64 GAUGE_CALL approach_host(ELEMENT_STRING *e) { return frame::logic<approach_tick>(e); }
 
 }  // namespace deckbar

@@ -202,8 +202,6 @@ const Step kAfterStartChecklist[] = {
 };
 // clang-format on
 
-}  // namespace
-
 void engine_start_tick() {
     run_checklist(phase::engine_start, kEngineStart);
     start_callouts();
@@ -213,6 +211,11 @@ void engine_start_tick() {
 }
 
 void after_start_checklist_tick() { run_checklist(phase::after_start, kAfterStartChecklist); }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL engine_start_host(ELEMENT_STRING *e) { return frame::logic<engine_start_tick>(e); }
+FLOAT64 GAUGE_CALL after_start_checklist_host(ELEMENT_STRING *e) { return frame::logic<after_start_checklist_tick>(e); }
 
 // Its source is token 783; refreshed here so the reading is this tick's whatever the host does
 // with element sources.

@@ -157,8 +157,6 @@ void rollout() {
     }
 }
 
-}  // namespace
-
 void final_approach_tick() {
     final_approach();
     run_checklist(phase::decision, kDecision);
@@ -169,5 +167,11 @@ void final_approach_tick() {
 void rollout_tick() { rollout(); }
 
 void go_around_tick() { go_around(); }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL final_approach_host(ELEMENT_STRING *e) { return frame::logic<final_approach_tick>(e); }
+FLOAT64 GAUGE_CALL rollout_host(ELEMENT_STRING *e) { return frame::logic<rollout_tick>(e); }
+FLOAT64 GAUGE_CALL go_around_host(ELEMENT_STRING *e) { return frame::logic<go_around_tick>(e); }
 
 }  // namespace deckbar

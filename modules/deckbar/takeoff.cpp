@@ -359,8 +359,6 @@ void fo_rotation() {
 
 bool in_fo_takeoff() { return checklist == phase::takeoff && fo_takeoff(); }
 
-}  // namespace
-
 void takeoff_climb_tick() {
     captains_takeoff_tick();
     rejected_takeoff();
@@ -384,5 +382,10 @@ void fo_takeoff_tick() {
     if (in_fo_takeoff()) fo_flaps_and_slats();
     fo_rotation();
 }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL takeoff_climb_host(ELEMENT_STRING *e) { return frame::logic<takeoff_climb_tick>(e); }
+FLOAT64 GAUGE_CALL fo_takeoff_host(ELEMENT_STRING *e) { return frame::logic<fo_takeoff_tick>(e); }
 
 }  // namespace deckbar

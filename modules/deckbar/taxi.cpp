@@ -183,8 +183,6 @@ const TimedRow kLineup[] = {
 };
 // clang-format on
 
-}  // namespace
-
 void controls_check_tick() {
     run_checklist(phase::controls_check, kControlsCheck);
     run_sequence(s.controls, kControlsSequence);
@@ -196,5 +194,10 @@ void taxi_tick() {
     run_checklist(phase::before_takeoff, kBeforeTakeoff);
     run_sequence(s.lineup, kLineup);
 }
+
+}  // namespace
+
+FLOAT64 GAUGE_CALL controls_check_host(ELEMENT_STRING *e) { return frame::logic<controls_check_tick>(e); }
+FLOAT64 GAUGE_CALL taxi_host(ELEMENT_STRING *e) { return frame::logic<taxi_tick>(e); }
 
 }  // namespace deckbar
