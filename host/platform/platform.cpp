@@ -728,6 +728,10 @@ PlatLibrary plat_load_library(const char *name) {
     if (loader_generation() != before) answers.forget();
     if (!h) return nullptr;
     ++state().library_refs[h];
+    // The loader would find the same library by this name, so the modules' first handle lookup
+    // need not ask it.
+    const std::size_t length = std::strlen(name);
+    loader_answers.keep(loader_answers.find(nullptr, name, length), nullptr, name, length, h);
     return reinterpret_cast<PlatLibrary>(h);
 }
 
