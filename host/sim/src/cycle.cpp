@@ -182,8 +182,7 @@ void Sim::Impl::tick_once() {
         }
         for (auto &p : gauges_) {
             Gauge &g = *p;
-            if (g.phase != Phase::Running || g.window < 0 || !windows_[static_cast<std::size_t>(g.window)].open)
-                continue;
+            if (g.phase != Phase::Running || !g.window_open || !*g.window_open) continue;
             current_ = serving_ = &g;  // running: it may call every service
             platform::set_current_module(g.name);
             draw(g);
@@ -199,8 +198,9 @@ void Sim::Impl::tick_once() {
 
 // The gauge's update, entered as its own by tick_once.
 inline void Sim::Impl::update(Gauge &g) {
-    g.header->gauge_callback(g.header, PRE_UPDATE, 0);
-    if (g.header->update_routine) g.header->update_routine();
+    GAUGEHDR *const h = g.header;
+    h->gauge_callback(h, PRE_UPDATE, 0);
+    if (h->update_routine) h->update_routine();
     after_callback();
     if (options_.record)
         run_elements_recording(g);
@@ -331,8 +331,9 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, uint
 
 // The gauge's draw, entered as its own by tick_once.
 inline void Sim::Impl::draw(Gauge &g) {
-    g.header->gauge_callback(g.header, PRE_DRAW, 0);
-    if (g.header->draw_routine) g.header->draw_routine();
+    GAUGEHDR *const h = g.header;
+    h->gauge_callback(h, PRE_DRAW, 0);
+    if (h->draw_routine) h->draw_routine();
     after_callback();
 }
 

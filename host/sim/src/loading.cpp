@@ -171,6 +171,7 @@ void Sim::Impl::load_gauges() {
         g->name = name;
         g->file = gauges_dir_ / (name + kGaugeExtension);
         g->window = window;
+        if (window >= 0) g->window_open = &windows_[static_cast<std::size_t>(window)].open;
         gauges_.push_back(std::move(g));
         load(*gauges_.back());
     }

@@ -149,6 +149,7 @@ struct Gauge {
     std::vector<MOUSERECT *> areas;
     std::vector<std::string> area_names;  // one per area when the module names them
     int window = -1;                      // index into the system windows; -1: placed in none
+    const bool *window_open = nullptr;    // that window's open flag (the windows are fixed by then)
     Phase phase = Phase::Loaded;
     bool leaving = false;  // killed with others in one reload or shutdown, none of them unloaded yet
     // Every shared integer's address the host handed it (by binding) or took from it (by
