@@ -111,6 +111,8 @@ void publish() {
         freighter_once = 1;
     }
 
+    // Unrolled, so each window's ident and flag are constants rather than table reads.
+#pragma GCC unroll 16
     for (const WindowFlag &w : kWindows) *w.var = frame::panel_window_open(w.ident);
 }
 
