@@ -386,10 +386,16 @@ void write_any_text(ELEMENT_STRING *e, const char *text) {
     std::snprintf(e->string, room_of(e), "%s", none);
 }
 
-void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
+void write_prefixed_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
     if (!e->string) return;
     Writer w(e->string, room_of(e));
     w.add_text(prefix);
+    w.add_signed(value);
+    w.finish();
+}
+
+void put_number_after(ELEMENT_STRING *e, std::size_t at, int32_t value) {
+    Writer w(e->string + at, room_of(e) - at);
     w.add_signed(value);
     w.finish();
 }

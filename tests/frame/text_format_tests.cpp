@@ -227,6 +227,26 @@ TEST(TextFormats, LiteralTextsReadAsPrintfWritesThemInEveryRoom) {
     }
 }
 
+// A literal prefix before a number, likewise written in the caller when it fits.
+#define EXPECT_PREFIXED_AS_PRINTF(capacity, literal, value)                                                          \
+    do {                                                                                                             \
+        StringElement written(capacity);                                                                             \
+        frame::write_number(&written.element, literal, value);                                                       \
+        EXPECT_EQ(written.text(), printf_text((capacity) + 1, literal "%d", value)) << (capacity) << " " << (value); \
+        EXPECT_EQ(written.tail(capacity), "#######") << (capacity);                                                  \
+    } while (false)
+
+TEST(TextFormats, NumbersAfterALiteralPrefixReadAsPrintfWritesThemInEveryRoom) {
+    for (const uint16_t capacity : kCapacities) {
+        for (const int v : kInts) {
+            EXPECT_PREFIXED_AS_PRINTF(capacity, "", v);
+            EXPECT_PREFIXED_AS_PRINTF(capacity, "+", v);
+            EXPECT_PREFIXED_AS_PRINTF(capacity, "FL", v);
+            EXPECT_PREFIXED_AS_PRINTF(capacity, "SIXTEEN CHARS...", v);
+        }
+    }
+}
+
 TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
     StringElement s(16);
     frame::set_text(&s.element, "FEET");

@@ -187,7 +187,25 @@ inline void write_text(ELEMENT_STRING *e, const char *text) {
 // no '%', without a format to read.
 void put_number(ELEMENT_STRING *e, int32_t value);
 inline void write_number(ELEMENT_STRING *e, int32_t value) { put_number(e, value); }
-void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
+// Out of line: the number after the first `at` characters, which the caller has written and
+// which fit the element (at <= its capacity).
+void put_number_after(ELEMENT_STRING *e, std::size_t at, int32_t value);
+void write_prefixed_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
+// A literal prefix that fits is written in the caller, as write_text writes a literal text.
+inline void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
+#if defined(__GNUC__)
+    if (__builtin_constant_p(__builtin_strlen(prefix))) {
+        const std::size_t n = __builtin_strlen(prefix);
+        if (n <= e->max_string_length) {
+            if (!e->string) return;
+            std::memcpy(e->string, prefix, n);
+            put_number_after(e, n, value);
+            return;
+        }
+    }
+#endif
+    write_prefixed_number(e, prefix, value);
+}
 
 // Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
 // (or the format given).
