@@ -479,8 +479,9 @@ void main_view_press() {
 bool clock_started() { return s.clock_phase != 0; }
 bool door_wanted() { return s.clock_phase != 0 && s.minutes_to_departure > 44 && exit1x == 0 && isthruflight == 0; }
 bool pa_open() { return open_pa == 1; }
+// The start press first: it is what nearly always rejects, at every tick before the start.
 bool first_electrical_wanted() {
-    return isthruflight == 0 && (panelstate == 0 || extpower == 1) && s.start_pressed == 1;
+    return s.start_pressed == 1 && isthruflight == 0 && (panelstate == 0 || extpower == 1);
 }
 bool cold_and_dark() { return isthruflight == 0 && panelstate == 0; }
 bool safety_wanted() { return freightyes == 0 && isthruflight == 0; }
