@@ -173,7 +173,10 @@ public:
     void add_unsigned(uint64_t value) {
         const std::size_t n = digit_count(value);
         if (n <= left()) {
-            write_digits(at_ + n, value);
+            if (value <= UINT32_MAX)
+                put_digits(at_, static_cast<uint32_t>(value), n);
+            else
+                write_digits(at_ + n, value);
             at_ += n;
             return;
         }
@@ -210,6 +213,28 @@ private:
         // The limit wraps once past 10^19, but only after n reached 20 and the loop ended.
         for (uint64_t limit = 10; n < 20 && value >= limit; limit *= 10) ++n;
         return n;
+    }
+    // The last two of the first `at` + 2 digits of value at out + at; value keeps the rest.
+    [[gnu::always_inline]] static void put_pair(char *out, uint32_t &value) {
+        const uint32_t rest = value / 100;
+        std::memcpy(out, kPairs + 2 * (value - 100 * rest), 2);
+        value = rest;
+    }
+    // The n digits of a 32-bit value (n its digit count) from out on: by the count, a pair at a
+    // time from the last, with no loop to test.
+    static void put_digits(char *out, uint32_t v, std::size_t n) {
+        switch (n) {
+        case 10: put_pair(out + 8, v); [[fallthrough]];
+        case 8: put_pair(out + 6, v); [[fallthrough]];
+        case 6: put_pair(out + 4, v); [[fallthrough]];
+        case 4: put_pair(out + 2, v); [[fallthrough]];
+        case 2: std::memcpy(out, kPairs + 2 * v, 2); return;
+        case 9: put_pair(out + 7, v); [[fallthrough]];
+        case 7: put_pair(out + 5, v); [[fallthrough]];
+        case 5: put_pair(out + 3, v); [[fallthrough]];
+        case 3: put_pair(out + 1, v); [[fallthrough]];
+        default: out[0] = static_cast<char>('0' + v); return;
+        }
     }
     // The digits of value, backwards, ending just before end.
     static void write_digits(char *end, uint64_t value) {
