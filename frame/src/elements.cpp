@@ -450,7 +450,7 @@ void finish_logic_string(ELEMENT_STRING *e, const char *format) {
     format_number(e->string, room_of(e), format, e->source[0].var_value);
 }
 
-void finish_logic_fixed(ELEMENT_STRING *e, int decimals) {
+void finish_logic_fixed_value(ELEMENT_STRING *e, int decimals) {
     if (!e->string) return;
     const double value = e->source[0].var_value;
     if (decimals >= 0 && decimals <= 9) {  // the zeros there are to write

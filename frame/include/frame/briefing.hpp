@@ -44,7 +44,6 @@ bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t
 
 // The text part of show_text, out of line: a null text leaves the text as it was.
 void show_any_text(ELEMENT_STRING *e, const char *text);
-void put_unsigned_number(ELEMENT_STRING *e, uint32_t value);
 
 // A display string's text at full brightness; a null text leaves the text as it was.
 inline void show_text(ELEMENT_STRING *e, const char *text) {
@@ -53,11 +52,11 @@ inline void show_text(ELEMENT_STRING *e, const char *text) {
 }
 inline void show_number(ELEMENT_STRING *e, int32_t value) {  // as the signed value it is
     set_bright(&e->header, true);
-    put_number(e, value);
+    if (!put_digit(e, static_cast<uint32_t>(value))) put_number(e, value);
 }
 inline void show_unsigned(ELEMENT_STRING *e, uint32_t value) {  // taken as unsigned
     set_bright(&e->header, true);
-    put_unsigned_number(e, value);
+    if (!put_digit(e, value)) put_unsigned_number(e, value);
 }
 
 }  // namespace frame

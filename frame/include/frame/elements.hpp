@@ -186,7 +186,18 @@ inline void write_text(ELEMENT_STRING *e, const char *text) {
 // The same as set_text(e, "%d", value), and set_text(e, "<prefix>%d", value) for a prefix holding
 // no '%', without a format to read.
 void put_number(ELEMENT_STRING *e, int32_t value);
-inline void write_number(ELEMENT_STRING *e, int32_t value) { put_number(e, value); }
+void put_unsigned_number(ELEMENT_STRING *e, uint32_t value);
+// A one-digit number, the usual one, written in place when it fits; any other to the writers.
+inline bool put_digit(ELEMENT_STRING *e, uint32_t value) {
+    char *out = e->string;
+    if (value > 9 || !out || e->max_string_length == 0) return false;
+    out[0] = static_cast<char>('0' + value);
+    out[1] = '\0';
+    return true;
+}
+inline void write_number(ELEMENT_STRING *e, int32_t value) {
+    if (!put_digit(e, static_cast<uint32_t>(value))) put_number(e, value);
+}
 // Out of line: the number after the first `at` characters, which the caller has written and
 // which fit the element (at <= its capacity).
 void put_number_after(ELEMENT_STRING *e, std::size_t at, int32_t value);
@@ -222,8 +233,22 @@ inline void finish_logic_string(ELEMENT_STRING *e) {
     finish_logic_value(e);
 }
 void finish_logic_string(ELEMENT_STRING *e, const char *format);
-// The same as finish_logic_string(e, "%.<decimals>f"), without a format to read.
-void finish_logic_fixed(ELEMENT_STRING *e, int decimals);
+// The same as finish_logic_string(e, "%.<decimals>f"), without a format to read. The usual
+// value, +0, is written in place when all of it fits ("0", or "0." and the zeros); every other
+// value, and a room too small for it, goes to finish_logic_fixed_value.
+void finish_logic_fixed_value(ELEMENT_STRING *e, int decimals);
+inline void finish_logic_fixed(ELEMENT_STRING *e, int decimals) {
+    char *out = e->string;
+    if (out && decimals >= 0 && decimals <= 9 && std::bit_cast<uint64_t>(e->source[0].var_value) == 0) {
+        const std::size_t n = decimals == 0 ? 1 : static_cast<std::size_t>(decimals) + 2;
+        if (n <= e->max_string_length) {
+            std::memcpy(out, "0.000000000", n);
+            out[n] = '\0';
+            return;
+        }
+    }
+    finish_logic_fixed_value(e, decimals);
+}
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
     hide(&e->header);
