@@ -534,10 +534,9 @@ constexpr Step kDeparturePass[] = {
 // latch, no condition, no bound, no timed rows) costs nothing, and a row that is not due costs a
 // compare or two: the pass runs at every tick, nearly always with nothing to start.
 template <std::size_t I>
-[[gnu::always_inline]] inline void pass_row() {
+[[gnu::always_inline]] inline void pass_row(int32_t m) {
     constexpr const Step &step = kDeparturePass[I];
     if constexpr (step.start != nullptr) {
-        const int32_t m = s.minutes_to_departure;
         bool due = m != 0 && m <= step.at_most;
         if constexpr (step.prep_entry != kOwnTest) due = due && s.prep_step == step.prep_entry;
         if constexpr (step.latch != nullptr) due = due && s.*step.latch == 0;
@@ -555,11 +554,13 @@ template <std::size_t I>
 }
 
 template <std::size_t... I>
-void pass_rows(std::index_sequence<I...>) {
-    (pass_row<I>(), ...);
+void pass_rows(int32_t m, std::index_sequence<I...>) {
+    (pass_row<I>(m), ...);
 }
 
-void departure_pass() { pass_rows(std::make_index_sequence<std::size(kDeparturePass)>{}); }
+// M is what the last update computed: only the update and a reset change it, never a step of the
+// pass, so it is read once for all of them.
+void departure_pass() { pass_rows(s.minutes_to_departure, std::make_index_sequence<std::size(kDeparturePass)>{}); }
 
 // ---- Panel texts --------------------------------------------------------------------------------
 // Each text is written as the literal it is, which the frame copies in place.
