@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the dev preset (debug, warnings as errors), the sanitizer preset
-# (AddressSanitizer and UndefinedBehaviorSanitizer), then the win32 preset (the gauge files for
-# 32-bit Windows, their checks and the release ZIP). `--dev`, `--asan` or `--win32` runs only one of
-# them.
+# (AddressSanitizer and UndefinedBehaviorSanitizer), the release preset (the optimised build, whose
+# fast paths for constant texts the debug builds never take), then the win32 preset (the gauge files
+# for 32-bit Windows, their checks and the release ZIP). `--dev`, `--asan`, `--release` or `--win32`
+# runs only one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-presets=(dev asan win32)
+presets=(dev asan release win32)
 case "${1:-}" in
   --dev) presets=(dev) ;;
   --asan) presets=(asan) ;;
+  --release) presets=(release) ;;
   --win32) presets=(win32) ;;
   "") ;;
-  *) echo "usage: scripts/test.sh [--dev|--asan|--win32]" >&2; exit 2 ;;
+  *) echo "usage: scripts/test.sh [--dev|--asan|--release|--win32]" >&2; exit 2 ;;
 esac
 
 for preset in "${presets[@]}"; do
