@@ -455,6 +455,11 @@ int32_t decimal_value(const char *text) {
     if (*c == '+' || *c == '-') negative = *c++ == '-';
     int64_t magnitude = 0;
     constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+    // Ten digits cannot reach past 64 bits, so only the digits after them need the hold at the
+    // limit; a flight number has four.
+    int digits = 0;
+    for (; digits < 10 && *c >= '0' && *c <= '9'; ++c, ++digits) magnitude = magnitude * 10 + (*c - '0');
+    if (magnitude > kLimit) magnitude = kLimit;
     for (; *c >= '0' && *c <= '9'; ++c) {
         magnitude = magnitude * 10 + (*c - '0');
         if (magnitude > kLimit) magnitude = kLimit;

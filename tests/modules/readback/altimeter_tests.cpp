@@ -311,6 +311,10 @@ TEST(FlightNumber, IsTheDecimalValueOfTheAtcFlightNumberTextInEveryUpdate) {
         {"99999999999", INT32_MAX},
         {"-2147483648", INT32_MIN},
         {"-99999999999", INT32_MIN},
+        {"-4294967296", INT32_MIN},       // ten digits past the limit
+        {"00000000000000000000012", 12},  // zeros past ten digits
+        {"999999999999999999999999999999", INT32_MAX},
+        {"-999999999999999999999999999999", INT32_MIN},
     };
     auto sim = start();
     for (const Case &c : cases) {
