@@ -173,20 +173,10 @@ void Sim::Impl::tick_once() {
                 platform::set_current_module(previous ? std::string_view(previous->name) : std::string_view());
             }
         } restore{*this, current_};
-        for (auto &p : gauges_) {
-            Gauge &g = *p;
-            if (g.phase != Phase::Running) continue;
-            current_ = serving_ = &g;  // running: it may call every service
-            platform::set_current_module(g.name);
-            update(g);
-        }
-        for (auto &p : gauges_) {
-            Gauge &g = *p;
-            if (g.phase != Phase::Running || !g.window_open || !*g.window_open) continue;
-            current_ = serving_ = &g;  // running: it may call every service
-            platform::set_current_module(g.name);
-            draw(g);
-        }
+        if (options_.record)
+            run_gauges_recording();
+        else
+            run_gauges<false>();
     }
     sweep_each_service_ = true;
     sweep_var_changes();
@@ -196,16 +186,46 @@ void Sim::Impl::tick_once() {
     platform::set_update(updates_);
 }
 
+// The updates and draws of one tick, entered as each gauge's own. Whether the host records is
+// fixed for its life, so it is decided once per tick rather than after every callback.
+template <bool Recording>
+inline void Sim::Impl::run_gauges() {
+    for (auto &p : gauges_) {
+        Gauge &g = *p;
+        if (g.phase != Phase::Running) continue;
+        current_ = serving_ = &g;  // running: it may call every service
+        platform::set_current_module(g.name);
+        update<Recording>(g);
+    }
+    for (auto &p : gauges_) {
+        Gauge &g = *p;
+        if (g.phase != Phase::Running || !*g.window_open) continue;
+        current_ = serving_ = &g;  // running: it may call every service
+        platform::set_current_module(g.name);
+        draw<Recording>(g);
+    }
+}
+
+void Sim::Impl::run_gauges_recording() { run_gauges<true>(); }
+
+// After a callback of the tick: a recording host's full look, else only the delivery of what the
+// callback posted, as after_callback would do when it records nothing.
+template <bool Recording>
+inline void Sim::Impl::after_tick_callback() {
+    if constexpr (Recording)
+        after_callback();
+    else
+        platform::deliver_posted();
+}
+
 // The gauge's update, entered as its own by tick_once.
+template <bool Recording>
 inline void Sim::Impl::update(Gauge &g) {
     GAUGEHDR *const h = g.header;
     h->gauge_callback(h, PRE_UPDATE, 0);
     if (h->update_routine) h->update_routine();
-    after_callback();
-    if (options_.record)
-        run_elements_recording(g);
-    else
-        run_elements<false>(g);
+    after_tick_callback<Recording>();
+    run_elements<Recording>(g);
 }
 
 void Sim::Impl::prepare_steps(Gauge &g) {
@@ -215,9 +235,11 @@ void Sim::Impl::prepare_steps(Gauge &g) {
         const int type = e.header->element_type;
         if (type != ELEMENT_TYPE_SLIDER && type != ELEMENT_TYPE_STRING && type != ELEMENT_TYPE_ICON) continue;
         g.steps.push_back(ElementStep{e.header, &e});
-        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0});
+        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0, nullptr});
         ++g.runs.back().count;
     }
+    const ElementStep *end = g.steps.data();  // the steps are all in place: their addresses hold
+    for (ElementRun &run : g.runs) run.end = end += run.count;
 }
 
 // A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
@@ -239,49 +261,49 @@ void Sim::Impl::image_changed(Element &e, uint32_t flags) {
     r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
 }
 
-// The element callbacks in chain order, a run of one type at a time. A string's text is checked
-// after its callback, a lamp's or slider's image after its callbacks (recording only).
+// The element callbacks in chain order, a run of one type at a time (a run is never empty). A
+// string's text is checked after its callback, a lamp's or slider's image after its callbacks
+// (recording only).
 template <bool Recording>
 inline void Sim::Impl::run_elements(Gauge &g) {
     const ElementStep *step = g.steps.data();
     for (const ElementRun &run : g.runs) {
-        const ElementStep *const end = step + run.count;
+        const ElementStep *const end = run.end;
         if (run.type == ELEMENT_TYPE_STRING) {
-            for (; step != end; ++step) {
+            do {
                 auto *s = reinterpret_cast<ELEMENT_STRING *>(step->header);
-                if (!s->update) continue;
-                s->update(s);
-                after_callback();
-                if constexpr (Recording) check_text(*step->element, s);
-            }
+                if (s->update) {
+                    s->update(s);
+                    after_tick_callback<Recording>();
+                    if constexpr (Recording) check_text(*step->element, s);
+                }
+            } while (++step != end);
         } else if (run.type == ELEMENT_TYPE_ICON) {
-            for (; step != end; ++step) {
+            do {
                 auto *i = reinterpret_cast<ELEMENT_ICON *>(step->header);
                 if (i->update) {
                     step->element->image = static_cast<int>(i->update(i));
-                    after_callback();
+                    after_tick_callback<Recording>();
                 }
                 if constexpr (Recording) image_change(*step->element);
-            }
+            } while (++step != end);
         } else {
-            for (; step != end; ++step) {
+            do {
                 auto *s = reinterpret_cast<ELEMENT_SLIDER *>(step->header);
                 Element &e = *step->element;
                 if (s->update_x) {
                     e.x = s->update_x(s);
-                    after_callback();
+                    after_tick_callback<Recording>();
                 }
                 if (s->update_y) {
                     e.y = s->update_y(s);
-                    after_callback();
+                    after_tick_callback<Recording>();
                 }
                 if constexpr (Recording) image_change(e);
-            }
+            } while (++step != end);
         }
     }
 }
-
-void Sim::Impl::run_elements_recording(Gauge &g) { run_elements<true>(g); }
 
 // The checks of a string element's text after its callback: the buffer is still the host's, not
 // written past its guard, terminated, and what it shows is recorded when it changed. The text as
@@ -330,11 +352,12 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, uint
 }
 
 // The gauge's draw, entered as its own by tick_once.
+template <bool Recording>
 inline void Sim::Impl::draw(Gauge &g) {
     GAUGEHDR *const h = g.header;
     h->gauge_callback(h, PRE_DRAW, 0);
     if (h->draw_routine) h->draw_routine();
-    after_callback();
+    after_tick_callback<Recording>();
 }
 
 void Sim::Impl::deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags) {

@@ -130,7 +130,10 @@ struct ElementStep {
 struct ElementRun {
     int type = 0;
     uint32_t count = 0;
+    const ElementStep *end = nullptr;  // past its last step
 };
+
+inline constexpr bool kNoWindowOpen = false;  // the open flag of a gauge placed in no window
 
 struct Gauge {
     std::string name;
@@ -149,7 +152,8 @@ struct Gauge {
     std::vector<MOUSERECT *> areas;
     std::vector<std::string> area_names;  // one per area when the module names them
     int window = -1;                      // index into the system windows; -1: placed in none
-    const bool *window_open = nullptr;    // that window's open flag (the windows are fixed by then)
+    // that window's open flag (the windows are fixed by then); kNoWindowOpen when in none
+    const bool *window_open = &kNoWindowOpen;
     Phase phase = Phase::Loaded;
     bool leaving = false;  // killed with others in one reload or shutdown, none of them unloaded yet
     // Every shared integer's address the host handed it (by binding) or took from it (by
@@ -423,7 +427,16 @@ struct Sim::Impl final : platform::Observer {
     std::vector<Gauge *> reload(Gauge &g);
     void leave(const std::vector<Gauge *> &going);
     void tick_once();
-    // A gauge's update and its element callbacks are in the tick itself, whose frame they share.
+    // The gauges' updates and draws, with their element callbacks, in the tick's own frame; the
+    // recording host's out of it, as its checks would crowd the tick's registers.
+    template <bool Recording>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void
+    run_gauges();
+    void run_gauges_recording();
+    template <bool Recording>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
@@ -435,9 +448,11 @@ struct Sim::Impl final : platform::Observer {
 #endif
     void
     run_elements(Gauge &g);
-    void run_elements_recording(Gauge &g);  // out of the tick: its checks would crowd the tick's registers
-    void prepare_steps(Gauge &g);
+    template <bool Recording>
     void draw(Gauge &g);
+    template <bool Recording>
+    void after_tick_callback();
+    void prepare_steps(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
     // After every callback: what it posted is delivered as its own, and (recording) every variable
