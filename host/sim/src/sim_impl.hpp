@@ -396,10 +396,12 @@ struct Sim::Impl final : platform::Observer {
     void lookup_var_checked(MODULE_VAR *var);
     int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s);
     // The usual call (from a running gauge, of a system window's ident) answered here.
+    // An indexed ident sits at the slot it hashes to (see index_windows), so the usual one is found
+    // at its first probe; anything else (a probe further on included) is answered out of line.
     int32_t window_visible(uint32_t ident) {
         if (serving()) [[likely]] {
-            const detail::WindowRoute *r = window_route(ident);
-            if (r && r->open) return *r->open ? 1 : 0;  // a system window
+            const detail::WindowRoute &r = routes_[(ident * 2654435761u) & window_mask_];
+            if (r.ident == ident && r.open) return *r.open ? 1 : 0;  // a system window
         }
         return window_visible_checked(ident);
     }
