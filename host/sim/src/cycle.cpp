@@ -193,14 +193,14 @@ inline void Sim::Impl::run_gauges() {
     for (auto &p : gauges_) {
         Gauge &g = *p;
         if (g.phase != Phase::Running) continue;
-        current_ = serving_ = &g;  // running: it may call every service
+        serve(g);  // running: it may call every service
         platform::set_current_module(g.name);
         update<Recording>(g);
     }
     for (auto &p : gauges_) {
         Gauge &g = *p;
         if (g.phase != Phase::Running || !*g.window_open) continue;
-        current_ = serving_ = &g;  // running: it may call every service
+        serve(g);  // running: it may call every service
         platform::set_current_module(g.name);
         draw<Recording>(g);
     }

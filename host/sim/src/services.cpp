@@ -10,6 +10,7 @@ using namespace detail;
 
 Sim::Impl *Sim::Impl::active = nullptr;
 detail::Gauge *Sim::Impl::serving_ = nullptr;
+uint32_t Sim::Impl::serving_token_ids_ = 0;
 
 namespace {
 
@@ -31,10 +32,17 @@ void GAUGE_CALL svc_unregister_var_by_name(const char *name) {
 void GAUGE_CALL svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
     if (Impl::active) Impl::active->initialize_var(var, name);
 }
+// Out of svc_lookup_var, which then needs no register of its own for the host.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void lookup_var_other(MODULE_VAR *var) {
+    if (Impl::active) Impl::active->lookup_var_checked(var);
+}
 void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
-    if (Impl::serving_) [[likely]]
-        return Impl::active->lookup_var(var);
-    if (Impl::active) Impl::active->lookup_var(var);
+    if (Impl::usual_lookup(var)) [[likely]]
+        return Impl::active->take_token(var);  // serving: so there is a live host
+    lookup_var_other(var);
 }
 int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;

@@ -345,6 +345,12 @@ struct Sim::Impl final : platform::Observer {
     [[gnu::visibility("hidden")]]
 #endif
     static Gauge *serving_;
+    // The token ids whose lookup_var is answered inline: those of the token table while serving_
+    // is set, none otherwise, so that the usual call's tests of caller and id are one compare.
+#if defined(__GNUC__) && !defined(_WIN32)
+    [[gnu::visibility("hidden")]]
+#endif
+    static uint32_t serving_token_ids_;
 
     void start();
     void shut_down();
@@ -379,17 +385,24 @@ struct Sim::Impl final : platform::Observer {
     void refresh_serving() {
         serving_ = current_ && current_->phase >= Phase::Initializing && current_->phase <= Phase::Killing ? current_
                                                                                                            : nullptr;
+        serving_token_ids_ = serving_ ? detail::TokenTable::kDirect : 0;
+    }
+    // A running gauge's callback is entered (the tick's own way to set current_).
+    void serve(Gauge &g) {
+        current_ = serving_ = &g;
+        serving_token_ids_ = detail::TokenTable::kDirect;
     }
     Gauge *caller_checked(const char *op, bool needs_initialize);
     void key_event(uint32_t id, int32_t value);
     int32_t register_var(void *var, int32_t type, const char *name);
     void unregister_var(const char *name);
     void initialize_var(MODULE_VAR *var, const char *name);
-    // The usual call (from a running gauge, of an id in the token table) answered here, anything
-    // else out of line, so that the usual one needs no frame of its own.
-    void lookup_var(MODULE_VAR *var) {
-        if (!serving() || !var || !detail::TokenTable::in_table(var->id)) [[unlikely]]
-            return lookup_var_checked(var);
+    // The usual call of lookup_var (from a running gauge, of an id in the token table), answered by
+    // take_token with no frame of its own; any other by lookup_var_checked.
+    static bool usual_lookup(const MODULE_VAR *var) {
+        return var && static_cast<uint32_t>(var->id) < serving_token_ids_;
+    }
+    void take_token(MODULE_VAR *var) {
         var->var_old = var->var_value;
         var->var_value = tokens_.table(var->id);
     }
