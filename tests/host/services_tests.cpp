@@ -182,14 +182,29 @@ TEST(Calculator, FollowsValuesChangedWhileRunning) {
     EXPECT_EQ(sim.var("fx_a_arg"), 42);
 }
 
-// A module asks from the same address each time; the answer follows what the text there says.
+// A module asks from the same address each time; the answer follows what the text there says,
+// after every text and at either place (one where a text ends just past a page boundary).
 TEST(Calculator, AnswersWhatATextRewrittenInPlaceSaysNow) {
     auto options = fixtures({"fx_a"});
-    options.sim = {{"EMPTY WEIGHT", 124000.0}, {"TOTAL WEIGHT", 300000.0}};
+    // The value of each of the fixture's rewritten texts, in its order (the empty text names none).
+    const int32_t expected[] = {124000, 300000, 5, 124000, 71, 72, 70, 712, 0, 0};
+    options.sim = {{"EMPTY WEIGHT", 124000.0},
+                   {"TOTAL WEIGHT", 300000.0},
+                   {"EMPTY", 5.0},
+                   {"A VERY LONG VARIABLE NAME 1", 71.0},
+                   {"A VERY LONG VARIABLE NAME 2", 72.0},
+                   {"A VERY LONG VARIABLE NAME", 70.0},
+                   {"A VERY LONG VARIABLE NAME 12", 712.0}};
     crew::Sim sim(options);
-    for (int32_t which : {0, 1, 1, 0, 1}) {
-        command(sim, "fx_a", kCalcRewritten, which);
-        EXPECT_EQ(sim.var("fx_a_arg"), which == 0 ? 124000 : 300000) << which;
+    for (int32_t place : {0, 10}) {
+        for (int32_t from = 0; from < 10; ++from) {
+            for (int32_t to = 0; to < 10; ++to) {
+                for (int32_t which : {from, to, to}) {
+                    command(sim, "fx_a", kCalcRewritten, place + which);
+                    EXPECT_EQ(sim.var("fx_a_arg"), expected[which]) << place << ": " << from << " then " << which;
+                }
+            }
+        }
     }
 }
 

@@ -315,9 +315,12 @@ inline constexpr WindowRoute kNoRoutes[1]{};  // the routes before the windows a
 
 struct SimValue {
     double number = 0.0;
+    int32_t integer = 0;  // number truncated, as the calculator answers an integer
     bool is_text = false;
-    const std::string *text = nullptr;  // stable: kept in Impl::texts_
+    const std::string *text = nullptr;  // stable: kept in Impl::texts_; null only for kUnknownValue
 };
+// What the calculator finds for a variable the simulator does not know.
+inline constexpr SimValue kUnknownValue{};
 
 // The panel-services table handed to every module; each entry forwards to the one live host.
 PANELS *panel_services();
@@ -407,7 +410,23 @@ struct Sim::Impl final : platform::Observer {
         var->var_value = tokens_.table(var->id);
     }
     void lookup_var_checked(MODULE_VAR *var);
-    int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s);
+    // The usual call (from a running gauge, of the text its address held when last asked, still
+    // unchanged there) answered here; any other out of line.
+    int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+        if (serving()) [[likely]] {
+            const CalculatorHint &h = calculator_hint(code);
+            if (h.fast_code == code && h.still_says(code)) return calculator_answer(*h.parse->value, f, i, s);
+        }
+        return calculator_checked(code, f, i, s);
+    }
+    int32_t calculator_checked(const char *code, FLOAT64 *f, int32_t *i, const char **s);
+    static int32_t calculator_answer(const detail::SimValue &v, FLOAT64 *f, int32_t *i, const char **s) {
+        if (f) *f = v.number;
+        if (i) *i = v.integer;
+        // The simulator returns no text for a variable it does not know.
+        if (s) *s = v.text ? v.text->c_str() : nullptr;
+        return v.text ? 1 : 0;
+    }
     // The usual call (from a running gauge, of a system window's ident) answered here.
     // An indexed ident sits at the slot it hashes to (see index_windows), so the usual one is found
     // at its first probe; anything else (a probe further on included) is answered out of line.
@@ -575,10 +594,9 @@ struct Sim::Impl final : platform::Observer {
     std::set<std::string, std::less<>> texts_;  // every text ever answered stays valid for the Sim's life
     const std::string *intern(std::string text);
     struct CalculatorParse {
-        const std::string *code = nullptr;  // its text: the map's key
-        std::string variable;               // the simulator variable the code names; "" none
-        const detail::SimValue *value = nullptr;
-        uint64_t generation = ~uint64_t{0};  // sim_generation_ when `value` was looked up
+        const std::string *code = nullptr;                       // its text: the map's key
+        std::string variable;                                    // the simulator variable the code names; "" none
+        const detail::SimValue *value = &detail::kUnknownValue;  // found again whenever sim_ gains a variable
     };
     struct TextHash {
         using is_transparent = void;
@@ -586,14 +604,48 @@ struct Sim::Impl final : platform::Observer {
     };
     std::unordered_map<std::string, CalculatorParse, TextHash, std::equal_to<>> calculator_parses_;
     // The parse last found for a code text at an address (a module asks from its own constant
-    // texts): a hint only, taken when the text there is still exactly the parse's text.
+    // texts): a hint only, taken when the text there is still exactly the parse's text. A text of
+    // fewer than 32 bytes with its terminator, whose first 32 bytes lie in one page, is kept with it
+    // as four words (zero past its terminator, masked off) to be compared in place: those reads
+    // cannot fault, as the page of the text's first byte is mapped. Any other is compared in full
+    // out of line.
     struct CalculatorHint {
+        static constexpr std::size_t kBytes = 32;
+        static constexpr std::uintptr_t kPage = 4096;  // no host target has smaller pages
         const char *code = nullptr;
+        const char *fast_code = kNoCode;  // code when its text is kept here, else kNoCode
         CalculatorParse *parse = nullptr;
+        std::array<uint64_t, kBytes / 8> text{}, mask{};
+        static constexpr char kNoCode[kBytes] = {};  // an address no module asks from
+#if defined(__GNUC__)
+        [[gnu::no_sanitize_address]]  // may read past a changed text's end, within its page
+#endif
+        bool
+        still_says(const char *at) const {
+            uint64_t diff = 0;
+            for (std::size_t k = 0; k < text.size(); ++k) diff |= (read_word(at + 8 * k) ^ text[k]) & mask[k];
+            return diff == 0;
+        }
+#if defined(__GNUC__)
+        [[gnu::no_sanitize_address]]
+#endif
+        static uint64_t
+        read_word(const char *p) {
+#if defined(__GNUC__)
+            using Word [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;  // a plain load, even unoptimised
+            return *reinterpret_cast<const Word *>(p);
+#else
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+#endif
+        }
     };
     std::array<CalculatorHint, 64> calculator_hints_{};
-    uint64_t sim_generation_ = 0;                                // bumped when sim_ gains a variable
-    const detail::SimValue *calculator_value(const char *code);  // null: the empty text
+    CalculatorHint &calculator_hint(const char *code) {
+        return calculator_hints_[(reinterpret_cast<std::uintptr_t>(code) >> 3) % calculator_hints_.size()];
+    }
+    const detail::SimValue &calculator_value(const char *code);
     Trace trace_;
     std::size_t trace_start_ = 0;  // position of trace_[0]: records before it were let go
     Record scratch_;               // where records go when not recording

@@ -317,22 +317,17 @@ std::map<int, double> TokenTable::all() const {
     return out;
 }
 
-int32_t Sim::Impl::calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+int32_t Sim::Impl::calculator_checked(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     if (!caller("execute_calculator_code", true)) return 0;
-    const SimValue *v = calculator_value(code);
-    if (f) *f = v ? v->number : 0.0;
-    if (i) *i = v ? frame::truncate(v->number) : 0;
-    // The simulator returns no text for a variable it does not know.
-    if (s) *s = v && v->text ? v->text->c_str() : nullptr;
-    return v ? 1 : 0;
+    return calculator_answer(calculator_value(code), f, i, s);
 }
 
 // The modules ask the same few expressions at every update: each text's parse (the variable it
-// names) is remembered, and so is the value it finds until the simulator gains a variable. The
-// parse is found first by the text's address; the text there is compared in full, so a module that
-// rewrites or frees its text finds the parse of what the text says now.
-const SimValue *Sim::Impl::calculator_value(const char *code) {
-    CalculatorHint &hint = calculator_hints_[(reinterpret_cast<std::uintptr_t>(code) >> 3) % calculator_hints_.size()];
+// names, and the value found for it) is remembered. The parse is found first by the text's
+// address; the text there is compared in full, so a module that rewrites or frees its text finds
+// the parse of what the text says now.
+const SimValue &Sim::Impl::calculator_value(const char *code) {
+    CalculatorHint &hint = calculator_hint(code);
     CalculatorParse *parse = hint.parse;
     if (hint.code != code || !code || std::strcmp(code, parse->code->c_str()) != 0) {
         const std::string_view text = code ? std::string_view(code) : std::string_view();
@@ -342,17 +337,27 @@ const SimValue *Sim::Impl::calculator_value(const char *code) {
                      .emplace(std::string(text), CalculatorParse{nullptr, std::string(calculator_variable(text))})
                      .first;
             it->second.code = &it->first;  // a node's key stays where it is
+            auto v = sim_.find(it->second.variable);
+            if (v != sim_.end()) it->second.value = &v->second;
         }
         parse = &it->second;
-        if (code) hint = CalculatorHint{code, parse};
+        if (code) {
+            hint.code = code;
+            hint.parse = parse;
+            hint.fast_code = CalculatorHint::kNoCode;
+            const std::size_t size = text.size() + 1;
+            const std::uintptr_t in_page = reinterpret_cast<std::uintptr_t>(code) % CalculatorHint::kPage;
+            if (size <= CalculatorHint::kBytes && in_page <= CalculatorHint::kPage - CalculatorHint::kBytes) {
+                unsigned char bytes[CalculatorHint::kBytes] = {}, mask[CalculatorHint::kBytes] = {};
+                std::memcpy(bytes, code, size);
+                std::memset(mask, 0xFF, size);
+                std::memcpy(hint.text.data(), bytes, sizeof bytes);
+                std::memcpy(hint.mask.data(), mask, sizeof mask);
+                hint.fast_code = code;
+            }
+        }
     }
-    CalculatorParse &p = *parse;
-    if (p.generation != sim_generation_) {
-        auto v = sim_.find(p.variable);
-        p.value = v != sim_.end() ? &v->second : nullptr;
-        p.generation = sim_generation_;
-    }
-    return p.value;
+    return *parse->value;
 }
 
 // A simulator text is kept once however often it is set: a module may hold any text it was
@@ -372,13 +377,15 @@ void Sim::Impl::set_sim_value(std::string_view name, double number, const std::s
         v.number = number;
         v.text = intern(fmt::format("{}", number));
     }
+    v.integer = frame::truncate(v.number);
     auto it = sim_.find(name);
     if (it != sim_.end()) {
         it->second = v;  // the same node: remembered parses keep pointing at it
-    } else {
-        sim_.emplace(std::string(name), v);
-        ++sim_generation_;
+        return;
     }
+    const SimValue &added = sim_.emplace(std::string(name), v).first->second;
+    for (auto &[code, parse] : calculator_parses_)
+        if (parse.variable == name) parse.value = &added;
 }
 
 }  // namespace crew
