@@ -36,15 +36,7 @@ TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
         std::vector<int32_t> now(n), last(n);
         for (uint32_t i = 0; i < n; ++i) now[i] = last[i] = static_cast<int32_t>(i * 2654435761u);
         EXPECT_TRUE(crew::detail::VarSnapshot::same(now.data(), last.data(), n)) << n;
-        // all_same over several spans: this one between two that are the same.
-        const auto all_same = [&](const std::vector<int32_t> &a) {
-            const int32_t fixed[5] = {1, 2, 3, 4, 5};
-            const crew::detail::VarSpan spans[] = {{fixed, const_cast<int32_t *>(fixed), 0, 5},
-                                                   {a.data(), last.data(), 0, n},
-                                                   {fixed, const_cast<int32_t *>(fixed), 0, 2}};
-            return crew::detail::VarSnapshot::all_same(std::begin(spans), std::end(spans));
-        };
-        EXPECT_TRUE(all_same(now)) << n;
+        EXPECT_TRUE(crew::detail::VarSnapshot::same_narrow(now.data(), last.data(), n)) << n;
         if (n >= 8 && crew::detail::VarSnapshot::wide_) {
             EXPECT_TRUE(crew::detail::VarSnapshot::same_wide(now.data(), last.data(), n)) << n;
         }
@@ -53,10 +45,61 @@ TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
                 std::vector<int32_t> changed = now;
                 changed[at] = static_cast<int32_t>(static_cast<uint32_t>(changed[at]) + static_cast<uint32_t>(by));
                 EXPECT_FALSE(crew::detail::VarSnapshot::same(changed.data(), last.data(), n)) << n << " at " << at;
-                EXPECT_FALSE(all_same(changed)) << n << " at " << at;
+                EXPECT_FALSE(crew::detail::VarSnapshot::same_narrow(changed.data(), last.data(), n))
+                    << n << " at " << at;
                 if (n >= 8 && crew::detail::VarSnapshot::wide_) {
                     EXPECT_FALSE(crew::detail::VarSnapshot::same_wide(changed.data(), last.data(), n))
                         << n << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+// A watch of one, two or three spans of every shape, in either order, by the shaped compares (where
+// the processor has them) and span by span: every integer of every span is seen.
+TEST(WatchCompare, SeesAChangeOfAnyIntegerOfAnySpanOfTheWatch) {
+    const uint32_t others[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 33, 64, 65};
+    std::vector<bool> paths = {false};
+    if (crew::detail::VarSnapshot::wide_) paths.push_back(true);
+    for (uint32_t n = 1; n <= 72; ++n) {
+        for (uint32_t m : others) {
+            for (uint32_t third : {0u, 3u}) {
+                const uint32_t sizes[] = {n, m, third};
+                std::vector<std::vector<int32_t>> now, last;
+                for (uint32_t size : sizes) {
+                    if (size == 0) continue;
+                    std::vector<int32_t> v(size);
+                    for (uint32_t i = 0; i < size; ++i) v[i] = static_cast<int32_t>((i + size) * 2654435761u);
+                    now.push_back(v);
+                    last.push_back(v);
+                }
+                for (bool reversed : {false, true}) {
+                    std::vector<crew::detail::VarSpan> spans;
+                    for (std::size_t k = 0; k < now.size(); ++k) {
+                        const std::size_t s = reversed ? now.size() - 1 - k : k;
+                        spans.push_back({now[s].data(), last[s].data(), 0, static_cast<uint32_t>(now[s].size())});
+                    }
+                    for (bool wide : paths) {
+                        crew::detail::VarWatch watch;
+                        EXPECT_FALSE(watch.same()) << "a watch never made";
+                        watch.make(spans, 7, wide);
+                        EXPECT_EQ(watch.generation(), 7u);
+                        EXPECT_TRUE(watch.same()) << n << " " << m << " " << third << " wide " << wide;
+                        for (auto &span : now) {
+                            for (auto &v : span) {
+                                for (int32_t by : {1, INT32_MIN}) {
+                                    const int32_t was = v;
+                                    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(by));
+                                    EXPECT_FALSE(watch.same()) << n << " " << m << " " << third << " wide " << wide
+                                                               << " at " << (&v - span.data());
+                                    v = was;
+                                }
+                            }
+                        }
+                        watch.forget();
+                        EXPECT_FALSE(watch.same()) << "a watch forgotten";
+                    }
                 }
             }
         }

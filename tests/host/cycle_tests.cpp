@@ -230,8 +230,8 @@ TEST(VarChanges, WrittenThroughABindingAreTheBindersAndTheOwnersNextWriteIsTheOw
     EXPECT_EQ(sim.var("checklist"), 40);
 }
 
-// The host compares after each callback only what the gauge was handed; a write elsewhere is
-// still found at the end of the update, and noted.
+// The host compares after each callback only what the gauge was handed; a write elsewhere (here
+// between two integers the gauge holds) is still found at the end of the update, and noted.
 TEST(VarChanges, WrittenWhereNoGaugeHoldsABindingAreStillFoundByTheEndOfTheUpdate) {
     crew::Sim sim(fixtures({"mis_stray_write"}));
     const auto mark = sim.mark();

@@ -120,6 +120,48 @@ struct VarSpan {
     uint32_t count = 0;
 };
 
+// The compare after a gauge's callback of the snapshot's variables it holds, made by
+// VarSnapshot::watch for one generation of the snapshot: a span for each of the snapshot's runs
+// that holds any of them, from its first held variable to its last. Where the processor has the
+// 32-byte compares and there are at most two spans of at most 64 integers each, by a compare made
+// for their shape, every chunk's place a constant but the one that ends a span; else span by span.
+// A watch forgotten (or never made) answers "changed", so that its caller makes it again.
+class VarWatch {
+public:
+    bool same() const { return same_(*this); }
+    void forget() {
+        same_ = &changed;
+        generation_ = kNone;
+    }
+    uint64_t generation() const { return generation_; }
+    const std::vector<VarSpan> &spans() const { return spans_; }
+    // wide: whether to use the 32-byte compares (only where the processor has them).
+    void make(const std::vector<VarSpan> &spans, uint64_t generation, bool wide);
+
+    // A span as its shaped compare reads it: the chunk that ends it starts at index tail.
+    struct Piece {
+        const int32_t *now = nullptr;
+        const int32_t *last = nullptr;
+        std::size_t tail = 0;
+    };
+    // A span's shape: 0 none, 1 one integer, 2 two or three (two 8-byte chunks), 3 four to seven
+    // (two 16-byte chunks), 3 + k for k 32-byte chunks (8 to 64 integers).
+    static constexpr int kShapes = 12;
+    using Same = bool (*)(const VarWatch &);
+    template <int A, int B>
+    static bool same_shaped(const VarWatch &w);  // A >= B, the shapes of pieces_[0] and [1]
+
+private:
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    static bool changed(const VarWatch &) { return false; }
+    static bool same_spans(const VarWatch &w);
+    static bool same_spans_wide(const VarWatch &w);
+    Same same_ = &changed;
+    std::array<Piece, 2> pieces_{};
+    uint64_t generation_ = kNone;
+    std::vector<VarSpan> spans_;
+};
+
 // An element the update calls back, with its header at hand (see Gauge::runs).
 struct ElementStep {
     ELEMENT_HEADER *header = nullptr;
@@ -160,13 +202,12 @@ struct Gauge {
     // registration), sorted, kept while it is loaded (a withdrawn name's address may be written on):
     // the only integers its callbacks can write, so the only ones compared after them.
     std::vector<const int32_t *> held;
-    std::vector<VarSpan> watched;                // the snapshot's variables at those addresses
-    uint64_t watched_generation = ~uint64_t{0};  // the snapshot's generation `watched` was made for
+    VarWatch watch;  // the compare of the snapshot's variables at those addresses
     void hold(const int32_t *p) {
         auto at = std::lower_bound(held.begin(), held.end(), p);
         if (at != held.end() && *at == p) return;
         held.insert(at, p);
-        watched_generation = ~uint64_t{0};
+        watch.forget();
     }
 };
 
@@ -195,28 +236,32 @@ struct VarSlot {
 // The values of every shared variable as last recorded, in registration order, kept as flat arrays
 // grouped into runs of adjacent integers (a module's or the registrar's block), so that a check
 // compares a run at once and looks at single variables only where one changed. The records keep
-// registration order. After a gauge's callback only the variables at addresses the gauge holds
-// are compared (watch_spans): a module reaches a shared integer only through the address the host
-// handed it or took from it, so no other variable can have changed in its callback.
+// registration order. After a gauge's callback only the variables of its watch are compared: a
+// module reaches a shared integer only through the address the host handed it or took from it, so
+// no other variable can have changed in its callback.
 class VarSnapshot {
 public:
-    void add(VarSlot *s);     // registered now: its value now is its last
-    void remove(VarSlot *s);  // withdrawn or gone
+    // Registered now: its value now is its last. Every watch made before is stale: forget them.
+    void add(VarSlot *s);
+    void remove(VarSlot *s);  // withdrawn or gone; every watch made before is stale
     void set_last(const VarSlot *s, int32_t value);
-    // Changes with every add and remove: spans made before then are stale.
+    // Changes with every add and remove: watches made before then are stale.
     uint64_t generation() const { return generation_; }
-    // The spans of the variables whose integers are at one of the (sorted) addresses.
-    void watch_spans(const std::vector<const int32_t *> &held, std::vector<VarSpan> &out) const;
+    // Makes the watch of the variables whose integers are at one of the (sorted) addresses.
+    void watch(const std::vector<const int32_t *> &held, VarWatch &out) const;
     const std::vector<VarSpan> &runs() const { return runs_; }
     // Calls changed(slot, last, now) for every variable of the spans whose value differs from its
-    // last, in registration order, and takes the value as its last.
+    // last, in registration order, and takes the value as its last; with held (sorted), only for
+    // the variables at those addresses (a span may take in others between them).
     template <typename Changed>
-    void take_changes(const std::vector<VarSpan> &spans, Changed &&changed) {
+    void take_changes(const std::vector<VarSpan> &spans, Changed &&changed,
+                      const std::vector<const int32_t *> *held = nullptr) {
         for (const VarSpan &span : spans) {
             if (same(span.now, span.last, span.count)) continue;
             for (uint32_t i = 0; i < span.count; ++i) {
                 const int32_t now = span.now[i];
                 if (now == span.last[i]) continue;
+                if (held && !std::binary_search(held->begin(), held->end(), span.now + i)) continue;
                 changed(*slots_[span.first + i], span.last[i], now);
                 span.last[i] = now;
             }
@@ -224,11 +269,15 @@ public:
     }
 
     // A span of eight or more by 32-byte compares where the processor has them (same_wide), else
-    // a short span by fixed-size compares, four integers at a time with vector loads where the
-    // target has them: whole chunks, then one more that ends at the span's end (overlapping the
-    // one before); a long one by the library's compare.
+    // by same_narrow.
     static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
         if (n >= 8 && wide_) return same_wide(a, b, n);
+        return same_narrow(a, b, n);
+    }
+    // A short span by fixed-size compares, four integers at a time with vector loads where the
+    // target has them: whole chunks, then one more that ends at the span's end (overlapping the
+    // one before); a long one by the library's compare.
+    static bool same_narrow(const int32_t *a, const int32_t *b, uint32_t n) {
         if (n > 24) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
         if (n >= 4) {
             for (uint32_t i = 0; i + 4 < n; i += 4)
@@ -253,16 +302,9 @@ public:
     // n >= 8, and only when wide_: eight integers at a time, their differences OR-ed together and
     // tested once at the end.
     static bool same_wide(const int32_t *a, const int32_t *b, uint32_t n);
-    // Whether every span equals its last values: one call for all of them where the processor
-    // has the wide compares.
-    static bool all_same(const VarSpan *span, const VarSpan *end) {
-        if (wide_) return all_same_wide(span, end);
-        for (; span != end; ++span)
-            if (!same(span->now, span->last, span->count)) return false;
-        return true;
-    }
-    static bool all_same_wide(const VarSpan *span, const VarSpan *end);  // only when wide_
-    static const bool wide_;                                             // the processor has the 32-byte compares
+    // Whether every span equals its last values, in one call (only when wide_).
+    static bool all_same_wide(const VarSpan *span, const VarSpan *end);
+    static const bool wide_;  // the processor has the 32-byte compares
 
 private:
     void rebuild_runs();
@@ -495,15 +537,15 @@ struct Sim::Impl final : platform::Observer {
         platform::deliver_posted();
         if (options_.record) take_var_changes();
     }
-    // The steady case here: nothing the gauge holds changed in its callback.
+    // The steady case here: nothing the gauge holds changed in its callback (a stale watch answers
+    // "changed", and is made again out of line).
     void take_var_changes() {
         const Gauge *g = current_;
-        if (g && g->watched_generation == snapshot_.generation()) {
-            if (detail::VarSnapshot::all_same(g->watched.data(), g->watched.data() + g->watched.size())) return;
-        }
+        if (g && g->watch.same()) return;
         record_var_changes();
     }
     void record_var_changes();
+    void forget_watches();  // after every change of the snapshot's variables
     // Every variable, held or not, so that a write the held-variable compare cannot see (through an
     // address the writer was never handed) is still recorded, and noted as a fault: at the end of a
     // gauge's install, initialise, kill and click, as that gauge's; at the end of every update, for

@@ -10,8 +10,10 @@
 #include <set>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define CREW_WIDE_COMPARES 1
 #include <immintrin.h>
 #endif
+#include <utility>
 
 #include "crew/registrar.hpp"
 #include "frame/numbers.hpp"
@@ -65,6 +67,11 @@ void Sim::Impl::register_outside_names() {
         s = VarSlot{name, &registrar_[i], ""};
         snapshot_.add(&s);
     }
+    forget_watches();
+}
+
+void Sim::Impl::forget_watches() {
+    for (auto &g : gauges_) g->watch.forget();
 }
 
 void Sim::Impl::record_var_changes() {
@@ -79,11 +86,9 @@ void Sim::Impl::record_var_changes() {
         snapshot_.take_changes(snapshot_.runs(), changed);
         return;
     }
-    if (g->watched_generation != snapshot_.generation()) {
-        snapshot_.watch_spans(g->held, g->watched);  // at a registration or binding, not at a steady update
-        g->watched_generation = snapshot_.generation();
-    }
-    snapshot_.take_changes(g->watched, changed);
+    if (g->watch.generation() != snapshot_.generation())
+        snapshot_.watch(g->held, g->watch);  // at a registration or binding, not at a steady update
+    snapshot_.take_changes(g->watch.spans(), changed, &g->held);
 }
 
 void Sim::Impl::record_stray_changes() {
@@ -102,7 +107,7 @@ void Sim::Impl::record_stray_changes() {
     });
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if CREW_WIDE_COMPARES
 namespace {
 __attribute__((target("avx2"))) inline __m256i diff8(const int32_t *a, const int32_t *b) {
     return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a)),
@@ -157,6 +162,59 @@ __attribute__((target("avx2"))) bool VarSnapshot::all_same_wide(const VarSpan *s
     }
     return true;
 }
+namespace {
+// A piece's differences from its last values, OR-ed into the accumulator its chunks' size takes.
+template <int S>
+__attribute__((target("avx2"))) inline void add_diff(const VarWatch::Piece &p, __m256i &wide, __m128i &narrow,
+                                                     uint64_t &scalar) {
+    if constexpr (S == 1) {
+        scalar |= static_cast<uint32_t>(*p.now ^ *p.last);
+    } else if constexpr (S == 2) {
+        uint64_t x[2], y[2];
+        std::memcpy(&x[0], p.now, 8);
+        std::memcpy(&x[1], p.now + p.tail, 8);
+        std::memcpy(&y[0], p.last, 8);
+        std::memcpy(&y[1], p.last + p.tail, 8);
+        scalar |= (x[0] ^ y[0]) | (x[1] ^ y[1]);
+    } else if constexpr (S == 3) {
+        narrow = _mm_or_si128(narrow, _mm_or_si128(diff4(p.now, p.last), diff4(p.now + p.tail, p.last + p.tail)));
+    } else if constexpr (S > 3) {
+#pragma GCC unroll 8
+        for (int j = 0; j < S - 4; ++j) wide = _mm256_or_si256(wide, diff8(p.now + 8 * j, p.last + 8 * j));
+        wide = _mm256_or_si256(wide, diff8(p.now + p.tail, p.last + p.tail));
+    }
+}
+}  // namespace
+
+template <int A, int B>
+__attribute__((target("avx2"))) bool VarWatch::same_shaped(const VarWatch &w) {
+    __m256i wide = _mm256_setzero_si256();
+    __m128i narrow = _mm_setzero_si128();
+    uint64_t scalar = 0;
+    add_diff<A>(w.pieces_[0], wide, narrow, scalar);
+    add_diff<B>(w.pieces_[1], wide, narrow, scalar);
+    constexpr bool has_wide = A > 3, has_narrow = A == 3 || B == 3;
+    constexpr bool has_scalar = A == 1 || A == 2 || B == 1 || B == 2;
+    bool same = true;
+    if constexpr (has_wide && has_narrow) wide = _mm256_or_si256(wide, _mm256_zextsi128_si256(narrow));
+    if constexpr (has_wide)
+        same = _mm256_testz_si256(wide, wide) != 0;
+    else if constexpr (has_narrow)
+        same = _mm_testz_si128(narrow, narrow) != 0;
+    if constexpr (has_scalar) same = same & (scalar == 0);
+    return same;
+}
+
+namespace {
+// The shaped compare of every pair of shapes, by shape * kShapes + shape, the larger shape first.
+template <std::size_t... I>
+constexpr std::array<VarWatch::Same, sizeof...(I)> shaped_table(std::index_sequence<I...>) {
+    constexpr int k = VarWatch::kShapes;
+    return {{&VarWatch::same_shaped<std::max(static_cast<int>(I) / k, static_cast<int>(I) % k),
+                                    std::min(static_cast<int>(I) / k, static_cast<int>(I) % k)>...}};
+}
+constexpr auto kShapedCompares = shaped_table(std::make_index_sequence<VarWatch::kShapes * VarWatch::kShapes>{});
+}  // namespace
 #else
 const bool VarSnapshot::wide_ = false;
 bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
@@ -206,26 +264,64 @@ void VarSnapshot::rebuild_runs() {
     }
 }
 
-// The spans cover the held variables; a span may take in a few variables between two held ones of
-// the same run when one compare of the whole is cheaper than two. Comparing a variable the gauge
-// does not hold changes nothing: only its holders can change it, and each takes its changes after
-// its own callback.
-void VarSnapshot::watch_spans(const std::vector<const int32_t *> &held, std::vector<VarSpan> &out) const {
-    constexpr uint32_t kBridge = 8;  // variables taken in to join two spans of one run
-    out.clear();
-    std::size_t run = 0;
-    uint32_t last_run = ~0u;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        while (runs_[run].first + runs_[run].count <= i) ++run;
-        if (!std::binary_search(held.begin(), held.end(), ptrs_[i])) continue;
-        const auto index = static_cast<uint32_t>(i);
-        if (!out.empty() && last_run == run && index - (out.back().first + out.back().count) <= kBridge) {
-            out.back().count = index - out.back().first + 1;
-            continue;
+// A span for each run that holds any of the held variables, from the first to the last: one
+// compare of the whole is cheaper than one for each stretch. The variables it takes in between are
+// compared but never recorded here (take_changes with held): only their holders can change them,
+// each taking its changes after its own callback, and a stray write stays for the sweep.
+void VarSnapshot::watch(const std::vector<const int32_t *> &held, VarWatch &out) const {
+    std::vector<VarSpan> spans;
+    for (const VarSpan &run : runs_) {
+        uint32_t first = run.count, last = 0;
+        for (uint32_t i = 0; i < run.count; ++i) {
+            if (!std::binary_search(held.begin(), held.end(), run.now + i)) continue;
+            first = std::min(first, i);
+            last = i;
         }
-        out.push_back(VarSpan{ptrs_[i], const_cast<int32_t *>(&last_[i]), index, 1});
-        last_run = static_cast<uint32_t>(run);
+        if (first < run.count)
+            spans.push_back(VarSpan{run.now + first, run.last + first, run.first + first, last - first + 1});
     }
+    out.make(spans, generation_, wide_);
+}
+
+namespace {
+
+int shape_of(uint32_t n) {
+    if (n >= 8) return 3 + static_cast<int>((n + 7) / 8);
+    return n >= 4 ? 3 : n >= 2 ? 2 : static_cast<int>(n);
+}
+
+}  // namespace
+
+void VarWatch::make(const std::vector<VarSpan> &spans, uint64_t generation, bool wide) {
+    spans_ = spans;
+    generation_ = generation;
+    same_ = wide ? &same_spans_wide : &same_spans;
+    if (!wide || spans_.size() > pieces_.size()) return;
+    int shape[2] = {0, 0};
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const VarSpan &span = spans_[i];
+        shape[i] = shape_of(span.count);
+        if (shape[i] >= kShapes) return;
+        const uint32_t chunk = span.count >= 8 ? 8 : span.count >= 4 ? 4 : span.count >= 2 ? 2 : 1;
+        pieces_[i] = Piece{span.now, span.last, span.count - chunk};
+    }
+    if (shape[0] < shape[1]) {
+        std::swap(shape[0], shape[1]);
+        std::swap(pieces_[0], pieces_[1]);
+    }
+#if CREW_WIDE_COMPARES
+    same_ = kShapedCompares[static_cast<std::size_t>(shape[0] * kShapes + shape[1])];
+#endif
+}
+
+bool VarWatch::same_spans(const VarWatch &w) {
+    for (const VarSpan &span : w.spans_)
+        if (!VarSnapshot::same_narrow(span.now, span.last, span.count)) return false;
+    return true;
+}
+
+bool VarWatch::same_spans_wide(const VarWatch &w) {
+    return VarSnapshot::all_same_wide(w.spans_.data(), w.spans_.data() + w.spans_.size());
 }
 
 VarSlot *Sim::Impl::slot(std::string_view name) {
@@ -250,6 +346,7 @@ int32_t Sim::Impl::register_var(void *var, int32_t type, const char *name) {
     s = VarSlot{name, static_cast<int32_t *>(var), g->name};
     g->hold(s.ptr);
     snapshot_.add(&s);
+    forget_watches();
     return 1;
 }
 
@@ -272,6 +369,7 @@ void Sim::Impl::unregister_var(const char *name) {
         if (b != g && !b->leaving && b->phase != Phase::Killing && b->phase != Phase::Killed)
             problem(fmt::format("'{}' withdrawn while {} still binds it", it->first, b->name));
     snapshot_.remove(&it->second);
+    forget_watches();
     vars_.erase(it);
 }
 
@@ -285,8 +383,7 @@ bool Sim::Impl::binds(const Gauge &binder, const Gauge &owner) const {
 // An unloaded gauge binds nothing any more; if it loads again it binds anew.
 void Sim::Impl::forget_binder(Gauge &g) {
     g.held.clear();
-    g.watched.clear();
-    g.watched_generation = ~uint64_t{0};
+    g.watch.forget();
     for (auto &[name, s] : vars_) s.binders.erase(std::remove(s.binders.begin(), s.binders.end(), &g), s.binders.end());
 }
 
