@@ -73,8 +73,8 @@ const Step kAfterLanding[] = {
 
 void after_landing() {
     run_checklist(phase::after_landing, kAfterLanding);
-    run_sequence(f.after_landing_running, f.after_landing_ticks, kAfterLandingFlow);
-    run_sequence(f.taxi_gate_pending, f.taxi_gate_ticks, kTaxiToGate);
+    run_timed(f.after_landing_running, f.after_landing_ticks, kAfterLandingFlow);
+    run_timed(f.taxi_gate_pending, f.taxi_gate_ticks, kTaxiToGate);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,15 +147,15 @@ void parking() {
         start(f.park_air);
         f.park_air_latched = 1;
     }
-    run_sequence(f.park_air, kParkAir);
+    run_timed(f.park_air, kParkAir);
 
     if (engines_shut_down() && checklist == phase::parking && f.shutdown_latched == 0) {
         start(f.shutdown);
         f.shutdown_latched = 1;
         key_shift('W');
     }
-    run_sequence(f.shutdown, kShutdownFlow);
-    run_sequence(f.post_shutdown, kPostShutdown);
+    run_timed(f.shutdown, kShutdownFlow);
+    run_timed(f.post_shutdown, kPostShutdown);
 
     // Airborne again: the next parking may run the shutdown flow and the air click once more.
     if (ground_flag() == 0.0 && f.shutdown_latched == 1) {
@@ -190,7 +190,7 @@ const Step kLeaving[] = {
 
 void leaving() {
     run_checklist(phase::leaving, kLeaving);
-    run_sequence(f.leaving, kLeavingFlow);
+    run_timed(f.leaving, kLeavingFlow);
 }
 
 void after_landing_tick() { after_landing(); }

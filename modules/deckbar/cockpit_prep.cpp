@@ -90,7 +90,7 @@ void final_cockpit_prep_tick() { run_checklist(phase::final_cockpit_prep, kFinal
 
 void before_start_tick() {
     run_checklist(phase::before_start, kBeforeStart);
-    run_sequence(state.pushback, kPushbackHandOff);
+    run_timed(state.pushback, kPushbackHandOff);
 }
 
 }  // namespace

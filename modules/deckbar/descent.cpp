@@ -74,8 +74,8 @@ void cabin_preparation() {
     }
     if (altitude() < 8000 && f.prep_landing_played == 1) f.prep_landing_played = 0;
 
-    run_sequence(f.landing_lights, kLandingLights);
-    run_sequence(f.arrival_pending, f.arrival_ticks, kArrivalAnnouncement);
+    run_timed(f.landing_lights, kLandingLights);
+    run_timed(f.arrival_pending, f.arrival_ticks, kArrivalAnnouncement);
 
     if ((checklist == phase::descent || checklist == phase::approach || checklist == phase::final_approach) &&
         f.landing_chime_armed == 0 && altitude() > 6500 && altitude() < sum32(aptev, 7000) &&
@@ -83,7 +83,7 @@ void cabin_preparation() {
         start(f.landing_chime);
         f.landing_chime_armed = 1;
     }
-    run_sequence(f.landing_chime, kCabinReady);
+    run_timed(f.landing_chime, kCabinReady);
 
     if (on_ground()) {
         f.landing_chime_armed = 0;
@@ -122,7 +122,7 @@ void transition_level() {
     }
     // The hand-over to the read-back runs to its end even when the exchange closes within its 18
     // ticks, so a composed cross-check is never left waiting for a later descent.
-    run_sequence(f.tl_readback_timer_on, f.tl_readback_ticks, kCrossCheckPlay);
+    run_timed(f.tl_readback_timer_on, f.tl_readback_ticks, kCrossCheckPlay);
     if (f.transition_level_pending == 1 && red == 2 && f.tl_stage == 2) {
         play("to", "top2.wav");
         f.transition_level_pending = 0;

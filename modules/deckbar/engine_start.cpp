@@ -207,7 +207,7 @@ void engine_start_tick() {
     start_callouts();
     run_checklist(phase::after_start_flow, kAfterStartFlow);
     // Leaving phase 3 early freezes the flow where it is; it goes on when the phase is entered again.
-    if (checklist == phase::after_start_flow) run_sequence(s.after_start_running, s.after_start_ticks, kAfterStartRows);
+    if (checklist == phase::after_start_flow) run_timed(s.after_start_running, s.after_start_ticks, kAfterStartRows);
 }
 
 void after_start_checklist_tick() { run_checklist(phase::after_start, kAfterStartChecklist); }

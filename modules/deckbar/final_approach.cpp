@@ -88,8 +88,8 @@ void final_approach() {
         run_checklist(phase::final_approach, kFlapAndGearCalls);
         run_checklist(phase::final_approach, kLandingChecklist);
     }
-    run_sequence(f.flap_lever_timer_on, f.flap_lever_ticks, kFlapLever);
-    run_sequence(f.gear_down_timer_on, f.gear_down_ticks, kGearDown);
+    run_timed(f.flap_lever_timer_on, f.flap_lever_ticks, kFlapLever);
+    run_timed(f.gear_down_timer_on, f.gear_down_ticks, kGearDown);
 }
 
 void touchdown() {
@@ -127,7 +127,7 @@ void go_around() {
         key_shift_ctrl('M');
         state.final_flap_stage = 0;
     }
-    run_sequence(f.go_around_timer_on, f.go_around_ticks, kGoAround);
+    run_timed(f.go_around_timer_on, f.go_around_ticks, kGoAround);
     run_checklist(phase::go_around, kGoAroundFlaps);
 }
 

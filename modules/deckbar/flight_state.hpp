@@ -9,7 +9,7 @@
 namespace deckbar {
 
 // A timed sequence of the flight phases: running flag, tick counter and the stage its rows step
-// through (the frame's staged sequence, as the bar's own; run by run_sequence).
+// through (the frame's staged sequence, as the bar's own; run by run_timed).
 using FlightTimer = frame::Timer;
 
 // The first officer's own work during his takeoff; cleared whole when he hands control back.

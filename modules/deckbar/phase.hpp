@@ -94,19 +94,8 @@ inline void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
 inline constexpr int32_t kAny = frame::kAnyStage;  // a row for any stage
 using frame::end_timer;
 using frame::kOpen;
+using frame::run_timed;
 using frame::TimedRow;
-
-// One tick of a sequence by the frame's runner, which returns at once for one that is not running:
-// that test is made here, inline, so an idle sequence (nearly every one at every tick) costs a
-// compare and no call.
-template <std::size_t N>
-[[gnu::always_inline]] inline void run_sequence(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
-    if (on == 1) frame::run_timed(on, ticks, rows);
-}
-template <std::size_t N>
-[[gnu::always_inline]] inline void run_sequence(Timer &t, const TimedRow (&rows)[N]) {
-    if (t.on == 1) frame::run_timed(t, rows);
-}
 
 // ---- Texts -----------------------------------------------------------------------------------
 // A text written as the literal it is: the frame copies a text of known length in place, where a

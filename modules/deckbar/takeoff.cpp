@@ -50,13 +50,13 @@ const TimedRow kAfterSlats[] = {
 // clang-format on
 
 void timed_key_actions() {
-    run_sequence(f.autothrust_key, kAutothrustKey);
-    run_sequence(f.gear_key, kGearKey);
-    run_sequence(f.clean_up, kCleanUp);
-    run_sequence(f.flap_key, kFlapKey);
-    run_sequence(f.profile_keys, kProfileKeys);
-    run_sequence(f.heading_key, kHeadingKey);
-    run_sequence(f.after_slats, kAfterSlats);
+    run_timed(f.autothrust_key, kAutothrustKey);
+    run_timed(f.gear_key, kGearKey);
+    run_timed(f.clean_up, kCleanUp);
+    run_timed(f.flap_key, kFlapKey);
+    run_timed(f.profile_keys, kProfileKeys);
+    run_timed(f.heading_key, kHeadingKey);
+    run_timed(f.after_slats, kAfterSlats);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -185,14 +185,14 @@ const TimedRow kLineup[] = {
 
 void controls_check_tick() {
     run_checklist(phase::controls_check, kControlsCheck);
-    run_sequence(s.controls, kControlsSequence);
-    run_sequence(s.takeoff_chime, kCabinReportPrompt);
+    run_timed(s.controls, kControlsSequence);
+    run_timed(s.takeoff_chime, kCabinReportPrompt);
 }
 
 void taxi_tick() {
     run_checklist(phase::taxi, kTaxi);
     run_checklist(phase::before_takeoff, kBeforeTakeoff);
-    run_sequence(s.lineup, kLineup);
+    run_timed(s.lineup, kLineup);
 }
 
 }  // namespace

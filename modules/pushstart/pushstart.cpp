@@ -9,7 +9,6 @@
 // and 60 (ground panels usable).
 // Writes: `tugconnect` (0 once the tug is connected); key events 66483 (pushback toggle), 65752
 // (call), 65538 and 65539 (turn left, turn right), 66508 (close window 32000).
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -168,17 +167,6 @@ using frame::kAnyStage;
 using frame::kOpen;
 using frame::TimedRow;
 
-// One tick of a sequence by the frame's runner, which returns at once for one that is not running:
-// that test is made here, inline, so an idle sequence costs a compare and no call.
-template <std::size_t N>
-[[gnu::always_inline]] inline void run_sequence(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
-    if (on == 1) frame::run_timed(on, ticks, rows);
-}
-template <std::size_t N>
-[[gnu::always_inline]] inline void run_sequence(frame::Timer &t, const TimedRow (&rows)[N]) {
-    if (t.on == 1) frame::run_timed(t, rows);
-}
-
 // 1. Tug connection: 150 ticks after the crew bar's order the tug is toggled on once; it holds the
 // aircraft once the aircraft moves.
 void tug_connection() {
@@ -307,16 +295,16 @@ const TimedRow kDisconnect[] = {
 // clang-format on
 
 void pushback_run_tick() {
-    tug_connection();                                                    // 1
-    hold();                                                              // 2
-    call_2();                                                            // 3
-    run_sequence(run.tug_call, kTugCall);                                // 4
-    run_sequence(run.push_on, run.push_count, kPush);                    // 5
-    end_of_turn();                                                       // 6
-    run_sequence(run.settle_on, run.settle_count, kSettle);              // 7
-    call_4();                                                            // 8
-    run_sequence(run.call5_on, run.call5_count, kCall5);                 // 9
-    run_sequence(run.disconnect_on, run.disconnect_count, kDisconnect);  // 10
+    tug_connection();                                                        // 1
+    hold();                                                                  // 2
+    call_2();                                                                // 3
+    frame::run_timed(run.tug_call, kTugCall);                                // 4
+    frame::run_timed(run.push_on, run.push_count, kPush);                    // 5
+    end_of_turn();                                                           // 6
+    frame::run_timed(run.settle_on, run.settle_count, kSettle);              // 7
+    call_4();                                                                // 8
+    frame::run_timed(run.call5_on, run.call5_count, kCall5);                 // 9
+    frame::run_timed(run.disconnect_on, run.disconnect_count, kDisconnect);  // 10
 }
 
 // A completed pushback leaves the panel ready for the next departure, with a shorter push. The

@@ -50,23 +50,29 @@ inline void count_tick(int32_t &ticks) {
     if (ticks < kOpen) ticks += 1;
 }
 
-// One tick: count while running, then test every row in order. A row whose action ends the
-// sequence (running flag cleared) stops the rows after it.
-template <std::size_t N>
-void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
-    if (on != 1) return;
+// The walk of one tick over a running sequence's rows: count, then test every row in order. A
+// row whose action ends the sequence (running flag cleared) stops the rows after it. Kept out of
+// line, one copy for every table, as it is taken only while a sequence runs.
+[[gnu::noinline]] inline void run_rows(int32_t &on, int32_t &ticks, const TimedRow *rows, std::size_t n) {
     count_tick(ticks);
-    for (const TimedRow &r : rows) {
+    for (const TimedRow *r = rows; r != rows + n; ++r) {
         if (on != 1) return;
-        if (ticks <= r.after || ticks >= r.until) continue;
-        if (r.stage_var != nullptr && r.stage != kAnyStage && *r.stage_var != r.stage) continue;
-        if (r.when != nullptr && !r.when()) continue;
-        if (r.stage_var != nullptr && r.stage_after != kAnyStage) *r.stage_var = r.stage_after;
-        r.action();
+        if (ticks <= r->after || ticks >= r->until) continue;
+        if (r->stage_var != nullptr && r->stage != kAnyStage && *r->stage_var != r->stage) continue;
+        if (r->when != nullptr && !r->when()) continue;
+        if (r->stage_var != nullptr && r->stage_after != kAnyStage) *r->stage_var = r->stage_after;
+        r->action();
     }
 }
+
+// One tick of a sequence. Nearly every sequence is idle at nearly every tick, so the running test
+// is made inline, where it costs a compare and no call.
 template <std::size_t N>
-void run_timed(Timer &t, const TimedRow (&rows)[N]) {
+[[gnu::always_inline]] inline void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
+    if (on == 1) run_rows(on, ticks, rows, N);
+}
+template <std::size_t N>
+[[gnu::always_inline]] inline void run_timed(Timer &t, const TimedRow (&rows)[N]) {
     run_timed(t.on, t.ticks, rows);
 }
 inline void end_timer(Timer &t) { t = Timer{}; }
