@@ -312,11 +312,12 @@ inline void Sim::Impl::run_elements(Gauge &g) {
 // shown is the same, so only that compare is made.
 inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
     const unsigned char *buffer = e.buffer.get();
-    const uint64_t guard = word(buffer + e.capacity + 1);
+    const unsigned char *checked = e.checked();
+    const uint64_t guard = word(checked - kGuardBytes);            // the guard bytes end where the copy starts
     const uint32_t hidden = s->header.image_flags & IMAGE_HIDDEN;  // s is e.header's element
     if (s->string == reinterpret_cast<const char *>(buffer) && guard == kGuardWord && hidden == e.checked_hidden &&
-        (e.checked_mask != 0 ? ((word(buffer) ^ word(e.checked())) & e.checked_mask) == 0
-                             : same_text(buffer, e.checked(), e.checked_size)))
+        (e.checked_mask != 0 ? ((word(buffer) ^ word(checked)) & e.checked_mask) == 0
+                             : same_text(buffer, checked, e.checked_size)))
         return;
     text_changed(e, s, guard, hidden);
 }

@@ -231,7 +231,7 @@ void Sim::Impl::load(Gauge &g) {
             // The face name is inline: the simulator reads it up to its terminator.
             if (std::memchr(s->font_name, 0, sizeof s->font_name) == nullptr || s->font_name[0] == '\0')
                 font_faults.push_back(el.index);
-            el.buffer = std::make_unique<unsigned char[]>(Element::buffer_bytes(el.capacity));  // zeroed
+            el.set_buffer(std::make_unique<unsigned char[]>(Element::buffer_bytes(el.capacity)));  // zeroed
             std::memset(el.buffer.get() + el.capacity + 1, kGuard, kGuardBytes);
             el.shown.reserve(el.capacity + 1);
             s->string = reinterpret_cast<char *>(el.buffer.get());

@@ -82,14 +82,19 @@ struct Element {
     // checked with its terminator, in a room of capacity + 1 + 8 that starts zeroed, so that eight
     // bytes can be read from it whatever the text's length (see check_text)
     std::unique_ptr<unsigned char[]> buffer;
-    uint32_t capacity = 0;      // strings: max_string_length
-    uint32_t checked_size = 0;  // strings: the length of the text as last checked
+    unsigned char *checked_at = nullptr;  // strings: where that text starts, set with the buffer
+    uint32_t capacity = 0;                // strings: max_string_length
+    uint32_t checked_size = 0;            // strings: the length of the text as last checked
     // strings: first_bytes of that length and its terminator when they fit in a word (the usual
     // short text, compared as one word), else 0
     uint64_t checked_mask = first_bytes(1);
     std::string shown;            // strings: text shown after the last callback
     uint32_t checked_hidden = 0;  // strings: IMAGE_HIDDEN when hidden when last checked, else 0
-    unsigned char *checked() const { return buffer.get() + capacity + 1 + kGuardBytes; }
+    unsigned char *checked() const { return checked_at; }
+    void set_buffer(std::unique_ptr<unsigned char[]> b) {  // of buffer_bytes(capacity), zeroed
+        buffer = std::move(b);
+        checked_at = buffer.get() + capacity + 1 + kGuardBytes;
+    }
     static std::size_t buffer_bytes(uint32_t capacity) { return 2 * (std::size_t{capacity} + 1 + kGuardBytes); }
     double x = 0, y = 0;          // sliders
     int image = -1;               // icons
