@@ -278,16 +278,7 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                     if constexpr (Recording) check_text(*step->element, s);
                 }
             } while (++step != end);
-        } else if (run.type == ELEMENT_TYPE_ICON) {
-            do {
-                auto *i = reinterpret_cast<ELEMENT_ICON *>(step->header);
-                if (i->update) {
-                    step->element->image = static_cast<int>(i->update(i));
-                    after_tick_callback<Recording>();
-                }
-                if constexpr (Recording) image_change(*step->element);
-            } while (++step != end);
-        } else {
+        } else if (run.type == ELEMENT_TYPE_SLIDER) {  // asked before icons: most gauges have a slider
             do {
                 auto *s = reinterpret_cast<ELEMENT_SLIDER *>(step->header);
                 Element &e = *step->element;
@@ -300,6 +291,15 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                     after_tick_callback<Recording>();
                 }
                 if constexpr (Recording) image_change(e);
+            } while (++step != end);
+        } else {
+            do {
+                auto *i = reinterpret_cast<ELEMENT_ICON *>(step->header);
+                if (i->update) {
+                    step->element->image = static_cast<int>(i->update(i));
+                    after_tick_callback<Recording>();
+                }
+                if constexpr (Recording) image_change(*step->element);
             } while (++step != end);
         }
     }

@@ -47,10 +47,20 @@ void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
 int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
     return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;
 }
+// Out of svc_is_panel_window_visible_ident, as lookup_var_other is.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+int32_t
+window_visible_other(uint32_t ident) {
+    return Impl::active ? Impl::active->window_visible_checked(ident) : 0;
+}
 int32_t GAUGE_CALL svc_is_panel_window_visible_ident(uint32_t ident) {
-    if (Impl::serving_) [[likely]]
-        return Impl::active->window_visible(ident);
-    return Impl::active ? Impl::active->window_visible(ident) : 0;
+    if (Impl::serving_) [[likely]] {
+        const int32_t open = Impl::active->system_window_open(ident);
+        if (open >= 0) return open;
+    }
+    return window_visible_other(ident);
 }
 void GAUGE_CALL svc_element_list_query(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_query", e);

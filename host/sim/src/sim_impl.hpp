@@ -474,15 +474,14 @@ struct Sim::Impl final : platform::Observer {
         if (s) *s = v.text ? v.text->c_str() : nullptr;
         return v.text ? 1 : 0;
     }
-    // The usual call (from a running gauge, of a system window's ident) answered here.
-    // An indexed ident sits at the slot it hashes to (see index_windows), so the usual one is found
-    // at its first probe; anything else (a probe further on included) is answered out of line.
-    int32_t window_visible(uint32_t ident) {
-        if (serving()) [[likely]] {
-            const detail::WindowRoute &r = routes_[(ident * 2654435761u) & window_mask_];
-            if (r.ident == ident && r.open) return *r.open ? 1 : 0;  // a system window
-        }
-        return window_visible_checked(ident);
+    // is_panel_window_visible_ident's usual call (from a running gauge, of a system window's
+    // ident): whether that window is open (1) or not (0), found at the slot its ident hashes to,
+    // where every indexed ident sits (see index_windows); -1 when the slot has no system window of
+    // that ident, for window_visible_checked to answer.
+    int32_t system_window_open(uint32_t ident) const {
+        const detail::WindowRoute &r = routes_[(ident * 2654435761u) & window_mask_];
+        if (r.ident == ident && r.open) return *r.open ? 1 : 0;
+        return -1;
     }
     int32_t window_visible_checked(uint32_t ident);
     // The usual call (from a running gauge, with its root) passes here.

@@ -21,7 +21,7 @@ const std::array<const frame::AircraftPanel *, 9> kAddonPanels = {
 
 }  // namespace detail
 
-// The routes of every ident, in the order window_visible asks: a raw answer first, then an
+// The routes of every ident, in the order window_visible_checked asks: a raw answer first, then an
 // add-on panel, then a system window (the first of the configuration with that ident). A table at
 // most half full, so that every probe ends at an empty slot, and made larger (up to a bound) until
 // every ident sits at the slot it hashes to, so that the usual look-up is one probe.
