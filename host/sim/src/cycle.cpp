@@ -213,7 +213,7 @@ void Sim::Impl::run_gauges_recording() { run_gauges<true>(); }
 template <bool Recording>
 inline void Sim::Impl::after_tick_callback() {
     if constexpr (Recording)
-        after_callback();
+        after_recorded_callback();
     else
         platform::deliver_posted();
 }

@@ -255,6 +255,7 @@ public:
     // Makes the watch of the variables whose integers are at one of the (sorted) addresses.
     void watch(const std::vector<const int32_t *> &held, VarWatch &out) const;
     const std::vector<VarSpan> &runs() const { return runs_; }
+    const VarWatch &all() const { return all_; }  // the watch of every run (made with them)
     // Calls changed(slot, last, now) for every variable of the spans whose value differs from its
     // last, in registration order, and takes the value as its last; with held (sorted), only for
     // the variables at those addresses (a span may take in others between them).
@@ -317,6 +318,7 @@ private:
     std::vector<const int32_t *> ptrs_;  // parallel to slots_: their integers
     std::vector<int32_t> last_;          // parallel to slots_
     std::vector<VarSpan> runs_;
+    VarWatch all_;
     uint64_t generation_ = 0;
 };
 
@@ -541,6 +543,11 @@ struct Sim::Impl final : platform::Observer {
         platform::deliver_posted();
         if (options_.record) take_var_changes();
     }
+    // The same where the caller knows that the host records.
+    void after_recorded_callback() {
+        platform::deliver_posted();
+        take_var_changes();
+    }
     // The steady case here: nothing the gauge holds changed in its callback (a stale watch answers
     // "changed", and is made again out of line).
     void take_var_changes() {
@@ -557,8 +564,7 @@ struct Sim::Impl final : platform::Observer {
     // as nobody's. The steady case is one compare of each run.
     void sweep_var_changes() {
         if (!options_.record) return;
-        for (const detail::VarSpan &run : snapshot_.runs())
-            if (!detail::VarSnapshot::same(run.now, run.last, run.count)) return record_stray_changes();
+        if (!snapshot_.all().same()) record_stray_changes();
     }
     void record_stray_changes();
     void check_text(Element &e, ELEMENT_STRING *s);
@@ -661,7 +667,8 @@ struct Sim::Impl final : platform::Observer {
         const char *code = nullptr;
         const char *fast_code = kNoCode;  // code when its text is kept here, else kNoCode
         CalculatorParse *parse = nullptr;
-        std::array<uint64_t, kBytes / 8> text{}, mask{};
+        alignas(16) std::array<uint64_t, kBytes / 8> text{};  // aligned: compared straight from memory
+        alignas(16) std::array<uint64_t, kBytes / 8> mask{};
         static constexpr char kNoCode[kBytes] = {};  // an address no module asks from
 #if defined(__GNUC__)
         [[gnu::no_sanitize_address]]  // may read past a changed text's end, within its page

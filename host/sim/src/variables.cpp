@@ -262,6 +262,7 @@ void VarSnapshot::rebuild_runs() {
         }
         runs_.push_back(VarSpan{p, &last_[i], static_cast<uint32_t>(i), 1});
     }
+    all_.make(runs_, generation_, wide_);
 }
 
 // A span for each run that holds any of the held variables, from the first to the last: one
