@@ -8,11 +8,8 @@
 // ground); `region` at the first draw only.
 // Writes: `landingbrake` (the autobrake choice, at every run of its display), `translevel` (at the
 // first draw, from `region`), `brief` (2 at every click on BRIEF) and the stepped settings.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <utility>
 
 #include "frame/frame.hpp"
 
@@ -171,49 +168,27 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-// One writer per row, with the row's text as the constant it is: the frame copies a text of known
-// length in place, where a text picked at run time goes to its out-of-line copy.
-template <const auto &Rows, std::size_t I>
-void show_row(ELEMENT_STRING *e) {
-    constexpr const char *kText = Rows[I].text;
-    frame::show_text(e, kText);
-}
-template <const auto &Rows, std::size_t... I>
-constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> row_writers(std::index_sequence<I...>) {
-    return {&show_row<Rows, I>...};
-}
-
-// The option an index selects; an index outside the table leaves the text as it was.
-template <const auto &Rows>
-void show(ELEMENT_STRING *e, int32_t index) {
-    static constexpr auto kWriters = row_writers<Rows>(std::make_index_sequence<std::size(Rows)>{});
-    if (index >= 0 && index <= last_index(Rows))
-        kWriters[static_cast<std::size_t>(index)](e);
-    else
-        frame::set_bright(&e->header, true);  // what showing no text does
-}
-
 // Numbers show as the signed values they are (only the selectors compare them unsigned).
 using frame::show_number;
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
-    show<kArrivals>(e, s.star_index);
+    frame::show_row_text<kArrivals>(e, s.star_index);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL approach_text(ELEMENT_STRING *e) {
-    show<kApproaches>(e, s.iap_index);
+    frame::show_row_text<kApproaches>(e, s.iap_index);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    show<kRunway>(e, s.rwy_cond);
+    frame::show_row_text<kRunway>(e, s.rwy_cond);
     return 0.0;
 }
 
 // The crew bar reads the autobrake from `landingbrake`, copied here whatever the selector holds.
 FLOAT64 GAUGE_CALL autobrake_text(ELEMENT_STRING *e) {
-    show<kAutobrake>(e, s.autobrake_sel);
+    frame::show_row_text<kAutobrake>(e, s.autobrake_sel);
     landingbrake = s.autobrake_sel;
     return 0.0;
 }

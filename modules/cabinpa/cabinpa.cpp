@@ -8,7 +8,6 @@
 // hour of the day).
 // Writes: `padest` (CITY), `pursertalk` (2 or 3, at the end of the drill); key events 66507 and
 // 66508 (windows 1008, 41000, 32000); left clicks on the "Anti-Ice Panel".
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -216,22 +215,6 @@ void evacuation_drill_update() {
 // Each text is written as the constant it is: the frame copies a text of known length in place,
 // where a text picked at run time goes to its out-of-line copy.
 
-// One writer per entry of a text table, picked by the index; outside the table nothing is written.
-template <const auto &Texts, std::size_t I>
-void write_entry(ELEMENT_STRING *e) {
-    constexpr const char *kText = Texts[I];
-    frame::write_text(e, kText);
-}
-template <const auto &Texts, std::size_t... I>
-constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> entry_writers(std::index_sequence<I...>) {
-    return {&write_entry<Texts, I>...};
-}
-template <const auto &Texts>
-void write_entry(ELEMENT_STRING *e, int32_t index) {
-    static constexpr auto kWriters = entry_writers<Texts>(std::make_index_sequence<std::size(Texts)>{});
-    if (index >= 0 && static_cast<std::size_t>(index) < kWriters.size()) kWriters[static_cast<std::size_t>(index)](e);
-}
-
 constexpr const char *kArrivalTexts[] = {"ON TIME", "EARLY", "LATE"};  // by `arrival_time`
 
 FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
@@ -251,13 +234,13 @@ FLOAT64 GAUGE_CALL ride_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    write_entry<kArrivalTexts>(e, s.arrival_time);
+    frame::write_row_text<kArrivalTexts>(e, s.arrival_time);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL city_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    write_entry<kCities>(e, padest);
+    frame::write_row_text<kCities>(e, padest);
     return 0.0;
 }
 

@@ -8,12 +8,9 @@
 // Writes: `transalt` (floored at 3000), `pushbackreq` (its default once per stay on the ground),
 // `eai` and `wai` (from the anti-ice selector), `brief` (1 at every click on BRIEF) and the stepped
 // and toggled settings.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <limits>
-#include <utility>
 
 #include "frame/frame.hpp"
 
@@ -184,41 +181,6 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-// Each text is written as the constant it is: the frame copies a text of known length in place,
-// where a text picked at run time goes to its out-of-line copy.
-
-template <const auto &Rows, std::size_t I>
-void show_row(ELEMENT_STRING *e) {
-    constexpr const char *kText = Rows[I].text;
-    frame::show_text(e, kText);
-}
-
-// The text of the first row holding the value; none leaves the text as it was.
-template <const auto &Rows, std::size_t... I>
-void show_choice(ELEMENT_STRING *e, int32_t value, std::index_sequence<I...>) {
-    const bool shown = ((Rows[I].value == value && (show_row<Rows, I>(e), true)) || ...);
-    if (!shown) frame::set_bright(&e->header, true);  // what showing no text does
-}
-template <const auto &Rows>
-void show_choice(ELEMENT_STRING *e, int32_t value) {
-    show_choice<Rows>(e, value, std::make_index_sequence<std::size(Rows)>{});
-}
-
-// The row an index selects, by one writer per row; an index outside the table leaves the text as
-// it was.
-template <const auto &Rows, std::size_t... I>
-constexpr std::array<void (*)(ELEMENT_STRING *), sizeof...(I)> row_writers(std::index_sequence<I...>) {
-    return {&show_row<Rows, I>...};
-}
-template <const auto &Rows>
-void show_index(ELEMENT_STRING *e, int32_t index) {
-    static constexpr auto kWriters = row_writers<Rows>(std::make_index_sequence<std::size(Rows)>{});
-    if (index >= 0 && static_cast<std::size_t>(index) < kWriters.size())
-        kWriters[static_cast<std::size_t>(index)](e);
-    else
-        frame::set_bright(&e->header, true);
-}
-
 // The panel shows its numbers as unsigned values.
 using frame::show_unsigned;
 
@@ -245,7 +207,7 @@ FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    show_choice<kRunwayTexts>(e, precip);
+    frame::show_matching_text<kRunwayTexts>(e, precip);
     return 0.0;
 }
 
@@ -272,7 +234,7 @@ FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
-    show_index<kAirports>(e, s.sid_index);
+    frame::show_row_text<kAirports>(e, s.sid_index);
     return 0.0;
 }
 
@@ -305,7 +267,7 @@ FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL aircraft_text(ELEMENT_STRING *e) {
-    show_choice<kAircraftTexts>(e, freightyes);
+    frame::show_matching_text<kAircraftTexts>(e, freightyes);
     return 0.0;
 }
 

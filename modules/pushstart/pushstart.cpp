@@ -339,24 +339,28 @@ FLOAT64 GAUGE_CALL distance_text(ELEMENT_STRING *e) {
     return 0.0;
 }
 
+// A value outside the table leaves the text as it was.
+// clang-format off
+constexpr frame::TextRow kUnitTexts[] = {
+    {kMetres, "METERS"},
+    {kFeet,   "FEET"},
+};
+constexpr frame::TextRow kDirectionTexts[] = {
+    {kRight,    "RIGHT"},
+    {kStraight, "STRAIGHT"},
+    {kLeft,     "LEFT"},
+};
+// clang-format on
+
 FLOAT64 GAUGE_CALL units_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    // Constant texts go through "%s", which the frame copies directly instead of formatting.
-    if (settings.distance_units == kMetres) frame::write_text(e, "METERS");
-    if (settings.distance_units == kFeet) frame::write_text(e, "FEET");
+    frame::write_matching_text<kUnitTexts>(e, settings.distance_units);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL direction_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    // Each text as the constant it is, which the frame copies in place; a value outside the
-    // directions leaves the text as it was.
-    switch (settings.push_direction) {
-    case kRight: frame::write_text(e, "RIGHT"); break;
-    case kStraight: frame::write_text(e, "STRAIGHT"); break;
-    case kLeft: frame::write_text(e, "LEFT"); break;
-    default: break;
-    }
+    frame::write_matching_text<kDirectionTexts>(e, settings.push_direction);
     return 0.0;
 }
 

@@ -247,6 +247,54 @@ TEST(TextFormats, NumbersAfterALiteralPrefixReadAsPrintfWritesThemInEveryRoom) {
     }
 }
 
+// A table's text picked by its row is written as that row's literal would be; a row that is not
+// there leaves the text as it was, and the show_ forms light the element either way.
+constexpr const char *kTexts[] = {"", "NA", "SIXTEEN CHARS...",
+                                  "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+constexpr frame::TextRow kNamed[] = {{4, "DRY"}, {-1, "SIXTEEN CHARS..."}, {4, "SECOND FOUR"}, {INT_MIN, "LOW"}};
+
+TEST(TextFormats, ATablesTextByItsRowReadsAsPrintfWritesIt) {
+    struct Case {
+        int32_t value;
+        const char *indexed;  // null: no row at that index
+        const char *matched;  // null: no row holds that value
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {0,       "",                 nullptr},
+        {1,       "NA",               nullptr},
+        {2,       "SIXTEEN CHARS...", nullptr},
+        {3,       kTexts[3],          nullptr},
+        {4,       nullptr,            "DRY"},  // the first row holding it
+        {-1,      nullptr,            "SIXTEEN CHARS..."},
+        {INT_MIN, nullptr,            "LOW"},
+        {INT_MAX, nullptr,            nullptr},
+    };
+    // clang-format on
+    for (const uint16_t capacity : kCapacities) {
+        for (const Case &c : kCases) {
+            const auto expect = [&](StringElement &s, const char *text, const char *how) {
+                EXPECT_EQ(s.text(), text ? printf_text(capacity + 1, "%s", text) : printf_text(capacity + 1, "KEPT"))
+                    << how << " " << c.value << " in " << capacity;
+                EXPECT_EQ(s.tail(capacity), "#######") << how << " " << c.value << " in " << capacity;
+            };
+            StringElement by_row(capacity), shown_by_row(capacity), by_value(capacity), shown_by_value(capacity);
+            for (StringElement *s : {&by_row, &shown_by_row, &by_value, &shown_by_value})
+                frame::set_text(&s->element, "KEPT");
+            frame::write_row_text<kTexts>(&by_row.element, c.value);
+            expect(by_row, c.indexed, "row");
+            frame::show_row_text<kTexts>(&shown_by_row.element, c.value);
+            expect(shown_by_row, c.indexed, "shown row");
+            EXPECT_NE(shown_by_row.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
+            frame::write_matching_text<kNamed>(&by_value.element, c.value);
+            expect(by_value, c.matched, "value");
+            frame::show_matching_text<kNamed>(&shown_by_value.element, c.value);
+            expect(shown_by_value, c.matched, "shown value");
+            EXPECT_NE(shown_by_value.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
+        }
+    }
+}
+
 TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
     StringElement s(16);
     frame::set_text(&s.element, "FEET");

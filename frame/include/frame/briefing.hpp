@@ -50,6 +50,18 @@ inline void show_text(ELEMENT_STRING *e, const char *text) {
     set_bright(&e->header, true);
     if (!write_known_text(e, text)) show_any_text(e, text);
 }
+// A table's text by its row, at full brightness (see write_row_text); a row that is not there
+// leaves the text as it was.
+template <const auto &Rows>
+inline void show_row_text(ELEMENT_STRING *e, int32_t index) {
+    set_bright(&e->header, true);
+    write_row_text<Rows>(e, index);
+}
+template <const auto &Rows>
+inline void show_matching_text(ELEMENT_STRING *e, int32_t value) {
+    set_bright(&e->header, true);
+    write_matching_text<Rows>(e, value);
+}
 inline void show_number(ELEMENT_STRING *e, int32_t value) {  // as the signed value it is
     set_bright(&e->header, true);
     if (!put_digit(e, static_cast<uint32_t>(value))) put_number(e, value);

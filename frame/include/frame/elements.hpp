@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "frame/gauge.h"
 #include "frame/mouse_areas.hpp"
@@ -182,6 +184,53 @@ void write_any_text(ELEMENT_STRING *e, const char *text);
 // for the panels' many bare texts, where those are most of the cost.
 inline void write_text(ELEMENT_STRING *e, const char *text) {
     if (!write_known_text(e, text)) write_any_text(e, text);
+}
+// A text picked at run time from a table reaches write_text as a pointer, which goes to the
+// out-of-line copy. Picked here by the row instead, through one writer per row with that row's
+// text as the constant it is, it is copied in place like a literal. The table must be constexpr;
+// a row is a text, or a record whose `text` is one (and whose `value` names it, for
+// write_matching_text):
+//
+//   constexpr const char *kDirections[] = {"RIGHT", "STRAIGHT", "LEFT"};  // by `direction`
+//   frame::write_row_text<kDirections>(e, direction);
+//   constexpr frame::TextRow kUnits[] = {{kMetres, "METERS"}, {kFeet, "FEET"}};
+//   frame::write_matching_text<kUnits>(e, units);
+struct TextRow {
+    int32_t value;
+    const char *text;
+};
+namespace rows {
+constexpr const char *text_of(const char *row) { return row; }
+template <typename Row>
+constexpr const char *text_of(const Row &row) {
+    return row.text;
+}
+template <const auto &Rows, std::size_t I>
+void write(ELEMENT_STRING *e) {
+    constexpr const char *kText = text_of(Rows[I]);
+    write_text(e, kText);
+}
+template <const auto &Rows, std::size_t... I>
+void write_at(ELEMENT_STRING *e, std::size_t index, std::index_sequence<I...>) {
+    static constexpr void (*const kWriters[])(ELEMENT_STRING *) = {&write<Rows, I>...};
+    kWriters[index](e);
+}
+template <const auto &Rows, std::size_t... I>
+bool write_matching(ELEMENT_STRING *e, int32_t value, std::index_sequence<I...>) {
+    return ((Rows[I].value == value && (write<Rows, I>(e), true)) || ...);
+}
+}  // namespace rows
+
+// The text of row `index`; an index outside the table writes nothing.
+template <const auto &Rows>
+void write_row_text(ELEMENT_STRING *e, int32_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < std::size(Rows))
+        rows::write_at<Rows>(e, static_cast<std::size_t>(index), std::make_index_sequence<std::size(Rows)>{});
+}
+// The text of the first row whose `value` is `value`; with none, nothing is written.
+template <const auto &Rows>
+void write_matching_text(ELEMENT_STRING *e, int32_t value) {
+    rows::write_matching<Rows>(e, value, std::make_index_sequence<std::size(Rows)>{});
 }
 // The same as set_text(e, "%d", value), and set_text(e, "<prefix>%d", value) for a prefix holding
 // no '%', without a format to read.
