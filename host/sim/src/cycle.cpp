@@ -229,17 +229,24 @@ inline void Sim::Impl::update(Gauge &g) {
 }
 
 void Sim::Impl::prepare_steps(Gauge &g) {
-    g.steps.clear();
+    g.step_headers.clear();
+    g.step_elements.clear();
     g.runs.clear();
     for (Element &e : g.elements) {
         const int type = e.header->element_type;
         if (type != ELEMENT_TYPE_SLIDER && type != ELEMENT_TYPE_STRING && type != ELEMENT_TYPE_ICON) continue;
-        g.steps.push_back(ElementStep{e.header, &e});
-        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0, nullptr});
+        g.step_headers.push_back(e.header);
+        g.step_elements.push_back(&e);
+        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0, nullptr, nullptr});
         ++g.runs.back().count;
     }
-    const ElementStep *end = g.steps.data();  // the steps are all in place: their addresses hold
-    for (ElementRun &run : g.runs) run.end = end += run.count;
+    // The lists are complete: their addresses hold.
+    ELEMENT_HEADER *const *headers = g.step_headers.data();
+    Element *const *elements = g.step_elements.data();
+    for (ElementRun &run : g.runs) {
+        run.headers_end = headers += run.count;
+        run.elements_end = elements += run.count;
+    }
 }
 
 // A lamp's image, or whether a lamp or the lit face is hidden or bright, changed since last recorded.
@@ -263,25 +270,28 @@ void Sim::Impl::image_changed(Element &e, uint32_t flags) {
 
 // The element callbacks in chain order, a run of one type at a time (a run is never empty). A
 // string's text is checked after its callback, a lamp's or slider's image after its callbacks
-// (recording only).
+// (recording only). A run's steps are counted up to its end from minus its count, so that the
+// count's step and its test are one instruction.
 template <bool Recording>
 inline void Sim::Impl::run_elements(Gauge &g) {
-    const ElementStep *step = g.steps.data();
     for (const ElementRun &run : g.runs) {
-        const ElementStep *const end = run.end;
+        ELEMENT_HEADER *const *const headers = run.headers_end;
+        std::ptrdiff_t i = -static_cast<std::ptrdiff_t>(run.count);
         if (run.type == ELEMENT_TYPE_STRING) {
+            [[maybe_unused]] Element *const *const elements = Recording ? run.elements_end : nullptr;
             do {
-                auto *s = reinterpret_cast<ELEMENT_STRING *>(step->header);
+                auto *s = reinterpret_cast<ELEMENT_STRING *>(headers[i]);
                 if (s->update) {
                     s->update(s);
                     after_tick_callback<Recording>();
-                    if constexpr (Recording) check_text(*step->element, s);
+                    if constexpr (Recording) check_text(*elements[i], s);
                 }
-            } while (++step != end);
+            } while (++i != 0);
         } else if (run.type == ELEMENT_TYPE_SLIDER) {  // asked before icons: most gauges have a slider
+            Element *const *const elements = run.elements_end;
             do {
-                auto *s = reinterpret_cast<ELEMENT_SLIDER *>(step->header);
-                Element &e = *step->element;
+                auto *s = reinterpret_cast<ELEMENT_SLIDER *>(headers[i]);
+                Element &e = *elements[i];
                 if (s->update_x) {
                     e.x = s->update_x(s);
                     after_tick_callback<Recording>();
@@ -291,16 +301,17 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                     after_tick_callback<Recording>();
                 }
                 if constexpr (Recording) image_change(e);
-            } while (++step != end);
+            } while (++i != 0);
         } else {
+            Element *const *const elements = run.elements_end;
             do {
-                auto *i = reinterpret_cast<ELEMENT_ICON *>(step->header);
-                if (i->update) {
-                    step->element->image = static_cast<int>(i->update(i));
+                auto *icon = reinterpret_cast<ELEMENT_ICON *>(headers[i]);
+                if (icon->update) {
+                    elements[i]->image = static_cast<int>(icon->update(icon));
                     after_tick_callback<Recording>();
                 }
-                if constexpr (Recording) image_change(*step->element);
-            } while (++step != end);
+                if constexpr (Recording) image_change(*elements[i]);
+            } while (++i != 0);
         }
     }
 }

@@ -365,7 +365,8 @@ void Sim::Impl::unload(Gauge &g) {
     g.imports = nullptr;
     g.header = nullptr;
     g.root = nullptr;
-    g.steps.clear();
+    g.step_headers.clear();
+    g.step_elements.clear();
     g.runs.clear();
     g.elements.clear();
     g.areas.clear();

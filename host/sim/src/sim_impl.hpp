@@ -167,17 +167,13 @@ private:
     std::vector<VarSpan> spans_;
 };
 
-// An element the update calls back, with its header at hand (see Gauge::runs).
-struct ElementStep {
-    ELEMENT_HEADER *header = nullptr;
-    Element *element = nullptr;
-};
-
-// A stretch of consecutive steps of one element type.
+// A stretch of consecutive elements of one type that the update calls back (see Gauge::runs):
+// the ends of its parts of the gauge's step lists, which the walk reaches from minus its count.
 struct ElementRun {
     int type = 0;
     uint32_t count = 0;
-    const ElementStep *end = nullptr;  // past its last step
+    ELEMENT_HEADER *const *headers_end = nullptr;
+    Element *const *elements_end = nullptr;
 };
 
 inline constexpr bool kNoWindowOpen = false;  // the open flag of a gauge placed in no window
@@ -193,8 +189,10 @@ struct Gauge {
     std::vector<Element> elements;
     // The elements the update calls back (sliders, strings, icons; a static image has no
     // callback), in chain order, grouped into runs of one type so that the walk decides the
-    // type once per run. Made at load from the types checked then (prepare_steps).
-    std::vector<ElementStep> steps;
+    // type once per run. Made at load from the types checked then (prepare_steps). Each element's
+    // header, and the host's record of it, in two lists of one entry per element.
+    std::vector<ELEMENT_HEADER *> step_headers;
+    std::vector<Element *> step_elements;
     std::vector<ElementRun> runs;
     std::vector<MOUSERECT *> areas;
     std::vector<std::string> area_names;  // one per area when the module names them
