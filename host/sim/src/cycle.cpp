@@ -211,9 +211,9 @@ void Sim::Impl::run_gauges_recording() { run_gauges<true>(); }
 // After a callback of the tick: a recording host's full look, else only the delivery of what the
 // callback posted, as after_callback would do when it records nothing.
 template <bool Recording>
-inline void Sim::Impl::after_tick_callback() {
+inline void Sim::Impl::after_tick_callback(const Gauge &g) {
     if constexpr (Recording)
-        after_recorded_callback();
+        after_recorded_callback(g);
     else
         platform::deliver_posted();
 }
@@ -224,7 +224,7 @@ inline void Sim::Impl::update(Gauge &g) {
     GAUGEHDR *const h = g.header;
     h->gauge_callback(h, PRE_UPDATE, 0);
     if (h->update_routine) h->update_routine();
-    after_tick_callback<Recording>();
+    after_tick_callback<Recording>(g);
     run_elements<Recording>(g);
 }
 
@@ -283,7 +283,7 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                 auto *s = reinterpret_cast<ELEMENT_STRING *>(headers[i]);
                 if (s->update) {
                     s->update(s);
-                    after_tick_callback<Recording>();
+                    after_tick_callback<Recording>(g);
                     if constexpr (Recording) check_text(*elements[i], s);
                 }
             } while (++i != 0);
@@ -294,11 +294,11 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                 Element &e = *elements[i];
                 if (s->update_x) {
                     e.x = s->update_x(s);
-                    after_tick_callback<Recording>();
+                    after_tick_callback<Recording>(g);
                 }
                 if (s->update_y) {
                     e.y = s->update_y(s);
-                    after_tick_callback<Recording>();
+                    after_tick_callback<Recording>(g);
                 }
                 if constexpr (Recording) image_change(e);
             } while (++i != 0);
@@ -308,7 +308,7 @@ inline void Sim::Impl::run_elements(Gauge &g) {
                 auto *icon = reinterpret_cast<ELEMENT_ICON *>(headers[i]);
                 if (icon->update) {
                     elements[i]->image = static_cast<int>(icon->update(icon));
-                    after_tick_callback<Recording>();
+                    after_tick_callback<Recording>(g);
                 }
                 if constexpr (Recording) image_change(*elements[i]);
             } while (++i != 0);
@@ -369,7 +369,7 @@ inline void Sim::Impl::draw(Gauge &g) {
     GAUGEHDR *const h = g.header;
     h->gauge_callback(h, PRE_DRAW, 0);
     if (h->draw_routine) h->draw_routine();
-    after_tick_callback<Recording>();
+    after_tick_callback<Recording>(g);
 }
 
 void Sim::Impl::deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags) {

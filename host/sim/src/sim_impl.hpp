@@ -531,7 +531,7 @@ struct Sim::Impl final : platform::Observer {
     template <bool Recording>
     void draw(Gauge &g);
     template <bool Recording>
-    void after_tick_callback();
+    void after_tick_callback(const Gauge &g);  // g: the gauge whose callback ran (current_)
     void prepare_steps(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
@@ -541,10 +541,10 @@ struct Sim::Impl final : platform::Observer {
         platform::deliver_posted();
         if (options_.record) take_var_changes();
     }
-    // The same where the caller knows that the host records.
-    void after_recorded_callback() {
+    // The same where the caller knows that the host records, and the gauge that is current_.
+    void after_recorded_callback(const Gauge &g) {
         platform::deliver_posted();
-        take_var_changes();
+        if (!g.watch.same()) record_var_changes();
     }
     // The steady case here: nothing the gauge holds changed in its callback (a stale watch answers
     // "changed", and is made again out of line).
