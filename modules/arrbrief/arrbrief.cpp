@@ -195,10 +195,7 @@ FLOAT64 GAUGE_CALL autobrake_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL flap_text(ELEMENT_STRING *e) {
     // The two settings' numbers as the texts they are, which the frame copies in place.
-    if (landingflap == 0)
-        frame::show_text(e, "35");
-    else
-        frame::show_text(e, "50");
+    frame::show_either(e, landingflap == 0, "35", "50");
     return 0.0;
 }
 

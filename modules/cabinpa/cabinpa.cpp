@@ -225,10 +225,7 @@ FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL ride_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    if (s.ride_bumpy == 0)
-        frame::write_text(e, "SMOOTH");
-    else
-        frame::write_text(e, "BUMPY");
+    frame::write_either(e, s.ride_bumpy == 0, "SMOOTH", "BUMPY");
     return 0.0;
 }
 

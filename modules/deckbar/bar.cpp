@@ -31,37 +31,37 @@ using frame::is_right_click;
 void write_phase_text(ELEMENT_STRING *e) {
     const uint32_t g = green.u();
     switch (checklist.get()) {
-    case phase::final_cockpit_prep: put(e, "FINAL COCKPIT PREP"); break;
-    case phase::before_start: put_either(e, g == 0, "BEFORE START FLOW", "BEFORE START"); break;
-    case phase::engine_start: put(e, "ENGINE START"); break;
-    case phase::after_start_flow: put_either(e, s.after_start_ticks == 0, "AFTER START FLOW", "WAIT"); break;
-    case phase::after_start: put(e, "AFTER START"); break;
-    case phase::controls_check: put_either(e, g == 0, "CLEAR LEFT", "CONTROLS CHECK"); break;
-    case phase::taxi: put(e, "TAXI"); break;
-    case phase::before_takeoff: put(e, "BEFORE TAKEOFF"); break;
+    case phase::final_cockpit_prep: write_text(e, "FINAL COCKPIT PREP"); break;
+    case phase::before_start: write_either(e, g == 0, "BEFORE START FLOW", "BEFORE START"); break;
+    case phase::engine_start: write_text(e, "ENGINE START"); break;
+    case phase::after_start_flow: write_either(e, s.after_start_ticks == 0, "AFTER START FLOW", "WAIT"); break;
+    case phase::after_start: write_text(e, "AFTER START"); break;
+    case phase::controls_check: write_either(e, g == 0, "CLEAR LEFT", "CONTROLS CHECK"); break;
+    case phase::taxi: write_text(e, "TAXI"); break;
+    case phase::before_takeoff: write_text(e, "BEFORE TAKEOFF"); break;
     case phase::takeoff:
         if (fotakeoff == 0)
-            put(e, "TAKEOFF ROLL - CA");
+            write_text(e, "TAKEOFF ROLL - CA");
         else if (fotakeoff == 1)
-            put(e, "TAKEOFF - FO");
+            write_text(e, "TAKEOFF - FO");
         break;
-    case phase::climb: put(e, "CLIMB AND CLEAN UP"); break;
-    case phase::after_takeoff: put_either(e, g == 0, "AFTER TAKEOFF", "TRANS ALT"); break;
-    case phase::descent: put(e, "DESCENT"); break;
-    case phase::approach: put(e, "APPROACH"); break;
+    case phase::climb: write_text(e, "CLIMB AND CLEAN UP"); break;
+    case phase::after_takeoff: write_either(e, g == 0, "AFTER TAKEOFF", "TRANS ALT"); break;
+    case phase::descent: write_text(e, "DESCENT"); break;
+    case phase::approach: write_text(e, "APPROACH"); break;
     case phase::final_approach:
         if (landingflap == 0)
-            put_either(e, g < 5, "SLATS-FLAPS", "FINAL");
+            write_either(e, g < 5, "SLATS-FLAPS", "FINAL");
         else if (landingflap == 1)
-            put_either(e, g <= 5, "SLATS-FLAPS", "FINAL");
+            write_either(e, g <= 5, "SLATS-FLAPS", "FINAL");
         break;
-    case phase::decision: put(e, "DECISION"); break;
-    case phase::rollout: put(e, "ROLL OUT"); break;
-    case phase::after_landing: put(e, "AFTER LANDING"); break;
-    case phase::parking: put(e, "PARKING"); break;
-    case phase::leaving: put(e, "LEAVING"); break;
-    case phase::go_around: put(e, "GO AROUND"); break;
-    case phase::rejected_takeoff: put(e, "REJECT TO"); break;
+    case phase::decision: write_text(e, "DECISION"); break;
+    case phase::rollout: write_text(e, "ROLL OUT"); break;
+    case phase::after_landing: write_text(e, "AFTER LANDING"); break;
+    case phase::parking: write_text(e, "PARKING"); break;
+    case phase::leaving: write_text(e, "LEAVING"); break;
+    case phase::go_around: write_text(e, "GO AROUND"); break;
+    case phase::rejected_takeoff: write_text(e, "REJECT TO"); break;
     default: break;
     }
 }
@@ -210,7 +210,7 @@ FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
         pursertalk = 0;
         red = 0;
     }
-    put_either(e, pursertalk == 99, "OPS", " ");
+    write_either(e, pursertalk == 99, "OPS", " ");
     return 0.0;
 }
 

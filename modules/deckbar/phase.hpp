@@ -98,26 +98,16 @@ using frame::run_timed;
 using frame::TimedRow;
 
 // ---- Texts -----------------------------------------------------------------------------------
-// A text written as the literal it is: the frame copies a text of known length in place, where a
-// chosen pointer goes to its out-of-line copy. Inlined always, so the length stays known.
-template <std::size_t N>
-[[gnu::always_inline]] inline void put(ELEMENT_STRING *e, const char (&text)[N]) {
-    frame::write_text(e, text);
-}
-template <std::size_t A, std::size_t B>
-[[gnu::always_inline]] inline void put_either(ELEMENT_STRING *e, bool first, const char (&a)[A], const char (&b)[B]) {
-    if (first)
-        put(e, a);
-    else
-        put(e, b);
-}
+// Each text is written as the literal it is, which the frame copies in place.
+using frame::write_either;
+using frame::write_text;
 
 // A hint's text. Most hints show the blank most of the time, so that one goes over as a literal.
 [[gnu::always_inline]] inline void write_hint(ELEMENT_STRING *e, const char *text) {
     if (text[0] == ' ' && text[1] == '\0')
-        put(e, " ");
+        write_text(e, " ");
     else
-        frame::write_text(e, text);
+        write_text(e, text);
 }
 
 // ---- Hint slots ------------------------------------------------------------------------------

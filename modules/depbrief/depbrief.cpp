@@ -191,18 +191,12 @@ FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL pilot_text(ELEMENT_STRING *e) {
-    if (fotakeoff != 0)
-        frame::show_text(e, "FO");
-    else
-        frame::show_text(e, "CAPT");
+    frame::show_either(e, fotakeoff != 0, "FO", "CAPT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
-    if (s.thrust_full != 0)
-        frame::show_text(e, "FULL");
-    else
-        frame::show_text(e, "REDUCED");
+    frame::show_either(e, s.thrust_full != 0, "FULL", "REDUCED");
     return 0.0;
 }
 
@@ -226,10 +220,7 @@ FLOAT64 GAUGE_CALL anti_ice_display(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
-    if (s.over_weight != 0)
-        frame::show_text(e, "OVER WT");
-    else
-        frame::show_text(e, "UNDER WT");
+    frame::show_either(e, s.over_weight != 0, "OVER WT", "UNDER WT");
     return 0.0;
 }
 
@@ -258,10 +249,7 @@ FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
         pushbackreq = 1;
         s.pushback_defaulted = 1;
     }
-    if (pushbackreq != 0)
-        frame::show_text(e, "YES");
-    else
-        frame::show_text(e, "NO");
+    frame::show_either(e, pushbackreq != 0, "YES", "NO");
     if (in_the_air() && s.pushback_defaulted == 1) s.pushback_defaulted = 0;
     return 0.0;
 }

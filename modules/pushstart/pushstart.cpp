@@ -378,10 +378,7 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
     show_if(e, true);
-    if (ground_panels.value() == 0.0)
-        frame::write_text(e, "NA");
-    else
-        frame::write_text(e, " ");
+    frame::write_either(e, ground_panels.value() == 0.0, "NA", " ");
     return 0.0;
 }
 

@@ -586,28 +586,19 @@ FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL state_text(ELEMENT_STRING *e) {
-    if (panelstate == 0)
-        frame::write_text(e, "COLD-DARK");
-    else
-        frame::write_text(e, "WARM");
+    frame::write_either(e, panelstate == 0, "COLD-DARK", "WARM");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL power_text(ELEMENT_STRING *e) {
-    if (extpower == 0)
-        frame::write_text(e, "APU");
-    else
-        frame::write_text(e, "EXTERNAL");
+    frame::write_either(e, extpower == 0, "APU", "EXTERNAL");
     show_text(e, true);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
-    if (ground_unavailable())
-        frame::write_text(e, "NA");
-    else
-        frame::write_text(e, " ");
+    frame::write_either(e, ground_unavailable(), "NA", " ");
     show_text(e, true);
     return 0.0;
 }
@@ -619,10 +610,7 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 }
 
 FLOAT64 GAUGE_CALL network_text(ELEMENT_STRING *e) {
-    if (vatsim == 0)
-        frame::write_text(e, "NO");
-    else
-        frame::write_text(e, "YES");
+    frame::write_either(e, vatsim == 0, "NO", "YES");
     show_text(e, true);
     return 0.0;
 }

@@ -201,7 +201,8 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
 }
 
 // A literal at the call, as most panel texts are, is written in the caller when it fits and by the
-// frame's copy when it does not: the same text either way, and nothing past the room.
+// frame's copy when it does not: the same text either way, and nothing past the room. Either of a
+// choice of two literals likewise.
 #define EXPECT_LITERAL_AS_PRINTF(capacity, literal)                                          \
     do {                                                                                     \
         StringElement written(capacity);                                                     \
@@ -213,6 +214,15 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
         EXPECT_EQ(shown.text(), printf_text((capacity) + 1, "%s", literal)) << (capacity);   \
         EXPECT_EQ(shown.tail(capacity), "#######") << (capacity);                            \
         EXPECT_NE(shown.element.header.image_flags &IMAGE_USE_BRIGHT, 0u);                   \
+        StringElement first(capacity), second(capacity), shown_first(capacity);              \
+        frame::write_either(&first.element, true, literal, "OTHER");                         \
+        frame::write_either(&second.element, false, "OTHER", literal);                       \
+        frame::show_either(&shown_first.element, true, literal, "OTHER");                    \
+        for (const StringElement *s : {&first, &second, &shown_first}) {                     \
+            EXPECT_EQ(s->text(), written.text()) << (capacity);                              \
+            EXPECT_EQ(s->tail(capacity), "#######") << (capacity);                           \
+        }                                                                                    \
+        EXPECT_NE(shown_first.element.header.image_flags &IMAGE_USE_BRIGHT, 0u);             \
     } while (false)
 
 TEST(TextFormats, LiteralTextsReadAsPrintfWritesThemInEveryRoom) {

@@ -46,9 +46,15 @@ bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t
 void show_any_text(ELEMENT_STRING *e, const char *text);
 
 // A display string's text at full brightness; a null text leaves the text as it was.
-inline void show_text(ELEMENT_STRING *e, const char *text) {
+[[gnu::always_inline]] inline void show_text(ELEMENT_STRING *e, const char *text) {
     set_bright(&e->header, true);
     if (!write_known_text(e, text)) show_any_text(e, text);
+}
+// A choice of two texts at full brightness, each written as the literal it is.
+template <std::size_t A, std::size_t B>
+[[gnu::always_inline]] inline void show_either(ELEMENT_STRING *e, bool first, const char (&a)[A], const char (&b)[B]) {
+    set_bright(&e->header, true);
+    write_either(e, first, a, b);
 }
 // A table's text by its row, at full brightness (see write_row_text); a row that is not there
 // leaves the text as it was.

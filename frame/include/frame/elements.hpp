@@ -182,8 +182,18 @@ void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(
 void write_any_text(ELEMENT_STRING *e, const char *text);
 // The same as set_text(e, "%s", text), without a format to read or variable arguments to take:
 // for the panels' many bare texts, where those are most of the cost.
-inline void write_text(ELEMENT_STRING *e, const char *text) {
+// Inlined always, so that a literal's length stays known.
+[[gnu::always_inline]] inline void write_text(ELEMENT_STRING *e, const char *text) {
     if (!write_known_text(e, text)) write_any_text(e, text);
+}
+// A choice of two texts, each written as the literal it is (`first ? a : b` would be a pointer
+// picked at run time, copied out of line).
+template <std::size_t A, std::size_t B>
+[[gnu::always_inline]] inline void write_either(ELEMENT_STRING *e, bool first, const char (&a)[A], const char (&b)[B]) {
+    if (first)
+        write_text(e, a);
+    else
+        write_text(e, b);
 }
 // A text picked at run time from a table reaches write_text as a pointer, which goes to the
 // out-of-line copy. Picked here by the row instead, through one writer per row with that row's
