@@ -27,17 +27,19 @@ Fn lookup(PlatLibrary from, const char *name) {
     return reinterpret_cast<Fn>(plat_get_proc_address(from, name));
 }
 
-// The handle is read once: the lookups cannot change it.
+// The handle as last stored, read afresh from memory at each lookup: a load there costs what a
+// register copy would, and the update then keeps no register of its own across its nine calls.
+PlatLibrary held() { return *static_cast<volatile PlatLibrary *>(&library); }
+
 [[gnu::always_inline]] inline void bind_all() {
-    const PlatLibrary from = library;
-    gauge_play_sound = lookup<GaugePlaySoundFn>(from, "GaugePlaySound");
-    gauge_stop_sound = lookup<GaugeStopSoundFn>(from, "GaugeStopSound");
-    terminate_sounds_fn = lookup<TerminateSoundsFn>(from, "TerminateSounds");
-    play_sound_group = lookup<PlaySoundGroupFn>(from, "PlaySoundGroup");
-    delete_sound_group = lookup<DeleteSoundGroupFn>(from, "DeleteSoundGroup");
-    add_sound_to_group = lookup<AddSoundToGroupFn>(from, "AddSoundToGroup");
-    playing_sound_status = lookup<Playing_Sound_StatusFn>(from, "Playing_Sound_Status");
-    set_sound_status_zero = lookup<Set_sound_status_zeroFn>(from, "Set_sound_status_zero");
+    gauge_play_sound = lookup<GaugePlaySoundFn>(held(), "GaugePlaySound");
+    gauge_stop_sound = lookup<GaugeStopSoundFn>(held(), "GaugeStopSound");
+    terminate_sounds_fn = lookup<TerminateSoundsFn>(held(), "TerminateSounds");
+    play_sound_group = lookup<PlaySoundGroupFn>(held(), "PlaySoundGroup");
+    delete_sound_group = lookup<DeleteSoundGroupFn>(held(), "DeleteSoundGroup");
+    add_sound_to_group = lookup<AddSoundToGroupFn>(held(), "AddSoundToGroup");
+    playing_sound_status = lookup<Playing_Sound_StatusFn>(held(), "Playing_Sound_Status");
+    set_sound_status_zero = lookup<Set_sound_status_zeroFn>(held(), "Set_sound_status_zero");
 }
 
 void unbind_all() {
@@ -51,9 +53,14 @@ void unbind_all() {
     set_sound_status_zero = nullptr;
 }
 
+// Rare (no other module holds the library): out of line, so that the usual path keeps no
+// register for the name.
+[[gnu::noinline, gnu::cold]] void load_library() { library = plat_load_library(GAUGE_SOUND_LIBRARY); }
+
 void take_or_load() {
-    library = plat_get_module_handle(GAUGE_SOUND_LIBRARY);
-    if (!library) library = plat_load_library(GAUGE_SOUND_LIBRARY);
+    const PlatLibrary taken = plat_get_module_handle(GAUGE_SOUND_LIBRARY);
+    library = taken;
+    if (!taken) load_library();
 }
 
 }  // namespace
