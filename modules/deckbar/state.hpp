@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "flight_state.hpp"
+#include "frame/shared_vars.hpp"
 #include "frame/tick_sequence.hpp"
 
 namespace deckbar {
@@ -66,6 +67,6 @@ struct State {
     FlightState flight;
 };
 
-extern State state;
+FRAME_MODULE_DATA extern State state;
 
 }  // namespace deckbar
