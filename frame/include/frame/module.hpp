@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/gauge.h"
+#include "frame/host_ops.hpp"
 
 extern "C" GAUGE_EXPORT MODULE_LINKAGE Linkage;
 extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable;
@@ -65,7 +66,7 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
     GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable = {{GAUGE_IMPORT_PANELS, nullptr}, {0, nullptr}}; \
     GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), link_version);          \
     }                                                                                             \
-    static_assert(true, "")
+    FRAME_IMPORT_TABLE_ALIAS()
 #define FRAME_PANEL_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_PANEL)
 #define FRAME_BACKGROUND_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_BACKGROUND)
 

@@ -12,15 +12,6 @@
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
 
-// Data a module's own files share, declared in one header and defined in one of them: hidden, so
-// that each use addresses it from the code directly rather than loading its place from the
-// module's address table first (a load, and often a register, at every use).
-#if defined(__ELF__)
-#define FRAME_MODULE_DATA [[gnu::visibility("hidden")]]
-#else
-#define FRAME_MODULE_DATA
-#endif
-
 namespace frame {
 
 struct SharedVar {
