@@ -106,13 +106,8 @@ const char *arrival() {
     return s.arrival_time >= 0 && s.arrival_time <= 2 ? kFiles[s.arrival_time] : nullptr;
 }
 
-struct Part {
-    const char *folder;
-    const char *(*file)();  // the file for the current settings, or null
-};
-
 // clang-format off
-const Part kCruiseMessageParts[] = {
+const frame::BriefingPart kCruiseMessageParts[] = {
     /* 1 */ {"capa", &greeting},
     /* 2 */ {"capa", &schedule},
     /* 3 */ {"city", &city_file},
@@ -120,24 +115,9 @@ const Part kCruiseMessageParts[] = {
     /* 5 */ {"capa", &arrival},
 };
 // clang-format on
-constexpr int32_t kComposed = static_cast<int32_t>(std::size(kCruiseMessageParts));
-constexpr int32_t kPlayed = kComposed + 1;
 
 void cruise_message_tick() {
-    if (s.msg_active == 1) {
-        for (int32_t step = 0; step < kComposed; ++step) {
-            if (s.msg_step != step) continue;
-            const Part &part = kCruiseMessageParts[step];
-            if (const char *file = part.file()) {
-                frame::group_add_file(kCruiseMessage, part.folder, file);
-                s.msg_step = step + 1;
-            }
-        }
-        if (s.msg_step == kComposed) {
-            frame::group_play(kCruiseMessage);
-            s.msg_step = kPlayed;
-        }
-    }
+    if (s.msg_active == 1) frame::compose_briefing(kCruiseMessage, kCruiseMessageParts, s.msg_step);
     // Taken after the message, so a message greets by the hour the previous run saw.
     s.msg_hour = frame::truncate(hour_of_day.value());
 }

@@ -25,9 +25,11 @@ constexpr int32_t briefing_played(const BriefingPart (&)[N]) {
 
 // One tick of composing: part n is appended when `step` is n - 1 and the part names a file; a part
 // that names none waits, and the parts after it with it. With every part named, all of them and
-// the play happen in one tick. Returns whether the group played in this tick.
+// the play happen in one tick. Returns whether the group played in this tick. Out of line: it runs
+// only while a briefing is requested, and inlined it would make every tick of its caller save
+// the registers its loop needs.
 template <std::size_t N>
-bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t &step) {
+[[gnu::noinline]] bool compose_briefing(const char *group, const BriefingPart (&parts)[N], int32_t &step) {
     constexpr auto kComposed = static_cast<int32_t>(N);
     for (int32_t i = 0; i < kComposed; ++i) {
         if (step != i) continue;
