@@ -81,8 +81,22 @@ TEST(Truncate, CutsTowardZeroAndHoldsReadingsOutsideThirtyTwoBits) {
         double reading;
         int32_t value;
     };
-    const Case cases[] = {{300000.9, 300000}, {-12.7, -12},       {-0.9, 0},
-                          {1e12, INT32_MAX},  {-1e12, INT32_MIN}, {__builtin_nan(""), 0}};
+    const Case cases[] = {{300000.9, 300000},
+                          {-12.7, -12},
+                          {-0.9, 0},
+                          {1e12, INT32_MAX},
+                          {-1e12, INT32_MIN},
+                          {__builtin_nan(""), 0},
+                          {__builtin_inf(), INT32_MAX},
+                          {-__builtin_inf(), INT32_MIN},
+                          // Either side of each end: the lowest integer itself is also what the
+                          // processor gives for a value it cannot convert.
+                          {2147483647.9, INT32_MAX},
+                          {2147483648.0, INT32_MAX},
+                          {-2147483647.9, -2147483647},
+                          {-2147483648.0, INT32_MIN},
+                          {-2147483648.9, INT32_MIN},
+                          {-2147483649.0, INT32_MIN}};
     for (const Case &c : cases) EXPECT_EQ(frame::truncate(c.reading), c.value) << c.reading;
 }
 
