@@ -45,7 +45,9 @@ void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
     lookup_var_other(var);
 }
 int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
-    return Impl::active ? Impl::active->calculator(code, f, i, s) : 0;
+    if (Impl::serving_) [[likely]]
+        return Impl::active->calculator_serving(code, f, i, s);  // serving: so there is a live host
+    return Impl::active ? Impl::active->calculator_checked(code, f, i, s) : 0;
 }
 // Out of svc_is_panel_window_visible_ident, as lookup_var_other is.
 #if defined(__GNUC__)

@@ -457,13 +457,12 @@ struct Sim::Impl final : platform::Observer {
         var->var_value = tokens_.table(var->id);
     }
     void lookup_var_checked(MODULE_VAR *var);
-    // The usual call (from a running gauge, of the text its address held when last asked, still
-    // unchanged there) answered here; any other out of line.
-    int32_t calculator(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
-        if (serving()) [[likely]] {
-            const CalculatorHint &h = calculator_hint(code);
-            if (h.fast_code == code && h.still_says(code)) return calculator_answer(*h.parse->value, f, i, s);
-        }
+    // A running gauge's call (serving_ set, so this is the live host): the usual one (of the text
+    // its address held when last asked, still unchanged there) answered here, any other out of line.
+    int32_t calculator_serving(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
+        const CalculatorHint &h = calculator_hint(code);
+        if (h.fast_code == code && h.still_says(code)) [[likely]]
+            return calculator_answer(*h.value, f, i, s);
         return calculator_checked(code, f, i, s);
     }
     int32_t calculator_checked(const char *code, FLOAT64 *f, int32_t *i, const char **s);
@@ -659,12 +658,14 @@ struct Sim::Impl final : platform::Observer {
     // as four words (zero past its terminator, masked off) to be compared in place: those reads
     // cannot fault, as the page of the text's first byte is mapped. Any other is compared in full
     // out of line.
-    struct CalculatorHint {
+    // 128 bytes apart (aligned so), so a hint's place is the code's address masked and shifted.
+    struct alignas(64) CalculatorHint {
         static constexpr std::size_t kBytes = 32;
         static constexpr std::uintptr_t kPage = 4096;  // no host target has smaller pages
         const char *code = nullptr;
         const char *fast_code = kNoCode;  // code when its text is kept here, else kNoCode
         CalculatorParse *parse = nullptr;
+        const detail::SimValue *value = nullptr;              // parse's value, kept with it: the usual call's one load
         alignas(16) std::array<uint64_t, kBytes / 8> text{};  // aligned: compared straight from memory
         alignas(16) std::array<uint64_t, kBytes / 8> mask{};
         static constexpr char kNoCode[kBytes] = {};  // an address no module asks from
@@ -705,6 +706,7 @@ struct Sim::Impl final : platform::Observer {
 #endif
         }
     };
+    static_assert(sizeof(CalculatorHint) == 128);
     std::array<CalculatorHint, 64> calculator_hints_{};
     CalculatorHint &calculator_hint(const char *code) {
         return calculator_hints_[(reinterpret_cast<std::uintptr_t>(code) >> 3) % calculator_hints_.size()];

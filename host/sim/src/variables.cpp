@@ -442,6 +442,7 @@ const SimValue &Sim::Impl::calculator_value(const char *code) {
         if (code) {
             hint.code = code;
             hint.parse = parse;
+            hint.value = parse->value;
             hint.fast_code = CalculatorHint::kNoCode;
             const std::size_t size = text.size() + 1;
             const std::uintptr_t in_page = reinterpret_cast<std::uintptr_t>(code) % CalculatorHint::kPage;
@@ -484,6 +485,8 @@ void Sim::Impl::set_sim_value(std::string_view name, double number, const std::s
     const SimValue &added = sim_.emplace(std::string(name), v).first->second;
     for (auto &[code, parse] : calculator_parses_)
         if (parse.variable == name) parse.value = &added;
+    for (CalculatorHint &hint : calculator_hints_)
+        if (hint.parse) hint.value = hint.parse->value;
 }
 
 }  // namespace crew
