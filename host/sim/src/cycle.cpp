@@ -279,14 +279,24 @@ inline void Sim::Impl::run_elements(Gauge &g) {
         std::ptrdiff_t i = -static_cast<std::ptrdiff_t>(run.count);
         if (run.type == ELEMENT_TYPE_STRING) {
             [[maybe_unused]] Element *const *const elements = Recording ? run.elements_end : nullptr;
-            do {
-                auto *s = reinterpret_cast<ELEMENT_STRING *>(headers[i]);
+            const auto step = [&](std::ptrdiff_t k) {
+                auto *s = reinterpret_cast<ELEMENT_STRING *>(headers[k]);
                 if (s->update) {
                     s->update(s);
                     after_tick_callback<Recording>(g);
-                    if constexpr (Recording) check_text(*elements[i], s);
+                    if constexpr (Recording) check_text(*elements[k], s);
                 }
-            } while (++i != 0);
+            };
+            // Two strings a turn (most runs are long), so the count's step and test come once for
+            // both; an odd run takes its first alone.
+            if (i & 1) {
+                step(i);
+                if (++i == 0) continue;
+            }
+            do {
+                step(i);
+                step(i + 1);
+            } while ((i += 2) != 0);
         } else if (run.type == ELEMENT_TYPE_SLIDER) {  // asked before icons: most gauges have a slider
             Element *const *const elements = run.elements_end;
             do {
