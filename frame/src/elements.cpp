@@ -196,6 +196,18 @@ public:
             add_unsigned(static_cast<uint64_t>(value));
         }
     }
+    // A number of one or two digits with room for both, the panels' usual count and minutes,
+    // written at once; false (nothing written) for any other.
+    bool add_small(uint32_t v) {
+        if (v >= 100 || left() < 2) return false;
+        if (v < 10) {
+            *at_++ = static_cast<char>('0' + v);
+        } else {
+            std::memcpy(at_, kPairs + 2 * v, 2);
+            at_ += 2;
+        }
+        return true;
+    }
     void finish() { *at_ = '\0'; }
 
 private:
@@ -423,7 +435,7 @@ void write_prefixed_number(ELEMENT_STRING *e, const char *prefix, int32_t value)
 
 void put_number_after(ELEMENT_STRING *e, std::size_t at, int32_t value) {
     Writer w(e->string + at, room_of(e) - at);
-    w.add_signed(value);
+    if (!w.add_small(static_cast<uint32_t>(value))) w.add_signed(value);
     w.finish();
 }
 
@@ -495,7 +507,7 @@ void show_any_text(ELEMENT_STRING *e, const char *text) {
 void put_number(ELEMENT_STRING *e, int32_t value) {
     if (!e->string) return;
     Writer w(e->string, room_of(e));
-    w.add_signed(value);
+    if (!w.add_small(static_cast<uint32_t>(value))) w.add_signed(value);
     w.finish();
 }
 
