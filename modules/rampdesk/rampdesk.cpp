@@ -580,38 +580,38 @@ void show_text(ELEMENT_STRING *e, bool shown) {
 
 FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
     const int32_t m = s.minutes_to_departure;
-    frame::write_number(e, "+", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
     show_text(e, ground_ready());
+    frame::write_number(e, "+", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL state_text(ELEMENT_STRING *e) {
-    frame::write_either(e, panelstate == 0, "COLD-DARK", "WARM");
     show_text(e, true);
+    frame::write_either(e, panelstate == 0, "COLD-DARK", "WARM");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL power_text(ELEMENT_STRING *e) {
-    frame::write_either(e, extpower == 0, "APU", "EXTERNAL");
     show_text(e, true);
+    frame::write_either(e, extpower == 0, "APU", "EXTERNAL");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
-    frame::write_either(e, ground_unavailable(), "NA", " ");
     show_text(e, true);
+    frame::write_either(e, ground_unavailable(), "NA", " ");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
-    frame::write_text(e, "-----");
     show_text(e, ground_unavailable());
+    frame::write_text(e, "-----");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL network_text(ELEMENT_STRING *e) {
-    frame::write_either(e, vatsim == 0, "NO", "YES");
     show_text(e, true);
+    frame::write_either(e, vatsim == 0, "NO", "YES");
     return 0.0;
 }
 
