@@ -299,6 +299,9 @@ void libraries_changed() {}
 void set_update(int64_t update) { state().update = update; }
 int64_t update() { return state().update; }
 void set_current_module(std::string_view module) { state().module = module; }
+void set_current_module_name(const std::string *name) {
+    state().module = name ? std::string_view(*name) : std::string_view();
+}
 std::string_view current_module() { return state().module; }
 
 }  // namespace crew::platform

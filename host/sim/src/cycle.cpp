@@ -170,7 +170,7 @@ void Sim::Impl::tick_once() {
             Gauge *previous;
             ~Restore() {
                 impl.set_current(previous);
-                platform::set_current_module(previous ? std::string_view(previous->name) : std::string_view());
+                platform::set_current_module_name(previous ? &previous->name : nullptr);
             }
         } restore{*this, current_};
         if (options_.record)
@@ -194,14 +194,14 @@ inline void Sim::Impl::run_gauges() {
         Gauge &g = *p;
         if (g.phase != Phase::Running) continue;
         serve(g);  // running: it may call every service
-        platform::set_current_module(g.name);
+        platform::set_current_module_name(&g.name);
         update<Recording>(g);
     }
     for (auto &p : gauges_) {
         Gauge &g = *p;
         if (g.phase != Phase::Running || !*g.window_open) continue;
         serve(g);  // running: it may call every service
-        platform::set_current_module(g.name);
+        platform::set_current_module_name(&g.name);
         draw<Recording>(g);
     }
 }

@@ -611,12 +611,12 @@ struct Sim::Impl final : platform::Observer {
     struct Enter {
         Enter(Impl &impl, Gauge &g) : impl_(impl), previous_(impl.current_) {
             impl_.set_current(&g);
-            platform::set_current_module(g.name);
+            platform::set_current_module_name(&g.name);
         }
         ~Enter() {
             if (impl_.sweep_each_service_) impl_.sweep_var_changes();
             impl_.set_current(previous_);
-            platform::set_current_module(previous_ ? std::string_view(previous_->name) : std::string_view());
+            platform::set_current_module_name(previous_ ? &previous_->name : nullptr);
         }
         Impl &impl_;
         Gauge *previous_;

@@ -125,25 +125,42 @@ void report_sound(const SoundEvent &e);
 
 // The update clock (updates completed so far) and the module whose callback runs now ("" for none).
 // The host keeps both current; the sound library times sounds by the clock. The text of
-// set_current_module must outlive the call into the module.
+// set_current_module must outlive the call into the module; set_current_module_name takes the
+// module by its name as the host keeps it (null: none), which must outlive it as well.
 #if defined(_WIN32)
 void set_update(int64_t update);
 int64_t update();
 void set_current_module(std::string_view module);
+void set_current_module_name(const std::string *name);
 std::string_view current_module();
 #else
 namespace detail {
 // Set around every callback: plain data in the platform library rather than calls into it.
 struct Now {
     int64_t update = 0;
+    const std::string *name = nullptr;  // the module by the host's own name, else `module`
     std::string_view module;
 };
 extern __attribute__((visibility("default"))) Now now;
 }  // namespace detail
 inline void set_update(int64_t update) { detail::now.update = update; }
 inline int64_t update() { return detail::now.update; }
-inline void set_current_module(std::string_view module) { detail::now.module = module; }
-inline std::string_view current_module() { return detail::now.module; }
+inline void set_current_module(std::string_view module) {
+    detail::now.name = nullptr;
+    detail::now.module = module;
+}
+// Around every callback: one store.
+inline void set_current_module_name(const std::string *name) {
+    if (name) {
+        detail::now.name = name;
+    } else {
+        detail::now.name = nullptr;
+        detail::now.module = {};
+    }
+}
+inline std::string_view current_module() {
+    return detail::now.name ? std::string_view(*detail::now.name) : detail::now.module;
+}
 #endif
 
 }  // namespace crew::platform
