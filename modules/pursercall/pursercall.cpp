@@ -208,17 +208,13 @@ void service_tick() {
     }
 }
 
-FLOAT64 GAUGE_CALL service_string(ELEMENT_STRING *e) {
-    frame::hide(&e->header);
-    service_tick();
-    frame::finish_logic_string(e);  // the logic strings' own "%.0f"
-    return 0.0;
-}
+FLOAT64 GAUGE_CALL service_string(ELEMENT_STRING *e) { return frame::logic<service_tick>(e); }
 
+// As frame::logic, with its own format.
 FLOAT64 GAUGE_CALL disarm_string(ELEMENT_STRING *e) {
     frame::hide(&e->header);
-    disarm_tick();
     frame::finish_logic_fixed(e, 2);  // "%.2f"
+    disarm_tick();
     return 0.0;
 }
 

@@ -280,8 +280,8 @@ inline void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
     write_prefixed_number(e, prefix, value);
 }
 
-// Logic-string rule: hide the element, run one tick of Tick, then format source[0] with "%.0f"
-// (or the format given).
+// Logic-string rule: hide the element, format source[0] with "%.0f" (or the format given), and
+// run one tick of Tick.
 // The usual value by far, +0, is written in place ("0" in a buffer with room for it); every other
 // value, and a buffer without that room, goes to finish_logic_value.
 void finish_logic_value(ELEMENT_STRING *e);
@@ -311,11 +311,14 @@ inline void finish_logic_fixed(ELEMENT_STRING *e, int decimals) {
     }
     finish_logic_fixed_value(e, decimals);
 }
+// The string is finished before the tick rather than after it: the tick is given no element and
+// changes neither its text nor its source, so the order is not seen, and the tick then keeps no
+// register for the element across its calls.
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
     hide(&e->header);
-    Tick();
     finish_logic_string(e);
+    Tick();
     return 0.0;
 }
 
