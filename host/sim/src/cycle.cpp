@@ -238,14 +238,14 @@ void Sim::Impl::prepare_steps(Gauge &g) {
         g.step_headers.push_back(e.header);
         g.step_elements.push_back(&e);
         if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0, nullptr, nullptr});
-        ++g.runs.back().count;
+        --g.runs.back().start;
     }
     // The lists are complete: their addresses hold.
     ELEMENT_HEADER *const *headers = g.step_headers.data();
     Element *const *elements = g.step_elements.data();
     for (ElementRun &run : g.runs) {
-        run.headers_end = headers += run.count;
-        run.elements_end = elements += run.count;
+        run.headers_end = headers -= run.start;
+        run.elements_end = elements -= run.start;
     }
 }
 
@@ -276,7 +276,7 @@ template <bool Recording>
 inline void Sim::Impl::run_elements(Gauge &g) {
     for (const ElementRun &run : g.runs) {
         ELEMENT_HEADER *const *const headers = run.headers_end;
-        std::ptrdiff_t i = -static_cast<std::ptrdiff_t>(run.count);
+        std::ptrdiff_t i = run.start;
         if (run.type == ELEMENT_TYPE_STRING) {
             [[maybe_unused]] Element *const *const elements = Recording ? run.elements_end : nullptr;
             const auto step = [&](std::ptrdiff_t k) {
@@ -299,18 +299,21 @@ inline void Sim::Impl::run_elements(Gauge &g) {
             } while ((i += 2) != 0);
         } else if (run.type == ELEMENT_TYPE_SLIDER) {  // asked before icons: most gauges have a slider
             Element *const *const elements = run.elements_end;
+            // The slider and its element read from the lists again after each callback rather than
+            // kept across it (as many loads, and no register of the tick's held for them).
+            const auto slider = [&] { return reinterpret_cast<ELEMENT_SLIDER *>(headers[i]); };
             do {
-                auto *s = reinterpret_cast<ELEMENT_SLIDER *>(headers[i]);
-                Element &e = *elements[i];
-                if (s->update_x) {
-                    e.x = s->update_x(s);
+                if (ELEMENT_SLIDER *const s = slider(); s->update_x) {
+                    const double x = s->update_x(s);
+                    elements[i]->x = x;
                     after_tick_callback<Recording>(g);
                 }
-                if (s->update_y) {
-                    e.y = s->update_y(s);
+                if (ELEMENT_SLIDER *const s = slider(); s->update_y) {
+                    const double y = s->update_y(s);
+                    elements[i]->y = y;
                     after_tick_callback<Recording>(g);
                 }
-                if constexpr (Recording) image_change(e);
+                if constexpr (Recording) image_change(*elements[i]);
             } while (++i != 0);
         } else {
             Element *const *const elements = run.elements_end;

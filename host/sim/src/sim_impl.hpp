@@ -171,7 +171,7 @@ private:
 // the ends of its parts of the gauge's step lists, which the walk reaches from minus its count.
 struct ElementRun {
     int type = 0;
-    uint32_t count = 0;
+    int32_t start = 0;  // minus its count: the walk's first step, counted up to 0 (never 0 when made)
     ELEMENT_HEADER *const *headers_end = nullptr;
     Element *const *elements_end = nullptr;
 };
