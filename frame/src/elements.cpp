@@ -19,8 +19,6 @@ FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider) {
     return slider->source_x.var_value;
 }
 
-FLOAT64 GAUGE_CALL lit_face_position_y(ELEMENT_SLIDER *slider) { return slider->source_x.var_value; }
-
 namespace {
 
 // The image each lamp shows, by icon: module state, zero at load like the rest of it. The busiest

@@ -53,10 +53,7 @@ constexpr ELEMENT_STATIC_IMAGE static_image(GAUGEHDR *gauge, int32_t resource, E
 }
 
 // Lit-face rule: shown at full brightness while `lightswitch` is 1, hidden otherwise; never moves.
-// The x callback sets the flags; the y callback, called right after it in the same element update,
-// would only set them again to the same, so it gives the position alone.
 FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider);
-FLOAT64 GAUGE_CALL lit_face_position_y(ELEMENT_SLIDER *slider);
 
 // A slider at (0, 0) with empty sources. Its scales are 1: the position is what the callbacks return.
 constexpr ELEMENT_SLIDER slider(GAUGEHDR *gauge, int32_t resource, SLIDER_CALLBACK update_x, SLIDER_CALLBACK update_y,
@@ -71,7 +68,7 @@ constexpr ELEMENT_SLIDER slider(GAUGEHDR *gauge, int32_t resource, SLIDER_CALLBA
 }
 
 constexpr ELEMENT_SLIDER lit_face(GAUGEHDR *gauge, int32_t resource, ELEMENT_HEADER **next_list) {
-    return slider(gauge, resource, &lit_face_position, &lit_face_position_y, next_list);
+    return slider(gauge, resource, &lit_face_position, &lit_face_position, next_list);
 }
 
 struct TextStyle {
