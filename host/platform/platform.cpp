@@ -225,44 +225,38 @@ constinit LoaderAnswers loader_answers;
 //   handle and its entry points stay right), while the asking object may have been replaced;
 // - the loader's count, then the text (`loader`): loads go unreported and nothing here holds the
 //   library, so whoever loaded it may have unloaded it.
-// Each answer also remembers the lookup that followed it last time: the modules ask the same names
-// in the same order at every update, so the next answer is found by comparing two words, with no
-// hashing (a wrong guess only costs the hashing).
+// The answers are kept in the order they were last asked in: the modules ask the same names in
+// the same order at every update, so the next answer is the one after the latest, found by
+// comparing two words, with no search (a wrong guess only costs the search, which moves the answer
+// found to the guessed place, so that the next update finds it there).
 enum class Check : std::uint8_t { fast, compare, loader };
-
-struct Answer {
-    const void *key;      // what a guess compares: see kCheckedKey
-    const char *asked;    // null: a free slot
-    Answer *next;         // the lookup that followed this one last time
-    void *value;          // the handle or the entry point
-    PlatLibrary library;  // null for a handle
-    Check check;
-    char name[64];  // the text asked, for `compare` and `loader`
-};
 
 // What a fast hit compares: on an entry point the library; on a handle the answer's own address,
 // which is at hand in the hit and which no caller can pass as a library. An answer that must be
-// checked has kCheckedKey, so it is never taken on the guess alone.
+// checked, and a free slot, have kCheckedKey, so they are never taken on the guess alone.
 const char kCheckedKey = 0;
 
-// Guessed when nothing better is known; it matches no lookup.
-constinit Answer nothing_known{&kCheckedKey, nullptr, &nothing_known, nullptr, nullptr, Check::loader, {}};
+struct Answer {
+    const void *key = &kCheckedKey;  // what a guess compares: see kCheckedKey
+    const char *asked = nullptr;     // null: a free slot
+    void *value = nullptr;           // the handle or the entry point
+    PlatLibrary library = nullptr;   // null for a handle
+    Check check = Check::loader;
+    char name[64] = {};  // the text asked, for `compare` and `loader`
+};
 
 struct Answers {
-    static constexpr std::size_t kSlots = 512;  // eleven modules' handle and eight entry points, with room
-    static constexpr std::size_t kMostUsed = kSlots * 3 / 4;  // so that a miss ends soon
-    Answer slots[kSlots] = {};
-    std::uint16_t used[kMostUsed] = {};
+    static constexpr std::size_t kSlots = 384;  // eleven modules' handle and eight entry points, with room
+    Answer slots[kSlots + 1] = {};              // the used ones first; the one after them is always free
     std::size_t count = 0;
-    Answer *last = &nothing_known;          // the answer of the latest lookup
+    Answer *guess = slots;                  // the answer after the latest lookup's
     bool reported = false;                  // the host reports its own loads and frees (libraries_changed())
     unsigned long long generation = ~0ull;  // the loader's count when last read; ~0: not read since forgotten
 
     void forget() {
-        for (std::size_t k = 0; k < count; ++k) slots[used[k]] = Answer{};
+        for (std::size_t k = 0; k < count; ++k) slots[k] = Answer{};
         count = 0;
-        nothing_known.next = &nothing_known;
-        last = &nothing_known;
+        guess = slots;
         generation = ~0ull;
         segments.known = false;
         loader_answers.forget();
@@ -274,17 +268,13 @@ struct Answers {
         forget();
         generation = g;
     }
-    static std::size_t slot_of(PlatLibrary library, const char *asked) {
-        const auto h = reinterpret_cast<std::uintptr_t>(library) * 31u ^ reinterpret_cast<std::uintptr_t>(asked);
-        return (h ^ (h >> 9) ^ (h >> 17)) & (kSlots - 1);
-    }
-    // The answer for (library, asked), or the free slot where it belongs: the guess when it is
-    // for this lookup (it may still need its check), else by hashing.
+    // The answer for (library, asked), or the free slot after the used ones: the guess when it is
+    // for this lookup (it may still need its check), else by search.
     Answer &find(PlatLibrary library, const char *asked) {
-        if (Answer &guess = *last->next; guess.asked == asked && guess.library == library) return guess;
-        std::size_t i = slot_of(library, asked);
-        while (slots[i].asked && (slots[i].library != library || slots[i].asked != asked)) i = (i + 1) & (kSlots - 1);
-        return slots[i];
+        if (guess->asked == asked && guess->library == library) return *guess;
+        for (std::size_t k = 0; k < count; ++k)
+            if (slots[k].asked == asked && slots[k].library == library) return slots[k];
+        return slots[count];
     }
     // Whether an answer found is still right. Reading the loader's count may forget everything,
     // e as well.
@@ -294,17 +284,16 @@ struct Answers {
         return e.check == Check::fast || std::strcmp(e.name, asked) == 0;
     }
     bool held(const void *library) const;
-    // Sets answer e (a free slot, or a known one whose text changed) and makes it the latest. An
+    // Sets answer e (the free slot, or a known one whose text changed) and makes it the latest. An
     // answer that does not fit is not kept, and the next lookup guesses nothing.
     void set(Answer &e, PlatLibrary library, const char *asked, std::size_t length, void *value,
              const void *held_library) {
         if (!e.asked) {
-            if (count == kMostUsed || length >= sizeof e.name) {
-                last = &nothing_known;
+            if (count == kSlots || length >= sizeof e.name) {
+                guess = &slots[count];
                 return;
             }
-            used[count++] = static_cast<std::uint16_t>(&e - slots);
-            e.next = &nothing_known;
+            ++count;
         }
         e.asked = asked;
         e.library = library;
@@ -312,13 +301,33 @@ struct Answers {
         std::memcpy(e.name, asked, length + 1);
         e.check = reported ? (in_read_only_segment(asked, length) ? Check::fast : Check::compare)
                            : (held(held_library) ? Check::compare : Check::loader);
-        e.key = e.check != Check::fast ? &kCheckedKey : library ? static_cast<const void *>(library) : &e;
         follow(e);
     }
-    void follow(Answer &e) {
-        last->next = &e;
-        last = &e;
+    // Makes e the latest answer, moved to the guessed place when that holds another, and returns
+    // where it now is.
+    Answer &follow(Answer &e) {
+        Answer *at = &e;
+        if (guess != &e && guess < &slots[count]) {
+            std::swap(*guess, e);
+            key_of(e);
+            at = guess;
+        }
+        key_of(*at);
+        guess = at + 1;
+        return *at;
     }
+    // A handle's fast answer is keyed by its own address, which changes when it moves.
+    static void key_of(Answer &e) {
+        e.key = e.check != Check::fast ? &kCheckedKey : e.library ? static_cast<const void *>(e.library) : &e;
+    }
+    // The guess past the last answer is the first: the next update starts its lookups again.
+    const Answer *wrapped() {
+        if (guess == &slots[count]) guess = slots;
+        return guess;
+    }
+    // A hit on the guess: the next guess is the answer after it, added to in memory (the compiler
+    // would compute the address in a register and store it, one instruction more a hit).
+    [[gnu::always_inline]] void step() { asm("addq %1, %0" : "+m"(guess) : "i"(sizeof(Answer))); }
 };
 
 constinit Answers answers;
@@ -574,10 +583,7 @@ namespace {
 [[gnu::noinline]] PlatLibrary module_handle_miss(const char *name) {
     if (!name) return nullptr;
     Answer *e = &answers.find(nullptr, name);
-    if (e->asked && answers.still_right(*e, name)) {
-        answers.follow(*e);
-        return static_cast<PlatLibrary>(e->value);
-    }
+    if (e->asked && answers.still_right(*e, name)) return static_cast<PlatLibrary>(answers.follow(*e).value);
     if (!answers.reported) answers.check_loader();  // an answer that will check the count needs it now
     e = &answers.find(nullptr, name);
     const std::size_t length = std::strlen(name);
@@ -601,10 +607,7 @@ namespace {
 [[gnu::noinline]] void *proc_address_miss(PlatLibrary library, const char *symbol) {
     if (!library || !symbol) return nullptr;
     Answer *e = &answers.find(library, symbol);
-    if (e->asked && answers.still_right(*e, symbol)) {
-        answers.follow(*e);
-        return e->value;
-    }
+    if (e->asked && answers.still_right(*e, symbol)) return answers.follow(*e).value;
     if (!answers.reported) answers.check_loader();
     e = &answers.find(library, symbol);
     const std::size_t length = std::strlen(symbol);
@@ -619,23 +622,31 @@ namespace {
 // The guess is for this lookup but must compare its text first (loads go unreported, the name
 // lies in a writable buffer): small, so that it saves next to nothing.
 inline const Answer *guess_to_compare(PlatLibrary library, const char *asked) {
-    const Answer &g = *answers.last->next;
+    const Answer &g = *answers.guess;
     if (g.asked == asked && g.library == library && g.check == Check::compare && std::strcmp(g.name, asked) == 0)
         return &g;
     return nullptr;
 }
 
 [[gnu::noinline]] PlatLibrary module_handle_slow(const char *name) {
+    if (const Answer *g = answers.wrapped(); g->key == g && g->asked == name) {
+        answers.step();
+        return static_cast<PlatLibrary>(g->value);
+    }
     if (const Answer *g = guess_to_compare(nullptr, name)) {
-        answers.last = const_cast<Answer *>(g);
+        answers.step();
         return static_cast<PlatLibrary>(g->value);
     }
     return module_handle_miss(name);
 }
 
 [[gnu::noinline]] void *proc_address_slow(PlatLibrary library, const char *symbol) {
+    if (const Answer *g = answers.wrapped(); g->key == library && g->asked == symbol) {
+        answers.step();
+        return g->value;
+    }
     if (const Answer *g = guess_to_compare(library, symbol)) {
-        answers.last = const_cast<Answer *>(g);
+        answers.step();
         return g->value;
     }
     return proc_address_miss(library, symbol);
@@ -737,18 +748,18 @@ PlatLibrary plat_load_library(const char *name) {
 
 // The hot paths: the guessed answer, taken when it is for this very lookup and needs no check.
 PlatLibrary plat_get_module_handle(const char *name) {
-    const Answer *e = answers.last->next;
+    const Answer *e = answers.guess;
     if (e->key == e && e->asked == name) {
-        answers.last = const_cast<Answer *>(e);
+        answers.step();
         return static_cast<PlatLibrary>(e->value);
     }
     return module_handle_slow(name);
 }
 
 void *plat_get_proc_address(PlatLibrary library, const char *symbol) {
-    const Answer *e = answers.last->next;
+    const Answer *e = answers.guess;
     if (e->key == library && e->asked == symbol) {
-        answers.last = const_cast<Answer *>(e);
+        answers.step();
         return e->value;
     }
     return proc_address_slow(library, symbol);
