@@ -29,20 +29,19 @@ struct LampMemory {
     int32_t image;
 };
 constexpr int32_t kLampSlots = 64;
-LampMemory lamp_memory[kLampSlots];
+LampMemory lamp_memory[kLampSlots + 1];  // the last is never taken, so the slot after any is there
 
 // The lamps update in the same order at every update, so the slot after the last one found is
-// tried first (in lamp itself); a lamp seen for the first time, or out of that order, is found by
-// the full scan.
-static_assert((kLampSlots & (kLampSlots - 1)) == 0, "the slot after the last wraps by a mask");
-int32_t next_slot;
+// tried first (in lamp itself); a lamp seen for the first time, or out of that order (the first
+// lamp of an update, after the last one), is found by the full scan.
+LampMemory *next_slot = lamp_memory;
 
 [[gnu::noinline]] int32_t *scanned_image(const ELEMENT_ICON *icon) {
     for (int32_t i = 0; i < kLampSlots; ++i) {
         LampMemory &m = lamp_memory[i];
         if (m.icon == nullptr) m.icon = icon;
         if (m.icon == icon) {
-            next_slot = (i + 1) & (kLampSlots - 1);
+            next_slot = &m + 1;
             return &m.image;
         }
     }
@@ -55,11 +54,11 @@ FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
     const int32_t night = lightswitch.get();
     set_bright(&icon->header, night == 1);
     const bool known = (on == 0 || on == 1) && (night == 0 || night == 1);
-    const int32_t slot = next_slot;
+    LampMemory *const slot = next_slot;
     int32_t *shown;
-    if (lamp_memory[slot].icon == icon) {
-        next_slot = (slot + 1) & (kLampSlots - 1);
-        shown = &lamp_memory[slot].image;
+    if (slot->icon == icon) {
+        next_slot = slot + 1;
+        shown = &slot->image;
     } else {
         shown = scanned_image(icon);
         if (!shown) return known ? 2 * on + night : 0;
