@@ -327,7 +327,13 @@ struct Answers {
     }
     // A hit on the guess: the next guess is the answer after it, added to in memory (the compiler
     // would compute the address in a register and store it, one instruction more a hit).
-    [[gnu::always_inline]] void step() { asm("addq %1, %0" : "+m"(guess) : "i"(sizeof(Answer))); }
+    [[gnu::always_inline]] void step() {
+#if defined(__x86_64__)
+        asm("addq %1, %0" : "+m"(guess) : "i"(sizeof(Answer)));
+#else
+        ++guess;
+#endif
+    }
 };
 
 constinit Answers answers;
