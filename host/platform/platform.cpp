@@ -86,7 +86,7 @@ struct Segments {
     std::size_t count = 0;
     std::size_t last = 0;
     bool known = false;     // read since the last load or unload
-    bool complete = false;  // every segment fitted in the list; if not, the loader is asked each time
+    bool complete = false;  // every segment fitted in the list; if not, no name is trusted unread
 
     void read() {
         count = 0;
@@ -131,29 +131,11 @@ bool in_read_only_segment(const char *name, std::size_t length) {
     const auto first = reinterpret_cast<std::uintptr_t>(name);
     const std::uintptr_t end = first + length + 1;
     if (!segments.known) segments.read();
-    if (segments.complete) {
-        const Segment *s = segments.holding(first);
-        return s && !s->writable && end - s->start <= s->size;
-    }
-    struct Ask {
-        std::uintptr_t first, end;
-        bool read_only;
-    } ask{first, end, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, std::size_t, void *data) {
-            auto &a = *static_cast<Ask *>(data);
-            for (std::size_t i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr) &ph = info->dlpi_phdr[i];
-                if (ph.p_type != PT_LOAD) continue;
-                const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-                if (a.first < start || a.first - start >= ph.p_memsz) continue;
-                a.read_only = (ph.p_flags & PF_W) == 0 && a.end - start <= ph.p_memsz;
-                return 1;
-            }
-            return 0;
-        },
-        &ask);
-    return ask.read_only;
+    // With more segments than the list holds the answer is "not known to be read-only": the name
+    // is then compared at every lookup, which is always right.
+    if (!segments.complete) return false;
+    const Segment *s = segments.holding(first);
+    return s && !s->writable && end - s->start <= s->size;
 }
 
 // What the loader answered, by library and text. Every module asks for the sound library's handle
