@@ -46,7 +46,7 @@ const TimedRow kAfterLandingFlow[] = {
     { 80, kOpen, kFlowStep,  3, clean_up_test_clear,
                                   [] { if (clean_up_test() == 1.0) key_shift('K'); }, 4},
     {100, kOpen, kFlowStep,  4, nullptr, [] { key_shift_ctrl('R'); key_shift_ctrl('R'); },                   5},
-    {120, kOpen, kFlowStep,  5, nullptr, [] { frame::trigger_key_event(key::spoilers_arm, 0); },                       6},
+    {120, kOpen, kFlowStep,  5, nullptr, [] { frame::trigger_key_event(key::flaps_up, 0); },                           6},
     {140, kOpen, kFlowStep,  6, nullptr, [] { for (int i = 0; i < 5; ++i) frame::trigger_key_event(key::autobrake_down, 0);
                                        frame::trigger_key_event(key::autobrake_up, 0); },                       7},
     {170, kOpen, kFlowStep,  7, nullptr, [] { open(electrical); key_shift('U'); }, 8},
@@ -55,7 +55,7 @@ const TimedRow kAfterLandingFlow[] = {
     {210, kOpen, kFlowStep,  9, nullptr, [] { close(electrical); open(communications); },                  10},
     {230, kOpen, kFlowStep, 10, nullptr, [] { frame::left_click(communications, 272, 573);
                                        frame::left_click(communications, 272, 573); },              11},
-    {250, kOpen, kFlowStep, 11, nullptr, [] { close(communications); frame::trigger_key_event(key::taxi_lights, 0); }, 12},
+    {250, kOpen, kFlowStep, 11, nullptr, [] { close(communications); frame::trigger_key_event(key::spoilers_arm_off, 0); }, 12},
     {400, kOpen, kFlowStep, kAny, nullptr, [] { end_after_landing(); },                               0},
 };
 const TimedRow kTaxiToGate[] = {

@@ -124,9 +124,9 @@ void open_air() { frame::open_panel_window(kAir.ident); }
 void click_air() { frame::left_click(kAir, 409.0f, 162.0f); }
 void close_air() { frame::close_panel_window(kAir.ident); }
 void air_keystroke() { frame::send_keystroke('5', true, true); }
-void arm_spoilers() { frame::trigger_key_event(key::spoilers_arm, 0); }
-void arm_spoilers_taxi_announcement() {
-    frame::trigger_key_event(key::spoilers_arm, 0);
+void flaps_up() { frame::trigger_key_event(key::flaps_up, 0); }
+void flaps_up_taxi_announcement() {
+    frame::trigger_key_event(key::flaps_up, 0);
     frame::play_file("facabin", "taxi.wav");
 }
 void end_after_start_flow() {
@@ -156,8 +156,8 @@ const TimedRow kAfterStartRows[] = {
     {220, kOpen, &s.air_stage,           1,    nullptr,                   &click_air,                     2},
     {240, kOpen, &s.air_stage,           2,    nullptr,                   &close_air,                     2},  // every tick until the next row
     {270, kOpen, &s.air_stage,           2,    nullptr,                   &air_keystroke,                 3},
-    {310, kOpen, &s.air_stage,           3,    &pa_closed,                &arm_spoilers,                  4},
-    {310, kOpen, &s.air_stage,           3,    &pa_open,                  &arm_spoilers_taxi_announcement, 4},
+    {310, kOpen, &s.air_stage,           3,    &pa_closed,                &flaps_up,                      4},
+    {310, kOpen, &s.air_stage,           3,    &pa_open,                  &flaps_up_taxi_announcement,    4},
     {330, kOpen, &s.air_stage,           4,    nullptr,                   &end_after_start_flow,          kAny},
 };
 // clang-format on

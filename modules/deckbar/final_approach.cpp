@@ -26,7 +26,7 @@ bool flaps_50() { return landingflap == 1; }
 
 // clang-format off
 const Step kFlapAndGearCalls[] = {
-    {1, 0, nullptr,     "fi", "slats.wav",    nullptr, 1, [] { frame::trigger_key_event(key::spoilers_arm, 0); flap_lever_timer_on();
+    {1, 0, nullptr,     "fi", "slats.wav",    nullptr, 1, [] { frame::trigger_key_event(key::flaps_up, 0); flap_lever_timer_on();
                                                                state.final_flap_stage = 1; }},
     {2, 1, nullptr,     "fi", "flap15.wav",   nullptr, 2, [] { flap_lever_timer_on(); state.final_flap_stage = 2; red = 0; }},
     {3, 2, nullptr,     "fi", "flap28.wav",   nullptr, 3, [] { flap_lever_timer_on(); f.transition_level_pending = 0;
@@ -38,17 +38,18 @@ const Step kFlapAndGearCalls[] = {
     {6, 1, flaps_50,    "fi", "flap50.wav",   nullptr, 5, flap_lever_timer_on},
 };
 
-void landing_lights_on() {
-    frame::trigger_key_event(key::taxi_lights, 0);
-    frame::trigger_key_event(key::runway_lights, 0);
+// Off, then toggled: armed, whatever they were.
+void arm_spoilers() {
+    frame::trigger_key_event(key::spoilers_arm_off, 0);
+    frame::trigger_key_event(key::spoilers_arm_toggle, 0);
 }
 
 const Step kLandingChecklist[] = {
     { 7,  5, nullptr,                           "fi", "2.wav",    nullptr,  6, nullptr},
     { 8,  6, nullptr,                           "fi", "3.wav",    nullptr,  7, nullptr},
     { 9,  7, nullptr,                           "fi", "4.wav",    nullptr,  8, nullptr},
-    {10,  8, flaps_35,                          "fi", "5.wav",    nullptr,  9, landing_lights_on},
-    {10,  8, [] { return landingflap != 0; },   "fi", "5a.wav",   nullptr,  9, landing_lights_on},
+    {10,  8, flaps_35,                          "fi", "5.wav",    nullptr,  9, arm_spoilers},
+    {10,  8, [] { return landingflap != 0; },   "fi", "5a.wav",   nullptr,  9, arm_spoilers},
     {11,  9, [] { return landingbrake == 0; },  "fi", "6off.wav", nullptr, 10, nullptr},
     {11,  9, [] { return landingbrake == 1; },  "fi", "6min.wav", nullptr, 10, nullptr},
     {11,  9, [] { return landingbrake == 2; },  "fi", "6med.wav", nullptr, 10, nullptr},

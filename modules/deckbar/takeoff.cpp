@@ -44,7 +44,7 @@ const TimedRow kAfterSlats[] = {
     {250, kOpen, &f.after_slats.stage, 0, nullptr, [] { frame::trigger_key_event(key::autobrake_down, 0);
                                                         frame::trigger_key_event(key::autobrake_down, 0);
                                                         frame::trigger_key_event(key::autobrake_up, 0); }, 1},
-    {270, kOpen, &f.after_slats.stage, 1, nullptr, [] { frame::trigger_key_event(key::taxi_lights, 0); }, 2},
+    {270, kOpen, &f.after_slats.stage, 1, nullptr, [] { frame::trigger_key_event(key::spoilers_arm_off, 0); }, 2},
     {290, kOpen, &f.after_slats.stage, 2, nullptr, [] { key_shift('I'); end(f.after_slats); }, kAny},
 };
 // clang-format on
@@ -283,8 +283,8 @@ const PitchStep kPitchSteps[6] = {
 void fo_thrust() {
     if (f.fo.thrust_timer_on == 1) f.fo.thrust_ticks += 1;
     if (f.fo.thrust_ticks > 70 && thrust_reading() < 10000) {
-        frame::trigger_key_event(key::thrust_up, 0);
-        frame::trigger_key_event(key::thrust_up, 0);
+        frame::trigger_key_event(key::throttles_step_up, 0);
+        frame::trigger_key_event(key::throttles_step_up, 0);
     }
     if (f.fo.thrust_ticks > 230) {
         f.fo.thrust_timer_on = 0;
@@ -320,7 +320,7 @@ void fo_pitch() {
     const int32_t pitch = truncate(pitch_reading());
     for (int i = 0; i < 6; ++i) {
         if (f.fo.pitch_step[i] == 0 && pitch < kPitchSteps[i].below) {
-            frame::trigger_key_event(key::elevator, kPitchSteps[i].value);
+            frame::trigger_key_event(key::elevator_set, kPitchSteps[i].value);
             f.fo.pitch_step[i] = 1;
         }
     }

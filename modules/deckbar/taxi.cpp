@@ -38,10 +38,11 @@ const Step kControlsCheck[] = {
 };
 // clang-format on
 
-// The first officer moves the controls: ailerons left and right, rudder, elevator down and up.
+// The first officer moves the controls: ailerons left and right and centred again, elevator down
+// and up.
 void ailerons_left() { key_event(key::ailerons_left); }
 void ailerons_right() { key_event(key::ailerons_right); }
-void rudder_check() { key_event(key::rudder_check); }
+void ailerons_centre() { key_event(key::ailerons_centre); }
 void elevator_down_key() { frame::send_keystroke(frame::kKeyDown, false, false); }
 void elevator_up_key() { frame::send_keystroke(frame::kKeyUp, false, false); }
 void call_aileron_left() { frame::play_file("tx", "aleft.wav"); }
@@ -49,7 +50,7 @@ void call_aileron_right() { frame::play_file("tx", "aright.wav"); }
 void call_elevator_up() { frame::play_file("tx", "eup.wav"); }
 void call_elevator_down() { frame::play_file("tx", "edown.wav"); }
 void controls_neutral() {
-    key_event(key::elevator);
+    key_event(key::elevator_set);
     end_timer(s.controls);
 }
 
@@ -61,7 +62,7 @@ const TimedRow kControlsSequence[] = {
     {80,   kOpen, kControlsStage, 0,    nullptr,  &call_aileron_left,   1},
     {100,  130,   nullptr,        kAny, nullptr,  &ailerons_right,      kAny},  // 101 to 129
     {150,  kOpen, kControlsStage, 1,    nullptr,  &call_aileron_right,  2},
-    {180,  kOpen, kControlsStage, 2,    nullptr,  &rudder_check,        3},
+    {180,  kOpen, kControlsStage, 2,    nullptr,  &ailerons_centre,     3},
     {210,  250,   nullptr,        kAny, nullptr,  &elevator_down_key,   kAny},  // 211 to 249
     {250,  kOpen, kControlsStage, 3,    nullptr,  &call_elevator_up,    4},
     {270,  320,   nullptr,        kAny, nullptr,  &elevator_up_key,     kAny},  // 271 to 319
@@ -150,9 +151,10 @@ const Step kBeforeTakeoff[] = {
 constexpr const frame::AircraftPanel &kComms = frame::panel::communications;
 bool offline() { return vatsim == 0; }
 bool online() { return vatsim == 1; }
-void lineup_lights() {
-    key_event(key::taxi_lights);
-    key_event(key::runway_lights);
+// Off, then toggled: armed, whatever they were.
+void lineup_arm_spoilers() {
+    key_event(key::spoilers_arm_off);
+    key_event(key::spoilers_arm_toggle);
 }
 void lineup_landing_lights() { key_event(key::landing_lights); }
 void lineup_last_offline() {
@@ -173,7 +175,7 @@ int32_t *const kLineupStage = &s.lineup.stage;
 // clang-format off
 const TimedRow kLineup[] = {
     // after until  stage var     needs condition action                    stage after
-    {40,   kOpen, kLineupStage, 0,    nullptr,  &lineup_lights,            1},
+    {40,   kOpen, kLineupStage, 0,    nullptr,  &lineup_arm_spoilers,      1},
     {60,   kOpen, kLineupStage, 1,    nullptr,  &lineup_landing_lights,    2},
     {80,   kOpen, kLineupStage, 2,    &offline, &lineup_last_offline,      kAny},
     {80,   kOpen, kLineupStage, 2,    &online,  &lineup_strobes,           3},

@@ -5,10 +5,10 @@
 // operating region talks the crew through it.
 //
 // Reads every tick: `tugconnect` (the crew bar's order to connect the tug), `pushbackreq`,
-// `region`, `lightswitch`; tokens 832 (movement), 81 (heading), 323 (the state the crew waits on)
+// `region`, `lightswitch`; tokens 832 (movement), 81 (heading), 323 (the parking brake)
 // and 60 (ground panels usable).
-// Writes: `tugconnect` (0 once the tug is connected); key events 66483 (pushback toggle), 65752
-// (call), 65538 and 65539 (turn left, turn right), 66508 (close window 32000).
+// Writes: `tugconnect` (0 once the tug is connected); key events 66483 (pushback), 65752 (parking
+// brake, with the call), 65538 and 65539 (the tug's turns), 66508 (close window 32000).
 #include <cstdint>
 #include <limits>
 
@@ -17,12 +17,12 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Key events, in the crew's words.
+// Key events, named for what the simulator does with them.
 
-constexpr uint32_t kPushbackToggle = 66483;  // starts or stops the tug
-constexpr uint32_t kCallGround = 65752;      // the call to the ground crew
-constexpr uint32_t kTugTurnLeft = 65538;
-constexpr uint32_t kTugTurnRight = 65539;
+constexpr uint32_t kPushbackToggle = 66483;  // starts or stops the pushback
+constexpr uint32_t kParkingBrakes = 65752;   // sets or releases the parking brake: set with the call
+constexpr uint32_t kTugTurnLeft = 65538;     // "select 1": during a pushback, the tug turns one way
+constexpr uint32_t kTugTurnRight = 65539;    // "select 2": the other way
 
 void key_event(uint32_t id) { frame::trigger_key_event(id, 0); }
 // A double toggle: the pushback event twice in the same tick.
@@ -419,7 +419,7 @@ int32_t GAUGE_CALL angle_area(PIXPOINT *, uint32_t flags) {
 
 int32_t GAUGE_CALL call_button(PIXPOINT *, uint32_t flags) {
     if (!is_left_click(flags)) return 0;
-    if (t323_clear()) key_event(kCallGround);
+    if (t323_clear()) key_event(kParkingBrakes);  // the brake is set before the ground crew comes
     if (pushbackreq == 1 && panels_usable()) {
         say("1.wav");
         run.push_requested = 1;

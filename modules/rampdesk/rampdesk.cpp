@@ -36,13 +36,13 @@ constexpr const frame::AircraftPanel &kMainView = frame::panel::RAMPDESK_MAIN_VI
 constexpr int32_t kMainViewPress[] = {RAMPDESK_MAIN_VIEW_PRESS};  // design point on the main view
 
 // ---- Names --------------------------------------------------------------------------------------
-// Key events sent to the simulator with exactly these values; what they do is the simulator's.
-constexpr uint32_t kInitialEvent = 65588;  // the first officer's first action in the cockpit
+// Key events sent to the simulator with exactly these values, named for what the simulator does.
+constexpr uint32_t kWheelBrakes = 65588;   // the first officer's first action in the cockpit: the brakes
 constexpr uint32_t kDoorEvent = 66695;     // the door step of the first minute
-constexpr uint32_t kSweepEventA = 65820;   // the control sweep, first control
-constexpr uint32_t kSweepEventB = 65821;   // the control sweep, second control
-constexpr uint32_t kSweepEventC = 65822;   // the control sweep, third control
-constexpr int32_t kSweepDeflection = 17000;
+constexpr uint32_t kThrottle1Set = 65820;  // the control sweep: each throttle to a position and back
+constexpr uint32_t kThrottle2Set = 65821;
+constexpr uint32_t kThrottle3Set = 65822;
+constexpr int32_t kSweepDeflection = 17000;  // past the axis' top, so fully forward
 
 constexpr uint32_t kCrewBarWindow = 30000;  // reopened when someone comes to the flight deck
 constexpr int32_t kFullCountdown = 45;      // minutes from the clock start to departure
@@ -374,11 +374,11 @@ const TimedRow kMainViewPressRows[] = {  // "MAIN VIEW CAPTAIN SIDE", never open
 // No stage: every row fires at every pass past its threshold, so from 161 on the first control
 // gets both values in one pass, and from 301 on the other two.
 const TimedRow kControlSweep[] = {
-    {20,   kOpen, nullptr,   kAnyStage, nullptr, &event<kSweepEventA, kSweepDeflection>,      kAnyStage},
-    {160,  kOpen, nullptr,   kAnyStage, nullptr, &event<kSweepEventA, 0>,                     kAnyStage},
-    {200,  kOpen, nullptr,   kAnyStage, nullptr, &all<event<kSweepEventC, kSweepDeflection>,
-                                                      event<kSweepEventB, kSweepDeflection>>, kAnyStage},
-    {300,  kOpen, nullptr,   kAnyStage, nullptr, &all<event<kSweepEventC, 0>, event<kSweepEventB, 0>>, kAnyStage},
+    {20,   kOpen, nullptr,   kAnyStage, nullptr, &event<kThrottle1Set, kSweepDeflection>,     kAnyStage},
+    {160,  kOpen, nullptr,   kAnyStage, nullptr, &event<kThrottle1Set, 0>,                    kAnyStage},
+    {200,  kOpen, nullptr,   kAnyStage, nullptr, &all<event<kThrottle3Set, kSweepDeflection>,
+                                                      event<kThrottle2Set, kSweepDeflection>>, kAnyStage},
+    {300,  kOpen, nullptr,   kAnyStage, nullptr, &all<event<kThrottle3Set, 0>, event<kThrottle2Set, 0>>, kAnyStage},
     {320,  kOpen, nullptr,   kAnyStage, nullptr, &end<&State::sweep>,                         kAnyStage},
 };
 // clang-format on
@@ -465,7 +465,7 @@ const TimedRow kCabinIssue[] = {
 
 // ---- The departure sequence: one pass a tick ------------------------------------------------------
 
-void initial_event() { frame::trigger_key_event(kInitialEvent, 0); }
+void initial_event() { frame::trigger_key_event(kWheelBrakes, 0); }
 void oxygen_test() {
     if (isthruflight == 0) frame::play("sound\\pmdg\\md-11\\various\\PMDG_MD11_O2Test.wav");  // the add-on's file
 }

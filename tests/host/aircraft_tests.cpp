@@ -146,12 +146,107 @@ TEST(AircraftKeyboard, DoorsSlidesAndEveryOtherCommandChangeTheirState) {
     EXPECT_EQ(a.state("SLIDES ARMED"), 0);
     a.keystroke("Shift+Q");
     EXPECT_EQ(a.state("command Shift+Q"), 1);
-    a.key_event(65595, 0);
+    a.key_event(65853, 0);  // armed
     a.update(phase::after_start, 0);
     EXPECT_EQ(a.reading(token::spoilers_armed), 1.0);
     a.keystroke("Shift+K");
     a.update(phase::after_start, 0);
     EXPECT_EQ(a.reading(token::spoilers_armed), 0.0);
+}
+
+// Every key event the crew sends, answered as the simulator answers it: from the state the events
+// before it leave, the state it moves and where it leaves it.
+struct EventCase {
+    const char *what;
+    std::vector<std::pair<uint32_t, int32_t>> before;
+    uint32_t id;
+    int32_t value;
+    const char *state;
+    int32_t expected;
+};
+
+// clang-format off
+const EventCase kEventCases[] = {
+    {"flaps up from flaps 15",               {{65758, 0}, {65758, 0}},         65595, 0,     "FLAP HANDLE",    0},
+    {"flaps up when they are up",            {},                               65595, 0,     "FLAP HANDLE",    0},
+    {"one flap step out",                    {{65758, 0}},                     65758, 0,     "FLAP HANDLE",    2},
+    {"no flap step past full",               {{65758, 0}, {65758, 0}, {65758, 0}, {65758, 0}, {65758, 0}},
+                                                                               65758, 0,     "FLAP HANDLE",    5},
+    {"one flap step in",                     {{65758, 0}, {65758, 0}},         65759, 0,     "FLAP HANDLE",    1},
+    {"no flap step in past up",              {},                               65759, 0,     "FLAP HANDLE",    0},
+    {"spoiler arming toggled on",            {},                               65853, 0,     "SPOILERS ARMED", 1},
+    {"spoiler arming toggled off",           {{65853, 0}},                     65853, 0,     "SPOILERS ARMED", 0},
+    {"spoilers disarmed",                    {{65853, 0}},                     66067, 0,     "SPOILERS ARMED", 0},
+    {"spoilers disarmed when they are",      {},                               66067, 0,     "SPOILERS ARMED", 0},
+    {"off, then toggled: armed",             {{66067, 0}},                     65853, 0,     "SPOILERS ARMED", 1},
+    {"ailerons left",                        {},                               65611, 0,     "AILERONS",       -1},
+    {"ailerons right",                       {{65611, 0}},                     65613, 0,     "AILERONS",       1},
+    {"ailerons centred",                     {{65613, 0}},                     65686, 0,     "AILERONS",       0},
+    {"elevator set",                         {},                               65694, -4000, "ELEVATOR",       -4000},
+    {"elevator set past its travel",         {},                               65694, 20000, "ELEVATOR",       16383},
+    {"throttle 1 set past its travel",       {},                               65820, 17000, "THROTTLE 1",     16383},
+    {"throttle 2 set back",                  {{65821, 17000}},                 65821, 0,     "THROTTLE 2",     0},
+    {"throttle 3 set below its travel",      {},                               65822, -5,    "THROTTLE 3",     0},
+    {"every throttle a small step: 1",       {},                               65600, 0,     "THROTTLE 1",     819},
+    {"every throttle a small step: 3",       {{65600, 0}},                     65600, 0,     "THROTTLE 3",     1638},
+    {"no throttle step past full",           {{65820, 16383}},                 65600, 0,     "THROTTLE 1",     16383},
+    {"autobrake at T/O stays at T/O",        {},                               66299, 0,     "AUTOBRAKE",      0},
+    {"autobrake up to MIN",                  {{66298, 0}},                     66298, 0,     "AUTOBRAKE",      2},
+    {"autobrake no step past MAX",           {{66298, 0}, {66298, 0}, {66298, 0}, {66298, 0}},
+                                                                               66298, 0,     "AUTOBRAKE",      4},
+    {"landing lights on",                    {},                               65751, 0,     "LANDING LIGHTS", 1},
+    {"landing lights off",                   {{65751, 0}},                     65751, 0,     "LANDING LIGHTS", 0},
+    {"strobes on",                           {},                               65560, 0,     "STROBE LIGHTS",  1},
+    {"parking brake set",                    {},                               65752, 0,     "PARKING BRAKE",  1},
+    {"parking brake released",               {{65752, 0}},                     65752, 0,     "PARKING BRAKE",  0},
+    {"gear up",                              {},                               66079, 0,     "GEAR HANDLE",    0},
+    {"gear down",                            {{66079, 0}},                     66080, 0,     "GEAR HANDLE",    1},
+    {"the door opened",                      {},                               66695, 0,     "FORWARD DOOR",   1},
+    {"the door closed",                      {{66695, 0}},                     66695, 0,     "FORWARD DOOR",   0},
+    {"wheel brakes applied",                 {},                               65588, 0,     "WHEEL BRAKES",   1},
+};
+// clang-format on
+
+TEST(AircraftKeyEvents, EachMovesWhatTheSimulatorMoves) {
+    for (const EventCase &c : kEventCases) {
+        Aircraft a;
+        for (const auto &[id, value] : c.before) a.key_event(id, value);
+        a.key_event(c.id, c.value);
+        EXPECT_EQ(a.state(c.state), c.expected) << c.what;
+    }
+}
+
+TEST(AircraftKeyEvents, NoneOfThemWorksALightOrTheRudder) {
+    Aircraft a;
+    for (const EventCase &c : kEventCases) a.key_event(c.id, c.value);
+    for (const char *name : {"RUNWAY LIGHTS", "TAXI LIGHTS", "COCKPIT LIGHTS", "RUDDER CHECKED"})
+        EXPECT_EQ(a.state(name), -1) << name;
+}
+
+TEST(AircraftKeyEvents, TheWheelBrakesAreAppliedForTheUpdateTheKeyComesIn) {
+    Aircraft a;
+    a.take_changes();
+    a.key_event(65588, 0);
+    a.update(phase::final_cockpit_prep, 0);
+    EXPECT_EQ(a.state("WHEEL BRAKES"), 0) << "let go at the end of the update";
+    const auto changes = a.take_changes();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].name, "WHEEL BRAKES");
+    EXPECT_EQ(changes[0].value, 1);
+    EXPECT_EQ(changes[1].value, 0);
+    EXPECT_EQ(a.reading(token::parking_brake), 0.0) << "not the parking brake";
+}
+
+TEST(AircraftKeyEvents, TheFlapsUpEventTakesTheReadingBackToUp) {
+    Aircraft a;
+    a.key_event(65758, 0);
+    a.key_event(65758, 0);
+    a.update(phase::after_start, 0);
+    EXPECT_GT(a.reading(token::flap_handle), 0.0);
+    a.key_event(65595, 0);
+    a.update(phase::after_start, 0);
+    EXPECT_EQ(a.reading(token::flap_handle), 0.0);
+    EXPECT_EQ(a.reading(token::spoilers_armed), 0.0) << "and leaves the spoilers alone";
 }
 
 TEST(AircraftGearAndFlaps, TheGearMovesOverSecondsAndTheFlapHandleStepsByDetent) {

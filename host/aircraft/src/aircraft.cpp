@@ -1,7 +1,8 @@
-// The aircraft substitute's tables and its one update. What each switch, event and keystroke does
-// in the real add-on is the add-on's business; these tables need only be plausible and close every
-// loop the crew waits on, and each row can be checked at a glance against the modules' own click
-// tables (frame::panel design points) and key events.
+// The aircraft substitute's tables and its one update. A key event does what the simulator does
+// with it, whatever the crew calls it. What each switch and keystroke does in the real add-on is the
+// add-on's business; those tables need only be plausible and close every loop the crew waits on,
+// and each row can be checked at a glance against the modules' own click tables (frame::panel
+// design points).
 #include "crew/aircraft.hpp"
 
 #include <algorithm>
@@ -107,43 +108,61 @@ std::size_t index_of(const Switch &s) { return static_cast<std::size_t>(&s - kSw
 constexpr uint32_t kLeftDown = 0x201, kLeftUp = 0x202, kRightDown = 0x204, kRightUp = 0x205;
 
 // ---------------------------------------------------------------------------------------------
-// Key events. The pushback toggle and the tug's turns are counted per update (the tug reads the
-// whole update's commands at once); the others move their state as they come.
+// Key events, each answered as the simulator answers it. The pushback toggle and the tug's turns
+// are counted per update (the tug reads the whole update's commands at once); the others move
+// their state as they come. An event may move more than one state (every throttle at once).
 
-enum class EventEffect { Toggle, Set, StepUp, StepDown, Value };
+enum class EventEffect {
+    Toggle,  // 0 and 1
+    Set,     // to `amount`
+    Step,    // by `amount`, within low..high
+    Value,   // to the event's value, within low..high
+    Press,   // 1 for the update it comes in, then 0 again (a brake key, not a switch)
+};
 
 struct EventRow {
     uint32_t id;
     const char *state;
     EventEffect effect;
-    int32_t amount;  // Set: the value; StepUp/StepDown: the upper limit
+    int32_t amount;
+    int32_t low, high;  // Step and Value
 };
+
+constexpr int32_t kAxis = 16383;  // a lever's travel: 0 to 16383 (the elevator -16383 to 16383)
+constexpr int32_t kThrottleSmallStep = kAxis / 20;
+
+// The flap handle's detents: 0 up, 1 slats extended, then flaps 15, 28, 35 and 50. The autobrake
+// selector's positions: 0 T/O, 1 OFF, 2 MIN, 3 MED, 4 MAX.
+constexpr int32_t kFlapDetents = 5;
+constexpr int32_t kAutobrakeMax = 4;
 
 // clang-format off
 constexpr EventRow kEvents[] = {
-    // id      state               effect                 amount
-    {65752,   "PARKING BRAKE",     EventEffect::Toggle,   0},
-    {66080,   "GEAR HANDLE",       EventEffect::Set,      1},
-    {66079,   "GEAR HANDLE",       EventEffect::Set,      0},
-    {65758,   "FLAP HANDLE",       EventEffect::StepUp,   5},
-    {65759,   "FLAP HANDLE",       EventEffect::StepDown, 5},
-    {65595,   "SPOILERS ARMED",    EventEffect::Set,      1},
-    {65560,   "STROBE LIGHTS",     EventEffect::Toggle,   0},
-    {65751,   "LANDING LIGHTS",    EventEffect::Toggle,   0},
-    {65853,   "RUNWAY LIGHTS",     EventEffect::Toggle,   0},
-    {66067,   "TAXI LIGHTS",       EventEffect::Toggle,   0},
-    {66298,   "AUTOBRAKE",         EventEffect::StepUp,   4},
-    {66299,   "AUTOBRAKE",         EventEffect::StepDown, 4},
-    {65600,   "THRUST",            EventEffect::StepUp,   10},
-    {65611,   "AILERONS",          EventEffect::Set,      -1},
-    {65613,   "AILERONS",          EventEffect::Set,      1},
-    {65686,   "RUDDER CHECKED",    EventEffect::Set,      1},
-    {65694,   "ELEVATOR",          EventEffect::Value,    0},
-    {65820,   "CONTROL SWEEP A",   EventEffect::Value,    0},
-    {65821,   "CONTROL SWEEP B",   EventEffect::Value,    0},
-    {65822,   "CONTROL SWEEP C",   EventEffect::Value,    0},
-    {65588,   "COCKPIT LIGHTS",    EventEffect::Set,      1},
-    {66695,   "FORWARD DOOR",      EventEffect::Toggle,   0},
+    // id      state               effect                amount               low     high
+    {65752,   "PARKING BRAKE",     EventEffect::Toggle,  0,                   0,      0},
+    {66080,   "GEAR HANDLE",       EventEffect::Set,     1,                   0,      0},
+    {66079,   "GEAR HANDLE",       EventEffect::Set,     0,                   0,      0},
+    {65595,   "FLAP HANDLE",       EventEffect::Set,     0,                   0,      0},
+    {65758,   "FLAP HANDLE",       EventEffect::Step,    1,                   0,      kFlapDetents},
+    {65759,   "FLAP HANDLE",       EventEffect::Step,    -1,                  0,      kFlapDetents},
+    {65853,   "SPOILERS ARMED",    EventEffect::Toggle,  0,                   0,      0},
+    {66067,   "SPOILERS ARMED",    EventEffect::Set,     0,                   0,      0},
+    {65560,   "STROBE LIGHTS",     EventEffect::Toggle,  0,                   0,      0},
+    {65751,   "LANDING LIGHTS",    EventEffect::Toggle,  0,                   0,      0},
+    {66298,   "AUTOBRAKE",         EventEffect::Step,    1,                   0,      kAutobrakeMax},
+    {66299,   "AUTOBRAKE",         EventEffect::Step,    -1,                  0,      kAutobrakeMax},
+    {65600,   "THROTTLE 1",        EventEffect::Step,    kThrottleSmallStep,  0,      kAxis},
+    {65600,   "THROTTLE 2",        EventEffect::Step,    kThrottleSmallStep,  0,      kAxis},
+    {65600,   "THROTTLE 3",        EventEffect::Step,    kThrottleSmallStep,  0,      kAxis},
+    {65820,   "THROTTLE 1",        EventEffect::Value,   0,                   0,      kAxis},
+    {65821,   "THROTTLE 2",        EventEffect::Value,   0,                   0,      kAxis},
+    {65822,   "THROTTLE 3",        EventEffect::Value,   0,                   0,      kAxis},
+    {65611,   "AILERONS",          EventEffect::Set,     -1,                  0,      0},
+    {65613,   "AILERONS",          EventEffect::Set,     1,                   0,      0},
+    {65686,   "AILERONS",          EventEffect::Set,     0,                   0,      0},
+    {65694,   "ELEVATOR",          EventEffect::Value,   0,                   -kAxis, kAxis},
+    {65588,   "WHEEL BRAKES",      EventEffect::Press,   0,                   0,      0},
+    {66695,   "FORWARD DOOR",      EventEffect::Toggle,  0,                   0,      0},
 };
 // clang-format on
 
@@ -285,7 +304,8 @@ constexpr bool published_once() {
 }
 static_assert(published_once());
 
-constexpr const char *kHotStates[] = {"PARKING BRAKE", "GEAR HANDLE", "FLAP HANDLE", "THRUST", "SPOILERS ARMED"};
+constexpr const char *kHotStates[] = {"PARKING BRAKE", "GEAR HANDLE", "FLAP HANDLE",   "THROTTLE 1",
+                                      "THROTTLE 2",    "THROTTLE 3",  "SPOILERS ARMED"};
 
 }  // namespace
 
@@ -375,11 +395,15 @@ void Aircraft::key_event(uint32_t id, int32_t value) {
         switch (e.effect) {
         case EventEffect::Toggle: set_state(e.state, now == 0 ? 1 : 0, "key event"); break;
         case EventEffect::Set: set_state(e.state, e.amount, "key event"); break;
-        case EventEffect::StepUp: set_state(e.state, std::min(e.amount, now + 1), "key event"); break;
-        case EventEffect::StepDown: set_state(e.state, std::max(0, now - 1), "key event"); break;
-        case EventEffect::Value: set_state(e.state, value, "key event"); break;
+        case EventEffect::Step:
+            set_state(e.state, std::clamp(static_cast<int32_t>(int64_t{now} + e.amount), e.low, e.high), "key event");
+            break;
+        case EventEffect::Value: set_state(e.state, std::clamp(value, e.low, e.high), "key event"); break;
+        case EventEffect::Press:
+            set_state(e.state, 1, "key event");
+            pressed_ = e.state;
+            break;
         }
-        return;
     }
 }
 
@@ -456,6 +480,7 @@ void Aircraft::update(int32_t crew_phase, int32_t green) {
     engines(crew_phase, green, kUpdateSeconds);
     fly(crew_phase, green);
     push(kUpdateSeconds);
+    if (pressed_) set_state(std::exchange(pressed_, nullptr), 0, "key event");  // the key is let go
     ++updates_;
     // From the update count, so the clock never drifts from the updates by rounding.
     time_of_day_ = remainder_of(start_.time_of_day + static_cast<double>(updates_) / 18.0, 86400.0);
@@ -534,16 +559,13 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
     // After takeoff, once the first officer has taken the first step up, the captain retracts the rest.
     if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && hot(kFlapHandle) > 0)
         set_state("FLAP HANDLE", 0, "captain");
-    // Clear of the runway, he retracts them all.
-    if (crew_phase == phase::after_landing && phase_ticks_ > 36 && hot(kFlapHandle) > 0)
-        set_state("FLAP HANDLE", 0, "captain");
 
     // Speed: on the ground the aircraft rolls only when the brake is off and two engines run.
     double target = altitude_ - field > 10000.0 ? row.speed_high : row.speed_low;
     if (crew_phase == phase::final_approach || crew_phase == phase::decision)
         target = std::min(target, approach_speed(flap_detent_)) + (crew_phase == phase::final_approach ? 30.0 : 0.0);
     if (crew_phase == phase::takeoff && autothrust_ == 0) target = 0.0;
-    const bool can_roll = hot(kParkingBrake) != 1 && running >= 2;
+    const bool can_roll = hot(kParkingBrake) != 1 && running >= 2 && !(pressed_ && state("WHEEL BRAKES") == 1);
     if (on_ground_ == 1 && !can_roll) target = 0.0;
     double rate_kt = 2.0;  // knots per second
     if (on_ground_ == 1) rate_kt = crew_phase == phase::takeoff ? 3.0 : crew_phase == phase::rollout ? 3.5 : 1.5;
@@ -601,11 +623,11 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
     reverser_ = approach(reverser_, reverse ? 1.0 : 0.0, kUpdateSeconds / 2.0);
 
     // Thrust: idle with engines running, takeoff thrust on the autothrust command, the first
-    // officer's thrust steps on top.
-    const int32_t steps = std::max(0, hot(kThrust));
+    // officer's throttles on top.
+    const double throttles = std::max(0, hot(kThrottle1)) + std::max(0, hot(kThrottle2)) + std::max(0, hot(kThrottle3));
     thrust_ = running > 0 ? 5000.0 : 0.0;
     if (autothrust_ == 1 || (on_ground_ == 0 && crew_phase <= phase::after_takeoff)) thrust_ = 15000.0;
-    thrust_ += steps * 3000.0;
+    thrust_ += throttles / (3.0 * kAxis) * 10000.0;
 }
 
 // The tug reads the whole update's pushback commands: an odd number of toggles connects or

@@ -122,7 +122,16 @@ private:
     };
 
     // The states the update reads every time, by their place in the cache below.
-    enum Hot : int { kParkingBrake, kGearHandle, kFlapHandle, kThrust, kSpoilersArmed, kHotCount };
+    enum Hot : int {
+        kParkingBrake,
+        kGearHandle,
+        kFlapHandle,
+        kThrottle1,
+        kThrottle2,
+        kThrottle3,
+        kSpoilersArmed,
+        kHotCount
+    };
 
     // Where the update reads and writes the hot states and the switches' positions: pointers into
     // the maps, whose nodes never move while their key stays (no key is ever erased). A copy would
@@ -176,6 +185,7 @@ private:
     int32_t autothrust_ = 0;     // the takeoff roll waits for the autothrust command
     int32_t stopped_ticks_ = 0;  // updates at a standstill, for the captain's brake
     int32_t captain_brake_done_ = 0;
+    const char *pressed_ = nullptr;  // a key's state held for the update it came in (the wheel brakes)
     Bound bound_;
 };
 
