@@ -67,6 +67,6 @@ struct State {
     FlightState flight;
 };
 
-FRAME_MODULE_DATA extern State state;
+extern State state;
 
 }  // namespace deckbar

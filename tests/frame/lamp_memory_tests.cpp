@@ -8,7 +8,6 @@
 
 // The frame is linked here without a module around it: no host has filled the import table.
 GAUGE_IMPORT_TABLE ImportTable{};
-FRAME_IMPORT_TABLE_ALIAS();
 
 namespace {
 

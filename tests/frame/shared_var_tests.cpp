@@ -9,7 +9,6 @@
 
 // The frame is linked here without a module around it: the test fills the import table itself.
 GAUGE_IMPORT_TABLE ImportTable{};
-FRAME_IMPORT_TABLE_ALIAS();
 
 namespace {
 

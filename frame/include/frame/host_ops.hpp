@@ -8,33 +8,13 @@
 #include "frame/gauge.h"
 #include "frame/key_events.hpp"
 
-// Data a module's own files share, declared in one header and defined in one of them: hidden, so
-// that each use addresses it from the code directly rather than loading its place from the
-// module's address table first (a load, and often a register, at every use).
-#if defined(__ELF__)
-#define FRAME_MODULE_DATA [[gnu::visibility("hidden")]]
-#else
-#define FRAME_MODULE_DATA
-#endif
-
 extern "C" GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable;
-
-// The exported table is read through a hidden name for it, an alias defined beside it (by the
-// module records, or by whatever else defines the table): read by its exported name, each read
-// would first load the table's place from the address table.
-#if defined(__ELF__)
-extern "C" FRAME_MODULE_DATA GAUGE_IMPORT_TABLE frame_import_table;
-#define FRAME_IMPORT_TABLE_ALIAS() extern "C" [[gnu::alias("ImportTable")]] GAUGE_IMPORT_TABLE frame_import_table
-#else
-#define frame_import_table ImportTable
-#define FRAME_IMPORT_TABLE_ALIAS() static_assert(true, "")
-#endif
 
 namespace frame {
 
 // The panel-services table, or null before the host has filled ImportTable. Inline: every
 // service a module calls starts here.
-inline PANELS *panels() { return static_cast<PANELS *>(frame_import_table.panels.table); }
+inline PANELS *panels() { return static_cast<PANELS *>(ImportTable.panels.table); }
 
 // Simulator key event; negative values are sent as their 32-bit two's complement.
 void trigger_key_event(uint32_t event_id, int32_t value);

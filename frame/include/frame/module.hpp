@@ -65,8 +65,7 @@ constexpr GAUGEHDR background_gauge(const char *name, ELEMENT_HEADER **elements,
     extern "C" {                                                                                  \
     GAUGE_EXPORT GAUGE_IMPORT_TABLE ImportTable = {{GAUGE_IMPORT_PANELS, nullptr}, {0, nullptr}}; \
     GAUGE_EXPORT MODULE_LINKAGE Linkage = frame::linkage(&(gauge_header), link_version);          \
-    }                                                                                             \
-    FRAME_IMPORT_TABLE_ALIAS()
+    }
 #define FRAME_PANEL_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_PANEL)
 #define FRAME_BACKGROUND_MODULE(gauge_header) FRAME_MODULE_RECORDS(gauge_header, GAUGE_LINK_VERSION_BACKGROUND)
 

@@ -40,7 +40,7 @@ inline void begin_update(TokenVar *const (&tokens)[N]) {
 inline void begin_update() { sound_update(); }
 
 namespace detail {
-FRAME_MODULE_DATA extern int32_t reset_done;  // whether this load's first draw has run its reset
+extern int32_t reset_done;  // whether this load's first draw has run its reset
 }
 // PRE_DRAW: the first-draw reset. Runs `reset` once per load of the module, at its first draw.
 // Inline: every draw asks, and all but the first find it done.

@@ -82,6 +82,6 @@ inline void refresh_tokens(TokenVar *const (&tokens)[N]) {
 
 // The night-lighting switch every panel reads; a module binds it in its own list, at the place its
 // binding order gives.
-FRAME_MODULE_DATA extern SharedVar lightswitch;
+extern SharedVar lightswitch;
 
 }  // namespace frame
