@@ -27,19 +27,15 @@ Fn lookup(PlatLibrary from, const char *name) {
     return reinterpret_cast<Fn>(plat_get_proc_address(from, name));
 }
 
-// The handle as last stored, read afresh from memory at each lookup: a load there costs what a
-// register copy would, and the update then keeps no register of its own across its nine calls.
-PlatLibrary held() { return *static_cast<volatile PlatLibrary *>(&library); }
-
-[[gnu::always_inline]] inline void bind_all() {
-    gauge_play_sound = lookup<GaugePlaySoundFn>(held(), "GaugePlaySound");
-    gauge_stop_sound = lookup<GaugeStopSoundFn>(held(), "GaugeStopSound");
-    terminate_sounds_fn = lookup<TerminateSoundsFn>(held(), "TerminateSounds");
-    play_sound_group = lookup<PlaySoundGroupFn>(held(), "PlaySoundGroup");
-    delete_sound_group = lookup<DeleteSoundGroupFn>(held(), "DeleteSoundGroup");
-    add_sound_to_group = lookup<AddSoundToGroupFn>(held(), "AddSoundToGroup");
-    playing_sound_status = lookup<Playing_Sound_StatusFn>(held(), "Playing_Sound_Status");
-    set_sound_status_zero = lookup<Set_sound_status_zeroFn>(held(), "Set_sound_status_zero");
+void bind_all() {
+    gauge_play_sound = lookup<GaugePlaySoundFn>(library, "GaugePlaySound");
+    gauge_stop_sound = lookup<GaugeStopSoundFn>(library, "GaugeStopSound");
+    terminate_sounds_fn = lookup<TerminateSoundsFn>(library, "TerminateSounds");
+    play_sound_group = lookup<PlaySoundGroupFn>(library, "PlaySoundGroup");
+    delete_sound_group = lookup<DeleteSoundGroupFn>(library, "DeleteSoundGroup");
+    add_sound_to_group = lookup<AddSoundToGroupFn>(library, "AddSoundToGroup");
+    playing_sound_status = lookup<Playing_Sound_StatusFn>(library, "Playing_Sound_Status");
+    set_sound_status_zero = lookup<Set_sound_status_zeroFn>(library, "Set_sound_status_zero");
 }
 
 void unbind_all() {
@@ -53,14 +49,10 @@ void unbind_all() {
     set_sound_status_zero = nullptr;
 }
 
-// Rare (no other module holds the library): out of line, so that the usual path keeps no
-// register for the name.
-[[gnu::noinline, gnu::cold]] void load_library() { library = plat_load_library(GAUGE_SOUND_LIBRARY); }
-
+// The handle another module's load left, or a load of our own when no module holds the library.
 void take_or_load() {
-    const PlatLibrary taken = plat_get_module_handle(GAUGE_SOUND_LIBRARY);
-    library = taken;
-    if (!taken) load_library();
+    library = plat_get_module_handle(GAUGE_SOUND_LIBRARY);
+    if (!library) library = plat_load_library(GAUGE_SOUND_LIBRARY);
 }
 
 }  // namespace
