@@ -89,8 +89,7 @@ TEST(Truncate, CutsTowardZeroAndHoldsReadingsOutsideThirtyTwoBits) {
                           {__builtin_nan(""), 0},
                           {__builtin_inf(), INT32_MAX},
                           {-__builtin_inf(), INT32_MIN},
-                          // Either side of each end: the lowest integer itself is also what the
-                          // processor gives for a value it cannot convert.
+                          // Either side of each end of the range.
                           {2147483647.9, INT32_MAX},
                           {2147483648.0, INT32_MAX},
                           {-2147483647.9, -2147483647},
