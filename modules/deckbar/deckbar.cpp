@@ -149,7 +149,7 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
         frame::initialize(kBindings);
         break;
     case PRE_UPDATE:
-        [[likely]] frame::begin_update(token::kRefreshOrder);
+        frame::begin_update(token::kRefreshOrder);
         update();
         break;
     case PRE_DRAW: frame::first_draw(reset_state); break;

@@ -332,7 +332,7 @@ void reset_state() { s = State{}; }
 void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE: [[likely]] frame::begin_update(kTokens); break;
+    case PRE_UPDATE: frame::begin_update(kTokens); break;
     case PRE_DRAW: frame::first_draw(reset_state); break;
     case PRE_KILL: frame::kill(); break;
     default: break;

@@ -261,7 +261,7 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INITIALIZE: frame::initialize(kBindings); break;
     case PRE_UPDATE:
-        [[likely]] frame::begin_update(kTokens);
+        frame::begin_update(kTokens);
         update();
         break;
     case PRE_DRAW: frame::first_draw(reset_state); break;

@@ -124,7 +124,7 @@ void update() {
 void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
     switch (service) {
     case PRE_INSTALL: register_all(); break;
-    case PRE_UPDATE: [[likely]] update(); break;
+    case PRE_UPDATE: update(); break;
     case PRE_KILL: unregister_all(); break;
     default: break;
     }

@@ -4,14 +4,11 @@
 //   void gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 //       switch (service) {
 //       case PRE_INITIALIZE: frame::initialize(kBindings); break;
-//       case PRE_UPDATE:     [[likely]] frame::begin_update(kTokens); update(); break;
+//       case PRE_UPDATE:     frame::begin_update(kTokens); update(); break;
 //       case PRE_DRAW:       frame::first_draw(reset_state); break;
 //       case PRE_KILL:       frame::kill(); break;
 //       }
 //   }
-//
-// The update is marked likely so that its id is tested first: it does the work of every tick, and
-// the draw after it finds its reset done at once.
 #pragma once
 
 #include <cstddef>
