@@ -19,52 +19,11 @@ FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider) {
     return slider->source_x.var_value;
 }
 
-namespace {
-
-// The image each lamp shows, by icon: module state, zero at load like the rest of it. The busiest
-// panel has seven lamps; an icon beyond the table's room cannot keep an image, so it shows its
-// rule's image for known values and image 0 otherwise.
-struct LampMemory {
-    const ELEMENT_ICON *icon;
-    int32_t image;
-};
-constexpr int32_t kLampSlots = 64;
-LampMemory lamp_memory[kLampSlots + 1];  // the last is never taken, so the slot after any is there
-
-// The lamps update in the same order at every update, so the slot after the last one found is
-// tried first (in lamp itself); a lamp seen for the first time, or out of that order (the first
-// lamp of an update, after the last one), is found by the full scan.
-LampMemory *next_slot = lamp_memory;
-
-[[gnu::noinline]] int32_t *scanned_image(const ELEMENT_ICON *icon) {
-    for (int32_t i = 0; i < kLampSlots; ++i) {
-        LampMemory &m = lamp_memory[i];
-        if (m.icon == nullptr) m.icon = icon;
-        if (m.icon == icon) {
-            next_slot = &m + 1;
-            return &m.image;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on) {
+FLOAT64 lamp(ELEMENT_ICON *icon, Lamp &shown, int32_t on) {
     const int32_t night = lightswitch.get();
     set_bright(&icon->header, night == 1);
-    const bool known = (on == 0 || on == 1) && (night == 0 || night == 1);
-    LampMemory *const slot = next_slot;
-    int32_t *shown;
-    if (slot->icon == icon) {
-        next_slot = slot + 1;
-        shown = &slot->image;
-    } else {
-        shown = scanned_image(icon);
-        if (!shown) return known ? 2 * on + night : 0;
-    }
-    if (known) *shown = 2 * on + night;
-    return *shown;
+    if ((on == 0 || on == 1) && (night == 0 || night == 1)) shown.image = 2 * on + night;
+    return shown.image;
 }
 
 namespace {

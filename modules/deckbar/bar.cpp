@@ -215,17 +215,20 @@ FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
 }
 
 // A lamp whose rule names no image for a value keeps the one it shows (-1 to frame::lamp).
-FLOAT64 GAUGE_CALL green_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.green_held); }
-FLOAT64 GAUGE_CALL red_lamp(ELEMENT_ICON *e) { return frame::lamp(e, s.red_held); }
-FLOAT64 GAUGE_CALL pa_lamp(ELEMENT_ICON *e) { return frame::lamp(e, open_pa); }
-FLOAT64 GAUGE_CALL pnl_lamp(ELEMENT_ICON *e) { return frame::lamp(e, lightswitch); }
+namespace {
+frame::Lamp green_shown, red_shown, pa_shown, pnl_shown, psr_shown, eng_shown, ga_shown;
+}  // namespace
+FLOAT64 GAUGE_CALL green_lamp(ELEMENT_ICON *e) { return frame::lamp(e, green_shown, s.green_held); }
+FLOAT64 GAUGE_CALL red_lamp(ELEMENT_ICON *e) { return frame::lamp(e, red_shown, s.red_held); }
+FLOAT64 GAUGE_CALL pa_lamp(ELEMENT_ICON *e) { return frame::lamp(e, pa_shown, open_pa); }
+FLOAT64 GAUGE_CALL pnl_lamp(ELEMENT_ICON *e) { return frame::lamp(e, pnl_shown, lightswitch); }
 FLOAT64 GAUGE_CALL psr_lamp(ELEMENT_ICON *e) {
     const int32_t code = pursertalk.get();
     const int32_t on = (code >= 1 && code <= 97) ? 1 : (code == 0 || code == 99) ? 0 : -1;
-    return frame::lamp(e, on);
+    return frame::lamp(e, psr_shown, on);
 }
-FLOAT64 GAUGE_CALL eng_lamp(ELEMENT_ICON *e) { return frame::lamp(e, engtalk != 0 ? 1 : 0); }
-FLOAT64 GAUGE_CALL ga_lamp(ELEMENT_ICON *e) { return frame::lamp(e, gateagent); }
+FLOAT64 GAUGE_CALL eng_lamp(ELEMENT_ICON *e) { return frame::lamp(e, eng_shown, engtalk != 0 ? 1 : 0); }
+FLOAT64 GAUGE_CALL ga_lamp(ELEMENT_ICON *e) { return frame::lamp(e, ga_shown, gateagent); }
 
 // ---- Mouse handlers --------------------------------------------------------------------------
 int32_t GAUGE_CALL left_arrow(PIXPOINT *, uint32_t flags) {

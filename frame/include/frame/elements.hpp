@@ -143,12 +143,16 @@ constexpr ELEMENT_ICON icon(GAUGEHDR *gauge, int32_t resource, int32_t x, int32_
     return e;
 }
 
+// The image a lamp shows, kept by the module for each of its lamps: the simulator's icon record
+// has no field the module owns. Zero at load, as all module state is.
+struct Lamp {
+    int32_t image = 0;
+};
+
 // Icon rule for a lamp: image 2 x on + night, night meaning `lightswitch` = 1, with
 // IMAGE_USE_BRIGHT set exactly at night. With `on` or `lightswitch` at a value other than 0 and 1
 // the lamp keeps the image it shows. Returns the image index.
-// The image each lamp shows lives in module state (a small table in the frame, keyed by the icon's
-// address), since the simulator's icon record has no field the module owns.
-FLOAT64 lamp(ELEMENT_ICON *icon, int32_t on);
+FLOAT64 lamp(ELEMENT_ICON *icon, Lamp &shown, int32_t on);
 
 // Image flag helpers.
 inline void hide(ELEMENT_HEADER *e) { e->image_flags |= IMAGE_HIDDEN; }

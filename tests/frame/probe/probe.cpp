@@ -73,7 +73,8 @@ FLOAT64 GAUGE_CALL show_counters(ELEMENT_STRING *e) {
     return 0.0;
 }
 
-FLOAT64 GAUGE_CALL lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, brief.get()); }
+frame::Lamp lamp_shown;
+FLOAT64 GAUGE_CALL lamp_image(ELEMENT_ICON *e) { return frame::lamp(e, lamp_shown, brief.get()); }
 
 int32_t GAUGE_CALL on_start(PIXPOINT *, uint32_t) {
     frame::play_file("misc", "click.wav");
