@@ -77,6 +77,32 @@ const BadSnippet kBadSnippets[] = {
     {"[[step]]\nwait = { token = 74, above = 1, below = 2 }\n",        2, "needs exactly one of above, below or equals"},
     {"[[step]]\nwait = { token = 74, above = \"high\" }\n",           2, "must be a number"},
     {"[[step]]\nwait = { var = \"a\", equals = 1, above = 2 }\n",      2, "above goes with token"},
+    {"[[step]]\nwait = \"silence\"\n",                                 2, "a wait written as a text is \"quiet\" or \"answer\""},
+    {"[[step]]\nwait = 5\n",                                             2, "wait must be a table, not an integer"},
+    {"[[step]]\nuntil = 16\n",                                           2, "until must be a table, not an integer"},
+    {"[[step]]\nuntil = {}\n",                                           2, "until needs a condition"},
+    {"[[step]]\nuntil = { phase = \"CRUISE\" }\n",                       2, "phase 'CRUISE' is no crew phase (known: 0 FINAL COCKPIT PREP"},
+    {"[[step]]\nuntil = { phase = 42 }\n",                               2, "phase 42 is no crew phase"},
+    {"[[step]]\nuntil = { phase = true }\n",                             2, "phase must be the crew bar's text or a number"},
+    {"[[step]]\nuntil = { phase = 16, gear = 1 }\n",                     2, "unknown key 'gear' in until (known: phase, vars, aircraft, quiet)"},
+    {"[[step]]\nuntil = { vars = { green = 1.5 } }\n",                   2, "until.vars.green must be an integer"},
+    {"[[step]]\nuntil = { aircraft = { height_below = 1000 } }\n",       2, "unknown key 'height_below' in until.aircraft (known: height_ft_above"},
+    {"[[step]]\nuntil = { aircraft = { height_ft_below = \"low\" } }\n", 2, "height_ft_below must be a number, not a string"},
+    {"[[step]]\nuntil = { aircraft = { on_ground = 1 } }\n",             2, "on_ground must be true or false"},
+    {"[[step]]\nuntil = { aircraft = {} }\n",                            2, "until needs a condition"},
+    {"[[step]]\nuntil = { quiet = false }\n",                            2, "quiet = false waits for nothing"},
+    {"[[step]]\nuntil = { phase = 16, within = 3 }\n",                   2, "within goes beside the until in its [[step]]"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, within = 3 }\n",       2, "within goes beside the wait in its [[step]]"},
+    {"[[step]]\nuntil = { phase = 16 }\nwait = \"quiet\"\n",             3, "two actions, 'until' and 'wait'"},
+    {"[[step]]\ntick = 1\nwithin = 3\n",                                 3, "within is the time a wait or until may take; 'tick' takes none"},
+    {"[[step]]\nwithin = 3\n",                                           1, "step 1: no action"},
+    {"[[step]]\nwait = { var = \"a\", equals = 1, max = 5 }\nwithin = 3\n", 3, "max (updates) or within (seconds), not both"},
+    {"[[step]]\nwait = \"quiet\"\nwithin = 0\n",                         3, "within is 0, outside 0 to 86400 seconds"},
+    {"[[step]]\nwait = \"quiet\"\nwithin = nan\n",                       3, "within is nan, outside"},
+    {"[[step]]\nwait = \"quiet\"\nwithin = 90000\n",                     3, "within is 90000, outside"},
+    {"[[step]]\nwait = \"quiet\"\nwithin = \"2 min\"\n",                 3, "within must be a number, not a string"},
+    {"[[step]]\npause = -1\n",                                           2, "pause is -1, outside 0 to 86400 seconds"},
+    {"[[step]]\npause = \"1.5\"\n",                                      2, "pause must be a number, not a string"},
     {"[[step]]\nexpect = { sound = [] }\n",                            2, "step 1: unknown key 'sound' in expect"},
     {"[[step]]\nexpect = { sounds = 'a.wav' }\n",                      2, "sounds must be an array"},
     {"[[step]]\nexpect = { sounds = [1] }\n",                          2, "each entry of sounds must be a string"},
@@ -282,6 +308,57 @@ wait = { token = 5, equals = 10 }
     EXPECT_EQ(below.until, Wait::Until::TokenBelow);
     EXPECT_EQ(below.value, 60.5);
     EXPECT_EQ(std::get<Wait>(sc.steps[2].action).until, Wait::Until::TokenEquals);
+}
+
+TEST(ScenarioParser, ReadsTheWaitsAPilotWaitsForWithTheirTimeLimits) {
+    const Scenario sc = parse_text(R"(
+[[step]]
+wait = "quiet"
+[[step]]
+wait = "answer"
+within = 8.5
+[[step]]
+until = { phase = "After Landing" }
+within = 600
+[[step]]
+until = { phase = "BEFORE START" }
+[[step]]
+until = { phase = 13, vars = { green = 0, flow_step = 2 }, quiet = true }
+[[step]]
+until = { aircraft = { height_ft_below = 1000, ias_kt_above = 140.5, on_ground = false } }
+[[step]]
+wait = { token = 74, above = 18000 }
+within = 900
+[[step]]
+pause = 1.5
+)");
+    ASSERT_EQ(sc.steps.size(), 8u);
+    const auto &quiet = std::get<Until>(sc.steps[0].action);
+    EXPECT_EQ(quiet.voices, Until::Voices::Quiet);
+    EXPECT_EQ(quiet.within_s, Until::kDefaultWithin);
+    EXPECT_EQ(describe(sc.steps[0].action), "wait quiet (within 120 s)");
+    const auto &answer = std::get<Until>(sc.steps[1].action);
+    EXPECT_EQ(answer.voices, Until::Voices::Answer);
+    EXPECT_EQ(answer.within_s, 8.5);
+    EXPECT_EQ(std::get<Until>(sc.steps[2].action).phase, 16) << "a bar text in any letter case";
+    EXPECT_EQ(std::get<Until>(sc.steps[2].action).within_s, 600.0);
+    EXPECT_EQ(std::get<Until>(sc.steps[3].action).phase, 1) << "the text the bar shows once the phase is under way";
+    const auto &several = std::get<Until>(sc.steps[4].action);
+    EXPECT_EQ(several.phase, 13);
+    ASSERT_EQ(several.vars.size(), 2u);
+    EXPECT_EQ(several.vars[0].name, "flow_step");
+    EXPECT_EQ(several.vars[0].value, 2);
+    EXPECT_EQ(several.voices, Until::Voices::Quiet);
+    EXPECT_EQ(describe(sc.steps[4].action),
+              "until phase SLATS-FLAPS, flow_step == 2, green == 0, quiet (within 120 s)");
+    const auto &aircraft = std::get<Until>(sc.steps[5].action);
+    ASSERT_EQ(aircraft.aircraft.size(), 2u);
+    EXPECT_EQ(describe(sc.steps[5].action), "until height_ft < 1000, ias_kt > 140.5, in the air (within 120 s)");
+    EXPECT_EQ(aircraft.on_ground, false);
+    const auto &token = std::get<Wait>(sc.steps[6].action);
+    EXPECT_EQ(token.within_s, 900.0);
+    EXPECT_EQ(describe(sc.steps[6].action), "wait token 74 > 18000 (within 900 s)");
+    EXPECT_EQ(std::get<Pause>(sc.steps[7].action).seconds, 1.5);
 }
 
 TEST(ScenarioParser, ReadsEveryKindOfExpectation) {

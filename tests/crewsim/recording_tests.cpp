@@ -1,6 +1,7 @@
 // A session written down by the recorder replays as itself: run through `crewsim run`'s runner it
 // passes and gives the very same trace, and an expectation edited to something else fails at its
-// step. The session here is driven through the runner's live hook, as `crewsim serve` drives it.
+// step. The session here is driven through the runner's live hook, as `crewsim serve` drives it,
+// after set-up steps that wait on the crew.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,7 +42,12 @@ tick = 2
 [[step]]
 click = "deckbar.GREEN"
 [[step]]
-tick = 1
+wait = "answer"
+within = 5
+[[step]]
+pause = 0.5
+[[step]]
+until = { vars = { green = 1 }, quiet = true }
 )";
 
 class Recorded : public ::testing::Test {
@@ -120,6 +126,7 @@ TEST_F(Recorded, ReplaysWithTheSessionsOwnTrace) {
     EXPECT_THAT(text, HasSubstr("open = 32000"));
     EXPECT_THAT(text, HasSubstr("set = { 'landingflap' = 1 }"));
     EXPECT_THAT(text, HasSubstr("token = { \"74\" = 1234.5 }"));
+    EXPECT_THAT(text, HasSubstr("wait = 'answer'\nwithin = 5")) << "the set-up's own steps, waits and all";
     std::string err;
     ASSERT_EQ(replay(text, err), kPassed) << err << text;
     EXPECT_EQ(slurp(dir_ / "replay.jsonl"), slurp(dir_ / "session.jsonl"));

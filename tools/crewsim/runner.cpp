@@ -5,11 +5,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "aircraft_state.hpp"
+#include "crew/aircraft.hpp"
 #include "expect.hpp"
+#include "phases.hpp"
 #include "timeline.hpp"
 #include "voices.hpp"
 
@@ -133,7 +137,7 @@ public:
         // The voices are followed when anything asks about them; a sound folder always does, for
         // its report of the files it lacks.
         if (!options.sound_root.empty() || settings_.audio || settings_.overlaps || settings_.played ||
-            settings_.timeline || asks_for_overlaps()) {
+            settings_.timeline || asks_for_overlaps() || waits_on_voices()) {
             voices_.emplace(VoiceSettings{options.sound_root, options.rate, options.sound_ticks});
         }
         const int rc = steps();
@@ -146,6 +150,13 @@ private:
         return std::any_of(sc_.steps.begin(), sc_.steps.end(), [](const Step &s) {
             const Expect *e = std::get_if<Expect>(&s.action);
             return e && e->overlaps;
+        });
+    }
+
+    bool waits_on_voices() const {
+        return std::any_of(sc_.steps.begin(), sc_.steps.end(), [](const Step &s) {
+            const Until *u = std::get_if<Until>(&s.action);
+            return u && u->voices != Until::Voices::Any;
         });
     }
 
@@ -438,20 +449,22 @@ private:
             }
             return seen;
         };
-        for (int i = 0; i < w.max && !holds(); ++i) {
+        const int64_t max = w.within_s ? updates_within(*w.within_s) : w.max;
+        for (int64_t i = 0; i < max && !holds(); ++i) {
             sim_->tick(1);
             stream();
         }
         if (holds()) return kPassed;
+        const std::string within = w.within_s ? fmt::format("{} s", *w.within_s) : fmt::format("{} updates", w.max);
         switch (w.until) {
         case Wait::Until::VarEquals:
-            return fail(step, fmt::format("wait: {} did not become {} within {} updates", w.name, w.equals, w.max),
+            return fail(step, fmt::format("wait: {} did not become {} within {}", w.name, w.equals, within),
                         fmt::format("{}", w.equals), fmt::format("{}", sim_->var(w.name).value_or(0)), "");
         case Wait::Until::SoundPlayed:
-            return fail(step, fmt::format("wait: the sound did not play within {} updates", w.max), quote(w.name),
+            return fail(step, fmt::format("wait: the sound did not play within {}", within), quote(w.name),
                         "(not played)", "");
         case Wait::Until::GroupPlayed:
-            return fail(step, fmt::format("wait: the group did not play within {} updates", w.max), quote(w.name),
+            return fail(step, fmt::format("wait: the group did not play within {}", within), quote(w.name),
                         "(not played)", "");
         case Wait::Until::TokenAbove:
         case Wait::Until::TokenBelow:
@@ -459,12 +472,114 @@ private:
             const char *op = w.until == Wait::Until::TokenAbove   ? "above"
                              : w.until == Wait::Until::TokenBelow ? "below"
                                                                   : "at";
-            return fail(step,
-                        fmt::format("wait: token {} was not {} {} within {} updates", w.token, op, w.value, w.max),
+            return fail(step, fmt::format("wait: token {} was not {} {} within {}", w.token, op, w.value, within),
                         fmt::format("{} {}", op, w.value), fmt::format("{}", sim_->token(w.token)), "");
         }
         }
         return kFailed;
+    }
+
+    // Whole updates for a time limit in simulated seconds, rounded up so that the time is all there.
+    int64_t updates_within(double seconds) const {
+        const double rate = sim_->options().rate;
+        return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * rate - 1e-9)));
+    }
+
+    // A pause is the nearest whole number of updates, at least one.
+    int perform(const Step &, const Pause &p) {
+        const auto n = std::max<int64_t>(1, std::llround(p.seconds * sim_->options().rate));
+        for (int64_t i = 0; i < n; ++i) {
+            sim_->tick(1);
+            stream();
+        }
+        return kPassed;
+    }
+
+    // The aircraft as the crew reads it: the readings the gauges see next, and the height from the
+    // aircraft itself (without one, the altitude is taken as the height).
+    AircraftState aircraft_now() const {
+        constexpr double kKnotsPerMetrePerSecond = 1.944;
+        AircraftState a;
+        a.altitude_ft = sim_->token(74);
+        a.height_ft = sim_->aircraft() ? sim_->aircraft()->height_ft() : a.altitude_ft;
+        a.ias_kt = sim_->token(61);
+        a.gs_kt = sim_->token(832) * kKnotsPerMetrePerSecond;
+        a.vs_fpm = sim_->token(614) * 60.0;
+        a.heading_deg = sim_->token(81);
+        a.on_ground = sim_->token(60) != 0.0;
+        return a;
+    }
+
+    int perform(const Step &step, const Until &u) {
+        for (const auto &v : u.vars) require_var(step, v.name);
+        if (u.phase) require_var(step, "checklist");
+        const int64_t limit = updates_within(u.within_s);
+        // An answer is a voice that starts once the wait has begun, or one already playing.
+        bool answered = u.voices == Until::Voices::Answer && !voices_->quiet_at(sim_->updates());
+        const std::size_t voices_before = voices_->voices().size();
+        // Each condition as it stands, with what was wanted and what is seen, for a failure.
+        struct Held {
+            bool holds;
+            std::string wanted, seen;
+        };
+        auto conditions = [&] {
+            std::vector<Held> out;
+            if (u.phase) {
+                const int32_t now = sim_->var("checklist").value_or(-1);
+                out.push_back({now == *u.phase, fmt::format("phase {} ({})", quote(phase_text(*u.phase)), *u.phase),
+                               fmt::format("phase {} ({})", quote(phase_text(now)), now)});
+            }
+            for (const auto &v : u.vars) {
+                const int32_t now = sim_->var(v.name).value_or(0);
+                out.push_back(
+                    {now == v.value, fmt::format("{} = {}", v.name, v.value), fmt::format("{} = {}", v.name, now)});
+            }
+            const AircraftState a = aircraft_now();
+            for (const AircraftBound &b : u.aircraft) {
+                const Quantity &q = kQuantities[b.quantity];
+                const double now = a.*q.value;
+                out.push_back({b.above ? now > b.value : now < b.value,
+                               fmt::format("{} {} {}", q.name, b.above ? "above" : "below", b.value),
+                               fmt::format("{} {:.1f}", q.name, now)});
+            }
+            if (u.on_ground) {
+                auto where = [](bool ground) { return ground ? "on the ground" : "in the air"; };
+                out.push_back({a.on_ground == *u.on_ground, where(*u.on_ground), where(a.on_ground)});
+            }
+            const bool quiet = voices_ && voices_->quiet_at(sim_->updates());
+            if (u.voices == Until::Voices::Answer) {
+                answered = answered || voices_->voices().size() > voices_before;
+                out.push_back({answered && quiet, "an answer, then quiet",
+                               answered ? "a voice still playing" : "no voice started"});
+            } else if (u.voices == Until::Voices::Quiet) {
+                out.push_back({quiet, "quiet", "a voice still playing"});
+            }
+            return out;
+        };
+        auto all_hold = [&] {
+            const std::vector<Held> now = conditions();
+            return std::all_of(now.begin(), now.end(), [](const Held &h) { return h.holds; });
+        };
+        for (int64_t i = 0; i < limit && !all_hold(); ++i) {
+            sim_->tick(1);
+            stream();
+        }
+        std::vector<std::string> wanted, seen;
+        for (const Held &h : conditions()) {
+            if (h.holds) continue;
+            wanted.push_back(h.wanted);
+            seen.push_back(h.seen);
+        }
+        if (wanted.empty()) return kPassed;
+        auto join = [](const std::vector<std::string> &parts) {
+            std::string out;
+            for (const auto &p : parts) out += (out.empty() ? "" : ", ") + p;
+            return out;
+        };
+        return fail(
+            step,
+            fmt::format("{}: not met within {} s ({} updates)", u.only_voices() ? "wait" : "until", u.within_s, limit),
+            join(wanted), join(seen), "");
     }
 
     int perform(const Step &step, const Expect &e) {

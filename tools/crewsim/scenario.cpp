@@ -15,7 +15,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "aircraft_state.hpp"
 #include "expect.hpp"
+#include "phases.hpp"
 
 namespace crew::scenario {
 
@@ -352,8 +354,15 @@ Click parse_click(const Reader &r, const toml::node &node) {
     return c;
 }
 
+// `within` is the step's, beside its wait or until, as it is the same for every form of them.
+void within_belongs_to_the_step(const Reader &r, const toml::table &t, std::string_view action) {
+    if (const toml::node *n = t.get("within"))
+        r.fail(*n, fmt::format("within goes beside the {} in its [[step]], not inside it", action));
+}
+
 Wait parse_wait(const Reader &r, const toml::node &node) {
     const toml::table &t = r.table(node, "wait");
+    within_belongs_to_the_step(r, t, "wait");
     r.only_keys(t, "wait", {"var", "equals", "sound", "group", "token", "above", "below", "max"});
     Wait w;
     const toml::node *var = t.get("var");
@@ -392,6 +401,86 @@ Wait parse_wait(const Reader &r, const toml::node &node) {
     if (w.name.empty()) r.fail(node, "wait names an empty variable, sound or group");
     if (const toml::node *n = t.get("max")) w.max = static_cast<int>(r.integer(*n, "max", 1, 10000000));
     return w;
+}
+
+// A time in simulated seconds: `within` and `pause`. At most a day, and more than nothing.
+double parse_seconds(const Reader &r, const toml::node &n, std::string_view what) {
+    constexpr double kDay = 86400.0;
+    const double v = r.number(n, what);
+    if (!(v > 0.0 && v <= kDay))
+        r.fail(n, fmt::format("{} is {}, outside 0 to {} seconds (more than 0)", what, v, kDay));
+    return v;
+}
+
+// `wait = "quiet"` or `wait = "answer"`: the crew's voices.
+Until parse_voice_wait(const Reader &r, const toml::node &node) {
+    const std::string what = r.string(node, "wait");
+    Until u;
+    if (what == "quiet") {
+        u.voices = Until::Voices::Quiet;
+    } else if (what == "answer") {
+        u.voices = Until::Voices::Answer;
+    } else {
+        r.fail(node,
+               fmt::format("wait = \"{}\": a wait written as a text is \"quiet\" or \"answer\" (else a table)", what));
+    }
+    return u;
+}
+
+int32_t parse_phase(const Reader &r, const toml::node &n) {
+    std::string known;
+    for (const PhaseName &p : kPhaseNames) known += fmt::format("{}{} {}", known.empty() ? "" : ", ", p.phase, p.bar);
+    if (n.is_integer()) {
+        const auto v = static_cast<int32_t>(r.int32(n, "phase"));
+        if (!find_phase(v)) r.fail(n, fmt::format("phase {} is no crew phase (known: {})", v, known));
+        return v;
+    }
+    if (!n.is_string()) r.fail(n, fmt::format("phase must be the crew bar's text or a number, not {}", type_name(n)));
+    const std::string text = n.as_string()->get();
+    const std::optional<int32_t> v = phase_by_text(text);
+    if (!v) r.fail(n, fmt::format("phase '{}' is no crew phase (known: {})", text, known));
+    return *v;
+}
+
+void parse_aircraft_bounds(const Reader &r, const toml::node &node, Until &u) {
+    for (auto &&[key, value] : r.table(node, "until.aircraft")) {
+        const std::string name(key.str());
+        if (name == "on_ground") {
+            u.on_ground = r.boolean(value, "on_ground");
+            continue;
+        }
+        bool found = false;
+        for (std::size_t i = 0; i < std::size(kQuantities) && !found; ++i) {
+            for (const bool above : {true, false}) {
+                if (name != fmt::format("{}_{}", kQuantities[i].name, above ? "above" : "below")) continue;
+                u.aircraft.push_back({i, above, r.number(value, name)});
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string known;
+            for (const Quantity &q : kQuantities) known += fmt::format("{}_above, {}_below, ", q.name, q.name);
+            r.fail(key.source(), fmt::format("unknown key '{}' in until.aircraft (known: {}on_ground)", name, known));
+        }
+    }
+}
+
+Until parse_until(const Reader &r, const toml::node &node) {
+    const toml::table &t = r.table(node, "until");
+    within_belongs_to_the_step(r, t, "until");
+    r.only_keys(t, "until", {"phase", "vars", "aircraft", "quiet"});
+    if (t.empty()) r.fail(node, "until needs a condition: phase, vars, aircraft or quiet");
+    Until u;
+    if (const toml::node *n = t.get("phase")) u.phase = parse_phase(r, *n);
+    if (const toml::node *n = t.get("vars")) u.vars = r.int32_map(*n, "until.vars");
+    if (const toml::node *n = t.get("aircraft")) parse_aircraft_bounds(r, *n, u);
+    if (const toml::node *n = t.get("quiet")) {
+        if (!r.boolean(*n, "quiet")) r.fail(*n, "quiet = false waits for nothing; leave it out");
+        u.voices = Until::Voices::Quiet;
+    }
+    if (u.only_voices() && u.voices == Until::Voices::Any)
+        r.fail(node, "until needs a condition: phase, vars, aircraft or quiet");
+    return u;
 }
 
 Expect parse_expect(const Reader &r, const toml::node &node) {
@@ -490,8 +579,8 @@ Expect parse_expect(const Reader &r, const toml::node &node) {
     return e;
 }
 
-constexpr std::array<std::string_view, 10> kActions = {"tick", "click", "set",  "token",  "sim",
-                                                       "open", "close", "wait", "expect", "reload"};
+constexpr std::array<std::string_view, 12> kActions = {"tick",  "click", "set",   "token", "sim",    "open",
+                                                       "close", "wait",  "until", "pause", "expect", "reload"};
 
 Step parse_step(const Reader &r, const toml::node &node, int number) {
     const toml::table &t = r.table(node, "each [[step]]");
@@ -505,13 +594,19 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
         const auto &pb = b.source().begin;
         return pa.line != pb.line ? pa.line > pb.line : pa.column > pb.column;
     };
+    const toml::node *within = nullptr;
     for (auto &&[key, value] : t) {
         if (key.str() == "note") {
             s.note = r.string(value, "note");
             continue;
         }
+        if (key.str() == "within") {
+            within = &value;
+            continue;
+        }
         if (std::find(kActions.begin(), kActions.end(), key.str()) == kActions.end()) {
-            r.fail(key.source(), fmt::format("unknown key '{}' (actions: {}; and note)", key.str(), join(kActions)));
+            r.fail(key.source(),
+                   fmt::format("unknown key '{}' (actions: {}; and note, within)", key.str(), join(kActions)));
         }
         if (action) {
             // Keys come in name order; point at whichever of the two was written second.
@@ -537,11 +632,30 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
     } else if (name == "open" || name == "close") {
         s.action = Window{r.uint32(*action, name), name == "open"};
     } else if (name == "wait") {
-        s.action = parse_wait(r, *action);
+        if (action->is_string())
+            s.action = parse_voice_wait(r, *action);
+        else
+            s.action = parse_wait(r, *action);
+    } else if (name == "until") {
+        s.action = parse_until(r, *action);
+    } else if (name == "pause") {
+        s.action = Pause{parse_seconds(r, *action, "pause")};
     } else if (name == "reload") {
         s.action = Reload{r.string(*action, "reload")};
     } else {
         s.action = parse_expect(r, *action);
+    }
+    if (within) {
+        const double seconds = parse_seconds(r, *within, "within");
+        if (Until *u = std::get_if<Until>(&s.action)) {
+            u->within_s = seconds;
+        } else if (Wait *w = std::get_if<Wait>(&s.action)) {
+            if (action->as_table()->get("max"))
+                r.fail(*within, "give the wait max (updates) or within (seconds), not both");
+            w->within_s = seconds;
+        } else {
+            r.fail(*within, fmt::format("within is the time a wait or until may take; '{}' takes none", name));
+        }
     }
     return s;
 }
@@ -688,16 +802,29 @@ struct Describer {
     }
     std::string operator()(const Window &w) const { return fmt::format("{} {}", w.open ? "open" : "close", w.ident); }
     std::string operator()(const Wait &w) const {
+        const std::string max = w.within_s ? fmt::format("within {} s", *w.within_s) : fmt::format("max {}", w.max);
         switch (w.until) {
-        case Wait::Until::VarEquals: return fmt::format("wait {} == {} (max {})", w.name, w.equals, w.max);
-        case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' (max {})", w.name, w.max);
-        case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' (max {})", w.name, w.max);
-        case Wait::Until::TokenAbove: return fmt::format("wait token {} > {} (max {})", w.token, w.value, w.max);
-        case Wait::Until::TokenBelow: return fmt::format("wait token {} < {} (max {})", w.token, w.value, w.max);
-        case Wait::Until::TokenEquals: return fmt::format("wait token {} == {} (max {})", w.token, w.value, w.max);
+        case Wait::Until::VarEquals: return fmt::format("wait {} == {} ({})", w.name, w.equals, max);
+        case Wait::Until::SoundPlayed: return fmt::format("wait sound '{}' ({})", w.name, max);
+        case Wait::Until::GroupPlayed: return fmt::format("wait group '{}' ({})", w.name, max);
+        case Wait::Until::TokenAbove: return fmt::format("wait token {} > {} ({})", w.token, w.value, max);
+        case Wait::Until::TokenBelow: return fmt::format("wait token {} < {} ({})", w.token, w.value, max);
+        case Wait::Until::TokenEquals: return fmt::format("wait token {} == {} ({})", w.token, w.value, max);
         }
         return "wait";
     }
+    std::string operator()(const Until &u) const {
+        std::vector<std::string> parts;
+        if (u.phase) parts.push_back(fmt::format("phase {}", phase_text(*u.phase)));
+        for (const auto &v : u.vars) parts.push_back(fmt::format("{} == {}", v.name, v.value));
+        for (const AircraftBound &b : u.aircraft)
+            parts.push_back(fmt::format("{} {} {}", kQuantities[b.quantity].name, b.above ? ">" : "<", b.value));
+        if (u.on_ground) parts.push_back(*u.on_ground ? "on the ground" : "in the air");
+        if (u.voices == Until::Voices::Quiet) parts.push_back("quiet");
+        if (u.voices == Until::Voices::Answer) parts.push_back("an answer");
+        return fmt::format("{} {} (within {} s)", u.only_voices() ? "wait" : "until", join(parts), u.within_s);
+    }
+    std::string operator()(const Pause &p) const { return fmt::format("pause {} s", p.seconds); }
     std::string operator()(const Reload &r) const { return "reload " + r.gauge; }
     std::string operator()(const Expect &) const { return "expect"; }
 };

@@ -3,6 +3,7 @@
 // can still name a gauge, area or variable the loaded panel does not have; the runner reports those.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -75,7 +76,7 @@ struct Window {
     bool open = true;
 };
 
-// Updates until a condition holds, at most `max` of them.
+// Updates until a condition holds, at most `max` of them (or `within_s` simulated seconds).
 struct Wait {
     // A token condition waits on a reading (the aircraft's altitude, the clock's second, ...).
     enum class Until { VarEquals, SoundPlayed, GroupPlayed, TokenAbove, TokenBelow, TokenEquals };
@@ -85,6 +86,34 @@ struct Wait {
     int token = 0;       // token conditions: the token's id
     double value = 0.0;  // and the value it is compared with
     int max = 1000;
+    std::optional<double> within_s;  // the step's `within`, in place of `max`
+};
+
+// A bound on one of the aircraft's quantities (kQuantities): "height_ft_below = 1000".
+struct AircraftBound {
+    std::size_t quantity = 0;  // index into kQuantities
+    bool above = false;        // above the value, or below it
+    double value = 0.0;
+};
+
+// Updates until every condition given holds, at most `within_s` simulated seconds; what a pilot
+// waits for: the crew's phase, shared variables, the aircraft, the crew falling silent.
+struct Until {
+    static constexpr double kDefaultWithin = 120.0;
+    // Quiet: no voice plays. Answer: a voice starts (one playing counts), then none plays.
+    enum class Voices { Any, Quiet, Answer };
+    Voices voices = Voices::Any;
+    std::optional<int32_t> phase;  // `checklist`
+    std::vector<Named<int32_t>> vars;
+    std::vector<AircraftBound> aircraft;
+    std::optional<bool> on_ground;
+    double within_s = kDefaultWithin;
+    bool only_voices() const { return !phase && vars.empty() && aircraft.empty() && !on_ground; }
+};
+
+// The captain's own pause: simulated seconds, run as whole updates.
+struct Pause {
+    double seconds = 0.0;
 };
 
 struct Reload {
@@ -130,7 +159,7 @@ struct Expect {
     std::optional<std::vector<std::string>> overlaps;
 };
 
-using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Reload, Expect>;
+using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Until, Pause, Reload, Expect>;
 
 struct Step {
     int number = 0;  // 1-based over the whole scenario (all files of a flight)

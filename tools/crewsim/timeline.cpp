@@ -9,44 +9,11 @@
 #include <map>
 #include <tuple>
 
-#include "frame/crew_phase.hpp"
+#include "phases.hpp"
 
 namespace crew::scenario {
 
 namespace {
-
-namespace phase = frame::phase;
-
-struct PhaseName {
-    int32_t phase;
-    const char *name;
-};
-
-// clang-format off
-constexpr PhaseName kPhaseNames[] = {
-    {phase::final_cockpit_prep, "COCKPIT PREP"},
-    {phase::before_start,       "BEFORE START"},
-    {phase::engine_start,       "ENGINE START"},
-    {phase::after_start_flow,   "AFTER START FLOW"},
-    {phase::after_start,        "AFTER START"},
-    {phase::controls_check,     "CONTROLS CHECK"},
-    {phase::taxi,               "TAXI"},
-    {phase::before_takeoff,     "BEFORE TAKEOFF"},
-    {phase::takeoff,            "TAKEOFF"},
-    {phase::climb,              "CLIMB AND CLEAN UP"},
-    {phase::after_takeoff,      "AFTER TAKEOFF"},
-    {phase::descent,            "CRUISE"},
-    {phase::approach,           "APPROACH"},
-    {phase::final_approach,     "FINAL"},
-    {phase::decision,           "DECISION"},
-    {phase::rollout,            "ROLL OUT"},
-    {phase::after_landing,      "AFTER LANDING"},
-    {phase::parking,            "PARKING"},
-    {phase::leaving,            "LEAVING"},
-    {phase::go_around,          "GO AROUND"},
-    {phase::rejected_takeoff,   "REJECT TO"},
-};
-// clang-format on
 
 // Text inside SVG: the five characters XML reserves.
 std::string xml(std::string_view s) {
@@ -77,9 +44,8 @@ constexpr const char *kBandColours[] = {"#eef2f7", "#f7f3ea"};
 }  // namespace
 
 std::string phase_name(int32_t p) {
-    for (const PhaseName &n : kPhaseNames)
-        if (n.phase == p) return n.name;
-    return fmt::format("PHASE {}", p);
+    const PhaseName *n = find_phase(p);
+    return n ? std::string(n->band) : fmt::format("PHASE {}", p);
 }
 
 void Timeline::add(const TimelineSample &s) {

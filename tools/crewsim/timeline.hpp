@@ -33,7 +33,7 @@ private:
     std::vector<TimelineSample> samples_;
 };
 
-// The crew bar's name of a phase ("TAXI"), or its number.
+// The timeline's label of a phase ("TAXI", "CRUISE"), or its number.
 std::string phase_name(int32_t phase);
 
 }  // namespace crew::scenario

@@ -111,6 +111,10 @@ void VoiceLog::add(const Record &r, std::size_t index) {
     }
 }
 
+bool VoiceLog::quiet_at(int64_t update) const {
+    return std::none_of(playing_.begin(), playing_.end(), [&](std::size_t i) { return voices_[i].end > update; });
+}
+
 std::vector<MissingFile> VoiceLog::missing() const { return played_missing_; }
 
 #ifdef CREWSIM_NO_AUDIO
