@@ -4,7 +4,8 @@
 //
 // A file lasts its real length when it is a readable sound under the configured sound folder (its
 // frames over its sample rate, in updates at the host's rate, rounded up), otherwise the configured
-// default number of updates; a file that is there but cannot be read is reported once. Playing_Sound_Status is 1 from
+// default number of updates; a file that is there but cannot be read is reported once. Each play
+// is reported with the seconds it lasts (a group's files one after another). Playing_Sound_Status is 1 from
 // the update a sound starts through its last update. All state lives in this library, so unloading it forgets the
 // groups.
 #include <cstdint>
@@ -35,23 +36,36 @@ crew::sound::Catalogue &catalogue() {
 }
 
 void report(platform::SoundOp op, std::string_view path, std::string_view group,
-            const std::vector<std::string> *files = nullptr, std::string_view detail = {}) {
-    platform::report_sound(platform::SoundEvent{op, path, group, files, detail});
+            const std::vector<std::string> *files = nullptr, std::string_view detail = {}, double length_s = 0.0) {
+    platform::report_sound(platform::SoundEvent{op, path, group, files, detail, length_s});
 }
 
-// Updates a file plays for: its real length when it is a readable sound under the sound folder,
-// otherwise the configured default.
-int64_t length_in_updates(std::string_view path) {
+// How long a file plays: its real length when it is a readable sound under the sound folder,
+// otherwise the configured default. A file found broken on its first look is reported by the
+// caller, after the play it belongs to.
+struct Length {
+    int64_t updates = 0;
+    double seconds = 0.0;
+    const crew::sound::FileInfo *broken = nullptr;
+};
+
+Length length_of(std::string_view path) {
     const platform::SoundSettings &settings = platform::sound_settings();
+    const crew::sound::FileInfo *broken = nullptr;
     if (!settings.sound_root.empty()) {
         crew::sound::Catalogue &files = catalogue();
         const bool first_look = !files.known(path);
         const crew::sound::FileInfo &info = files.info(path);
-        if (info.state == crew::sound::FileInfo::State::Ok) return info.updates(settings.rate);
-        if (first_look && info.state == crew::sound::FileInfo::State::Broken)
-            report(platform::SoundOp::BrokenFile, path, {}, nullptr, info.error);
+        if (info.state == crew::sound::FileInfo::State::Ok)
+            return {info.updates(settings.rate), static_cast<double>(info.frames) / info.sample_rate};
+        if (first_look && info.state == crew::sound::FileInfo::State::Broken) broken = &info;
     }
-    return settings.default_ticks > 0 ? settings.default_ticks : 0;
+    const int64_t ticks = settings.default_ticks > 0 ? settings.default_ticks : 0;
+    return {ticks, static_cast<double>(ticks) / (settings.rate > 0 ? settings.rate : 18), broken};
+}
+
+void report_broken(std::string_view path, const Length &length) {
+    if (length.broken) report(platform::SoundOp::BrokenFile, path, {}, nullptr, length.broken->error);
 }
 
 void start(int64_t updates) {
@@ -71,8 +85,10 @@ const char *safe(const char *s) { return s ? s : ""; }
 #endif
 
 SOUND_EXPORT int32_t GaugePlaySound(const char *path, const char *, int32_t) {
-    report(platform::SoundOp::Play, safe(path), {});
-    start(length_in_updates(safe(path)));
+    const Length length = length_of(safe(path));
+    report(platform::SoundOp::Play, safe(path), {}, nullptr, {}, length.seconds);
+    report_broken(safe(path), length);
+    start(length.updates);
     return 1;
 }
 
@@ -94,9 +110,15 @@ SOUND_EXPORT void PlaySoundGroup(const char *group) {
     static const std::vector<std::string> empty;
     auto it = groups.find(std::string_view(safe(group)));
     const std::vector<std::string> &files = it != groups.end() ? it->second : empty;
-    report(platform::SoundOp::GroupPlay, {}, safe(group), &files);
+    std::vector<Length> lengths;
+    double seconds = 0.0;
+    for (const std::string &f : files) seconds += lengths.emplace_back(length_of(f)).seconds;
+    report(platform::SoundOp::GroupPlay, {}, safe(group), &files, {}, seconds);
     int64_t total = 0;
-    for (const std::string &f : files) total += length_in_updates(f);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        report_broken(files[i], lengths[i]);
+        total += lengths[i].updates;
+    }
     start(total);
 }
 

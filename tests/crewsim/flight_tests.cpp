@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,40 @@ TEST_F(FlownFlight, TheSecondLegHearsEveryCallOfTheFirst) {
     const auto first = calls(records, starts[0], ends[0]), second = calls(records, starts[1], ends[1]);
     EXPECT_GT(first.size(), 150u);
     EXPECT_EQ(first, second);
+}
+
+// The trace carries the flight itself: the aircraft's state once a second, and at every lift-off
+// and touchdown, so a reader has every second of both legs and the moments the wheels leave and
+// meet the runway.
+TEST_F(FlownFlight, TheTraceHoldsTheAircraftsStateEverySecondAndAtEveryLiftOffAndTouchdown) {
+    ASSERT_EQ(fly("--trace flight.jsonl"), 0) << slurp(dir_ / "err.txt");
+    std::ifstream trace(dir_ / "flight.jsonl");
+    std::vector<nlohmann::json> states;
+    double last_time = 0;
+    for (std::string line; std::getline(trace, line);) {
+        const auto j = nlohmann::json::parse(line);
+        last_time = j.at("time").get<double>();
+        if (j["kind"] == "aircraft.state") states.push_back(j);
+    }
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front()["time"], 0.0);
+    int lift_offs = 0, touchdowns = 0;
+    double whole = 0.0;  // the next whole second due
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const double t = states[i]["time"].get<double>();
+        const bool changed = i > 0 && states[i]["on_ground"] != states[i - 1]["on_ground"];
+        if (changed) (states[i]["on_ground"].get<bool>() ? touchdowns : lift_offs) += 1;
+        if (t == whole) {
+            whole += 1.0;
+        } else {
+            EXPECT_TRUE(changed) << "a record between the whole seconds at " << t << " changes nothing";
+            EXPECT_LT(t, whole) << "the second before " << t << " has no record";
+        }
+        EXPECT_GE(states[i]["ias_kt"].get<double>(), 0.0);
+    }
+    EXPECT_GE(whole, std::floor(last_time)) << "the records run to the end of the flight";
+    EXPECT_EQ(lift_offs, 2) << "two legs";
+    EXPECT_EQ(touchdowns, 2);
 }
 
 // The aircraft answers every reading the crew waits on: the flight opts in to it and sets none by

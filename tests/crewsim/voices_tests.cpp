@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,7 @@ TEST_F(VoicePack, FlightAudioLastsTheFlightAndSoundsWhereTheTraceSaysAFileWasPla
     std::istringstream lines(slurp(trace));
     for (std::string line; std::getline(lines, line);) {
         const auto j = nlohmann::json::parse(line);
+        if (j.at("kind") == "aircraft.state") continue;  // the flight's readings carry no update
         last_update = std::max<int64_t>(last_update, j.at("update").get<int64_t>());
         const std::string kind = j.at("kind");
         if (kind == "sound.play" || (kind == "group.play" && !j.at("files").empty()))
@@ -110,6 +113,31 @@ TEST_F(VoicePack, FlightAudioLastsTheFlightAndSoundsWhereTheTraceSaysAFileWasPla
     if (first > 0.1) {
         EXPECT_LT(loudness(0.0, first - 0.05), 1e-4);
     }
+}
+
+// With the pack every recording played gives its own length, to the frame, not the configured one.
+TEST_F(VoicePack, EveryRecordingPlayedCarriesItsTrueLength) {
+    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    const fs::path trace = dir_ / "lengths.jsonl";
+    ASSERT_EQ(fly("--trace '" + trace.string() + "'"), 0) << slurp(dir_ / "err.txt");
+    std::istringstream lines(slurp(trace));
+    std::size_t checked = 0;
+    std::set<double> lengths;
+    for (std::string line; std::getline(lines, line);) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.at("kind") != "sound.play") continue;
+        std::string file = j.at("path");
+        std::replace(file.begin(), file.end(), '\\', '/');
+        SF_INFO info{};
+        SNDFILE *f = sf_open((dir_ / "pack" / file).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << file;
+        sf_close(f);
+        EXPECT_DOUBLE_EQ(j.at("length_s").get<double>(), static_cast<double>(info.frames) / info.samplerate) << file;
+        lengths.insert(j.at("length_s").get<double>());
+        ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_GT(lengths.size(), 20u) << "recordings of many lengths, none the configured one";
 }
 
 TEST_F(VoicePack, NamesARecordingTakenOutOfTheFolderWithTheUpdateAndTheModuleThatPlayedIt) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,12 @@ int busy_updates_after_play(crew::Sim &sim) {
     return busy;
 }
 
+// The seconds the last sound.play record gives.
+double last_play_length(const crew::Sim &sim) {
+    const auto plays = sim.records(crew::Kind::SoundPlay);
+    return plays.empty() ? -1.0 : plays.back().length_s;
+}
+
 TEST(GaugeSound, PlaysAGroupsFilesInTheOrderAddedAndForgetsThemOnDelete) {
     crew::Sim sim(fixtures({"fx_a"}));
     const auto mark = sim.mark();
@@ -96,11 +103,13 @@ TEST(GaugeSound, KeepsTheLibraryBusyForTheRealLengthOfAnExistingFile) {
     {
         crew::Sim sim(options);
         EXPECT_EQ(busy_updates_after_play(sim), 8);  // the update it started in, then 8 more
+        EXPECT_DOUBLE_EQ(last_play_length(sim), 0.5) << "the record gives the true length, not the updates'";
     }
     options.rate = 36;  // the same file lasts twice as many updates at twice the rate
     {
         crew::Sim sim(options);
         EXPECT_EQ(busy_updates_after_play(sim), 17);
+        EXPECT_DOUBLE_EQ(last_play_length(sim), 0.5);
     }
     std::filesystem::remove_all(root);
 }
@@ -138,18 +147,21 @@ TEST(GaugeSound, TakesTheTrueLengthOfAnyReadableFileAndReportsABrokenOneOnce) {
         int format, rate, channels;
         int64_t frames;
         int busy_after;  // a second is 18 updates: the update it starts in and 17 more
+        double length_s;
     };
     // clang-format off
     const Case cases[] = {
-        {"16-bit stereo at 44.1 kHz, one second",      SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, 17},
-        {"32-bit float mono at 22.05 kHz, two seconds", SF_FORMAT_WAV | SF_FORMAT_FLOAT,  22050, 1, 44100, 35},
-        {"24-bit mono at 8 kHz, a quarter second",      SF_FORMAT_WAV | SF_FORMAT_PCM_24, 8000,  1, 2000,  4},
+        {"16-bit stereo at 44.1 kHz, one second",      SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, 17, 1.0},
+        {"32-bit float mono at 22.05 kHz, two seconds", SF_FORMAT_WAV | SF_FORMAT_FLOAT,  22050, 1, 44100, 35, 2.0},
+        {"24-bit mono at 8 kHz, a quarter second",      SF_FORMAT_WAV | SF_FORMAT_PCM_24, 8000,  1, 2000,  4,  0.25},
+        {"16-bit mono at 11.025 kHz, 1001 frames",      SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, 1001,  1,  1001.0 / 11025},
     };
     // clang-format on
     for (const Case &c : cases) {
         write_with(c.format, c.rate, c.channels, c.frames);
         crew::Sim sim(options);
         EXPECT_EQ(busy_updates_after_play(sim), c.busy_after) << c.what;
+        EXPECT_DOUBLE_EQ(last_play_length(sim), c.length_s) << c.what;
         EXPECT_THAT(sound_problems(sim), IsEmpty()) << c.what;
     }
 
@@ -161,9 +173,18 @@ TEST(GaugeSound, TakesTheTrueLengthOfAnyReadableFileAndReportsABrokenOneOnce) {
     }
     crew::Sim sim(options);
     EXPECT_EQ(busy_updates_after_play(sim), 35);  // the default length, as for no file
+    EXPECT_DOUBLE_EQ(last_play_length(sim), 2.0);
     EXPECT_EQ(busy_updates_after_play(sim), 35);
     const auto reported = sound_problems(sim);
     ASSERT_EQ(reported.size(), 1u) << "reported once, however often it plays";
+    {  // and after the play it belongs to
+        const auto &trace = sim.trace();
+        const auto play = std::find_if(trace.begin(), trace.end(),
+                                       [](const crew::Record &r) { return r.kind == crew::Kind::SoundPlay; });
+        ASSERT_NE(play, trace.end());
+        ASSERT_NE(play + 1, trace.end());
+        EXPECT_EQ((play + 1)->kind, crew::Kind::Problem);
+    }
     EXPECT_THAT(reported[0], ::testing::HasSubstr("fx\\one.wav"));
     std::filesystem::remove_all(root);
 }
@@ -178,6 +199,7 @@ TEST(GaugeSound, KeepsTheLibraryBusyForTheConfiguredLengthWhenTheFileDoesNotExis
         options.sound_ticks = c.sound_ticks;
         crew::Sim sim(options);
         EXPECT_EQ(busy_updates_after_play(sim), c.busy_after) << "sound_ticks " << c.sound_ticks;
+        EXPECT_DOUBLE_EQ(last_play_length(sim), c.sound_ticks / 18.0) << "sound_ticks " << c.sound_ticks;
     }
     // 0 means never busy, not even in the update the sound started in.
     auto options = fixtures({"fx_a", "fx_b"});
@@ -185,6 +207,24 @@ TEST(GaugeSound, KeepsTheLibraryBusyForTheConfiguredLengthWhenTheFileDoesNotExis
     crew::Sim sim(options);
     command(sim, "fx_a", kPlay);  // fx_b polls after fx_a in the same update
     EXPECT_EQ(sim.var("fx_b_busy"), 0);
+}
+
+// A group plays its files one after another: its record gives their lengths added, each file's true
+// length when the folder has it and the configured one when not.
+TEST(GaugeSound, AGroupsLengthIsItsFilesInTurn) {
+    const auto root = host_test::scratch_dir("crew_sound_group");
+    std::filesystem::remove_all(root);
+    write_wav(root / "sound/jumpseat/md11/fx/one.wav", 4000);  // half a second; two.wav is not there
+    auto options = fixtures({"fx_a"});
+    options.sound_root = root;
+    options.sound_ticks = 27;  // a second and a half
+    crew::Sim sim(options);
+    command(sim, "fx_a", kGroupAdd);
+    command(sim, "fx_a", kGroupPlay);
+    const auto plays = sim.records(crew::Kind::GroupPlay);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_DOUBLE_EQ(plays[0].length_s, 0.5 + 1.5);
+    std::filesystem::remove_all(root);
 }
 
 TEST(GaugeSound, ForgetsItsGroupsWhenTheLastReferenceIsReleased) {

@@ -24,18 +24,27 @@ Record make(Kind kind, std::string module, std::string text = "", int64_t id = 0
     return r;
 }
 
+Record flying() {
+    Record r = make(Kind::AircraftState, "");
+    r.flight = {3500.0, 3487.4, 249.1, 262.3, -1512.0, 220.4, false};
+    return r;
+}
+const json kFlyingFields = {{"altitude_ft", 3500.0}, {"height_ft", 3487.4},  {"ias_kt", 249.1},   {"gs_kt", 262.3},
+                            {"vs_fpm", -1512.0},     {"heading_deg", 220.4}, {"on_ground", false}};
+
 // One record of every kind, with the JSON fields and the transcript line each must give.
 struct Case {
     Record record;
-    json fields;             // besides update, module and kind
+    json fields;             // besides update, module and kind (aircraft.state: besides kind and time)
     const char *transcript;  // at 18 updates per second: update 27 is 0:01.50
 };
 
 std::vector<Case> cases() {
     std::vector<Case> out;
     auto add = [&](Record r, json fields, const char *line) { out.push_back({std::move(r), std::move(fields), line}); };
-    add(make(Kind::SoundPlay, "deckbar", "sound\\jumpseat\\md11\\tx\\2.wav"),
-        {{"path", "sound\\jumpseat\\md11\\tx\\2.wav"}},
+    Record sound = make(Kind::SoundPlay, "deckbar", "sound\\jumpseat\\md11\\tx\\2.wav");
+    sound.length_s = 1.25;
+    add(sound, {{"path", "sound\\jumpseat\\md11\\tx\\2.wav"}, {"length_s", 1.25}},
         "0:01.50  deckbar       plays sound\\jumpseat\\md11\\tx\\2.wav");
     Record add_r = make(Kind::GroupAdd, "readback", "sound\\jumpseat\\md11\\numca\\1.wav");
     add_r.group = "vspeed";
@@ -44,7 +53,9 @@ std::vector<Case> cases() {
     Record play = make(Kind::GroupPlay, "readback");
     play.group = "pf";
     play.files = {"a.wav", "b.wav"};
-    add(play, {{"group", "pf"}, {"files", {"a.wav", "b.wav"}}}, "0:01.50  readback      plays group pf: a.wav, b.wav");
+    play.length_s = 4.0;
+    add(play, {{"group", "pf"}, {"files", {"a.wav", "b.wav"}}, {"length_s", 4.0}},
+        "0:01.50  readback      plays group pf: a.wav, b.wav");
     Record del = make(Kind::GroupDelete, "readback");
     del.group = "pf";
     add(del, {{"group", "pf"}}, "0:01.50  readback      deletes group pf");
@@ -100,6 +111,9 @@ std::vector<Case> cases() {
     miss.y = 34;
     add(miss, {{"window", "Air Panel"}, {"message", 0x201}, {"x", 12}, {"y", 34}},
         "0:01.50  deckbar       aircraft: 0x201 at (12,34) of \"Air Panel\" hits no switch");
+    add(flying(), kFlyingFields,
+        "0:01.50  host          aircraft: 3500 ft (3487 above the field), 249 kt, ground speed 262 kt, -1512 ft/min, "
+        "heading 220, airborne");
     return out;
 }
 
@@ -120,9 +134,13 @@ bool has_type(const json &value, const std::string &type) {
 TEST(JsonLines, CarryEachKindsFieldsUnderTheirNames) {
     for (const Case &c : cases()) {
         json expected = c.fields;
-        expected["update"] = 27;
-        expected["module"] = c.record.module;
         expected["kind"] = crew::kind_name(c.record.kind);
+        if (c.record.kind == Kind::AircraftState) {
+            expected["time"] = 1.5;  // at 18 a second when no rate is given
+        } else {
+            expected["update"] = 27;
+            expected["module"] = c.record.module;
+        }
         const std::string line = crew::to_json_line(c.record);
         EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
         EXPECT_EQ(json::parse(line), expected) << line;
@@ -130,6 +148,15 @@ TEST(JsonLines, CarryEachKindsFieldsUnderTheirNames) {
         json timed = json::parse(crew::to_json_line(c.record, 18));
         EXPECT_DOUBLE_EQ(timed.at("time").get<double>(), 1.5);
     }
+}
+
+TEST(JsonLines, AnAircraftStateIsExactlyItsKindTimeAndReadingsInThatOrder) {
+    Record r = flying();
+    r.update = 36;
+    EXPECT_EQ(crew::to_json_line(r, 18),
+              R"({"kind":"aircraft.state","time":2.0,"altitude_ft":3500.0,"height_ft":3487.4,"ias_kt":249.1,)"
+              R"("gs_kt":262.3,"vs_fpm":-1512.0,"heading_deg":220.4,"on_ground":false})");
+    EXPECT_EQ(json::parse(crew::to_json_line(r, 12)).at("time"), 3.0);
 }
 
 TEST(Transcript, NamesTheUsersThreeClickEventsAndShowsAnyOtherByItsFlags) {
@@ -189,11 +216,12 @@ TEST(Transcript, ShowsTimeAtTheRateModuleAndWhatHappened) {
     for (const Case &c : cases()) EXPECT_EQ(crew::to_transcript_line(c.record, 18), c.transcript);
 }
 
-TEST(Transcript, LeavesOutADeleteThatFoundNoGroupAndFoldsARunOfIdenticalClicks) {
+TEST(Transcript, LeavesOutADeleteThatFoundNoGroupAndTheAircraftStateAndFoldsARunOfIdenticalClicks) {
     std::vector<Record> records;
     Record none = make(Kind::GroupDelete, "readback");
     none.group = "pf";
     records.push_back(none);  // no group "pf": trace only
+    records.push_back(flying());
     Record found = none;
     found.value = 1;
     records.push_back(found);
@@ -203,6 +231,7 @@ TEST(Transcript, LeavesOutADeleteThatFoundNoGroupAndFoldsARunOfIdenticalClicks) 
     for (int i = 0; i < 3; ++i) {
         records.push_back(click);
         records.push_back(make(Kind::VarChange, "depbrief", "toflap", 10 + i, 11 + i));
+        records.push_back(flying());  // breaks no run
     }
     records.push_back(make(Kind::VarChange, "", "toflap", 13, 20));  // the user's write ends the run
     records.push_back(click);

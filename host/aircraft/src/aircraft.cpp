@@ -317,6 +317,7 @@ Aircraft::Aircraft(Start start) : start_(start) {
     states_["PARKING BRAKE"] = 0;
     states_["GEAR HANDLE"] = 1;
     states_["FLAP HANDLE"] = 0;
+    states_["AUTOBRAKE"] = 1;  // OFF; the cockpit preparation turns it to T/O
     for (const int id : kPublishedTokens) readings_.emplace_back(id, 0.0);
     for (const Switch &s : kSwitches)
         if (s.reading != 0) readings_.emplace_back(s.reading, 0.0);
@@ -365,6 +366,13 @@ int32_t Aircraft::position(std::string_view window, std::string_view name) const
 }
 
 std::string_view Aircraft::profile_row() const { return kProfile[profile_].name; }
+
+Flight Aircraft::flight() const {
+    return {altitude_,      altitude_ - start_.field_elevation,
+            ias_,           std::fabs(ground_speed_) * kKnotsPerMetrePerSecond,
+            vs_fps_ * 60,   heading_,
+            on_ground_ == 1};
+}
 
 std::vector<Change> Aircraft::take_changes() { return std::exchange(changes_, {}); }
 std::vector<Miss> Aircraft::take_misses() { return std::exchange(misses_, {}); }

@@ -33,6 +33,31 @@ void Sim::Impl::update_aircraft() {
     aircraft_->update(value_of(in.phase), value_of(in.green));
     for (const auto &[id, value] : aircraft_->published()) tokens_.set(id, value);
     aircraft_records();
+    aircraft_state();
+}
+
+namespace {
+// To a tenth, or to a whole number; never "-0".
+double tenths(double x) { return std::round(x * 10.0) / 10.0 + 0.0; }
+double whole(double x) { return std::round(x) + 0.0; }
+}  // namespace
+
+// The flight as the crew reads it in this update: once a second at the rate, so that a reader of
+// the trace has the whole flight, and at every lift-off and touchdown.
+void Sim::Impl::aircraft_state() {
+    const aircraft::Flight f = aircraft_->flight();
+    const int on_ground = f.on_ground ? 1 : 0;
+    const int rate = options_.rate > 0 ? options_.rate : 18;
+    if (updates_ % rate != 0 && on_ground == recorded_on_ground_) return;
+    recorded_on_ground_ = on_ground;
+    AircraftState &s = record(Kind::AircraftState).flight;
+    s.altitude_ft = tenths(f.altitude_ft);
+    s.height_ft = tenths(f.height_ft);
+    s.ias_kt = tenths(f.ias_kt);
+    s.gs_kt = tenths(f.gs_kt);
+    s.vs_fpm = whole(f.vs_fpm);
+    s.heading_deg = tenths(f.heading_deg);
+    s.on_ground = f.on_ground;
 }
 
 void Sim::Impl::aircraft_records() {

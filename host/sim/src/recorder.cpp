@@ -74,7 +74,12 @@ void Sim::Impl::key(uint8_t vk, bool down) {
 
 void Sim::Impl::sound(const platform::SoundEvent &e) {
     switch (e.op) {
-    case platform::SoundOp::Play: record(Kind::SoundPlay).text = std::string(e.path); break;
+    case platform::SoundOp::Play: {
+        Record &r = record(Kind::SoundPlay);
+        r.text = std::string(e.path);
+        r.length_s = e.length_s;
+        break;
+    }
     case platform::SoundOp::GroupAdd: {
         Record &r = record(Kind::GroupAdd);
         r.group = std::string(e.group);
@@ -85,6 +90,7 @@ void Sim::Impl::sound(const platform::SoundEvent &e) {
         Record &r = record(Kind::GroupPlay);
         r.group = std::string(e.group);
         if (e.files) r.files = *e.files;
+        r.length_s = e.length_s;
         break;
     }
     case platform::SoundOp::GroupDelete: {

@@ -598,6 +598,7 @@ struct Sim::Impl final : platform::Observer {
     void start_aircraft();
     void update_aircraft();
     void aircraft_records();
+    void aircraft_state();
     void aircraft_mouse(std::string_view title, const platform::PostedMessage &m);
 
     Record &record(Kind kind);
@@ -724,6 +725,7 @@ struct Sim::Impl final : platform::Observer {
         const VarSlot *phase = nullptr, *green = nullptr;
         uint64_t generation = ~uint64_t{0};  // snapshot_.generation() when they were looked up
     } aircraft_inputs_;
+    int recorded_on_ground_ = -1;  // on_ground of the last aircraft.state record; -1 before the first
 };
 
 }  // namespace crew

@@ -34,6 +34,7 @@ std::string_view kind_name(Kind k) {
     case Kind::Note: return "note";
     case Kind::AircraftChange: return "aircraft.change";
     case Kind::AircraftMiss: return "aircraft.miss";
+    case Kind::AircraftState: return "aircraft.state";
     }
     return "unknown";
 }
@@ -46,7 +47,10 @@ nlohmann::json to_json(const Record &r) {
     j["module"] = r.module;
     j["kind"] = kind_name(r.kind);
     switch (r.kind) {
-    case Kind::SoundPlay: j["path"] = r.text; break;
+    case Kind::SoundPlay:
+        j["path"] = r.text;
+        j["length_s"] = r.length_s;
+        break;
     case Kind::GroupAdd:
         j["group"] = r.group;
         j["path"] = r.text;
@@ -54,6 +58,7 @@ nlohmann::json to_json(const Record &r) {
     case Kind::GroupPlay:
         j["group"] = r.group;
         j["files"] = r.files;
+        j["length_s"] = r.length_s;
         break;
     case Kind::GroupDelete: j["group"] = r.group; break;
     case Kind::SoundTerminate: break;
@@ -112,19 +117,39 @@ nlohmann::json to_json(const Record &r) {
         j["x"] = r.x;
         j["y"] = r.y;
         break;
+    case Kind::AircraftState: break;  // state_line
     }
     return j;
 }
 
-std::string dump(const nlohmann::json &j) {
+double seconds(int64_t update, int rate) {
+    return static_cast<double>(update) / static_cast<double>(rate > 0 ? rate : 18);
+}
+
+// Exactly these keys in this order, for readers that take the line as it is.
+nlohmann::ordered_json state_line(const Record &r, int rate) {
+    nlohmann::ordered_json j;
+    j["kind"] = kind_name(r.kind);
+    j["time"] = seconds(r.update, rate);
+    j["altitude_ft"] = r.flight.altitude_ft;
+    j["height_ft"] = r.flight.height_ft;
+    j["ias_kt"] = r.flight.ias_kt;
+    j["gs_kt"] = r.flight.gs_kt;
+    j["vs_fpm"] = r.flight.vs_fpm;
+    j["heading_deg"] = r.flight.heading_deg;
+    j["on_ground"] = r.flight.on_ground;
+    return j;
+}
+
+template <typename Json>
+std::string dump(const Json &j) {
     // Texts come from modules and may hold any bytes; replace what is not UTF-8 rather than throw.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string clock(int64_t update, int rate) {
     // Rounded to hundredths before splitting, so 59.996 s reads 1:00.00 and never 0:60.00.
-    const double seconds = static_cast<double>(update) / static_cast<double>(rate > 0 ? rate : 18);
-    const auto hundredths = static_cast<int64_t>(std::llround(seconds * 100.0));
+    const auto hundredths = static_cast<int64_t>(std::llround(seconds(update, rate) * 100.0));
     return fmt::format("{}:{:02}.{:02}", hundredths / 6000, hundredths % 6000 / 100, hundredths % 100);
 }
 
@@ -174,17 +199,29 @@ std::string what(const Record &r) {
     case Kind::AircraftChange: return fmt::format("aircraft: {}: {} = {}", r.text, r.group, r.value);
     case Kind::AircraftMiss:
         return fmt::format("aircraft: {:#x} at ({},{}) of \"{}\" hits no switch", r.id, r.x, r.y, r.text);
+    case Kind::AircraftState: {
+        const AircraftState &a = r.flight;
+        return fmt::format(
+            "aircraft: {:.0f} ft ({:.0f} above the field), {:.0f} kt, ground speed {:.0f} kt, {:+.0f} "
+            "ft/min, heading {:.0f}, {}",
+            a.altitude_ft, a.height_ft, a.ias_kt, a.gs_kt, a.vs_fpm, a.heading_deg,
+            a.on_ground ? "on the ground" : "airborne");
+    }
     }
     return "?";
 }
 
 }  // namespace
 
-std::string to_json_line(const Record &r) { return dump(to_json(r)); }
+std::string to_json_line(const Record &r) {
+    if (r.kind == Kind::AircraftState) return dump(state_line(r, 18));
+    return dump(to_json(r));
+}
 
 std::string to_json_line(const Record &r, int rate) {
+    if (r.kind == Kind::AircraftState) return dump(state_line(r, rate));
     nlohmann::json j = to_json(r);
-    j["time"] = static_cast<double>(r.update) / static_cast<double>(rate > 0 ? rate : 18);
+    j["time"] = seconds(r.update, rate);
     return dump(j);
 }
 
@@ -200,7 +237,7 @@ bool same_click(const Record &a, const Record &b) {
 }  // namespace
 
 void Transcript::add(const Record &r, std::vector<std::string> &out) {
-    if (r.kind == Kind::GroupDelete && r.value == 0) return;
+    if ((r.kind == Kind::GroupDelete && r.value == 0) || r.kind == Kind::AircraftState) return;
     if (click_) {
         if (r.kind == Kind::Click && same_click(r, *click_)) {
             ++clicks_;

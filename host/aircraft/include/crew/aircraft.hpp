@@ -74,6 +74,17 @@ struct Miss {
     int32_t x = 0, y = 0;  // design point
 };
 
+// The flight as the crew reads it, in a pilot's units.
+struct Flight {
+    double altitude_ft = 0.0;  // above sea level
+    double height_ft = 0.0;    // above the field
+    double ias_kt = 0.0;
+    double gs_kt = 0.0;   // ground speed, whichever way the aircraft moves
+    double vs_fpm = 0.0;  // climbing positive
+    double heading_deg = 0.0;
+    bool on_ground = true;
+};
+
 class Aircraft {
 public:
     explicit Aircraft(Start start = {});
@@ -105,6 +116,7 @@ public:
     // A switch's position (-1: no such switch) and a state moved by events or keystrokes (-1: none).
     int32_t position(std::string_view window, std::string_view name) const;
     int32_t state(std::string_view name) const;
+    Flight flight() const;
     // The flight profile's row in use ("taxi", "climb", ...).
     std::string_view profile_row() const;
 

@@ -38,6 +38,7 @@ struct SoundEvent {
     std::string_view group;
     const std::vector<std::string> *files = nullptr;  // group play: its files; group delete: null when none
     std::string_view detail;
+    double length_s = 0.0;  // Play, GroupPlay: the seconds it plays (a group's files in turn)
 };
 
 // Receives every effect as it happens; calls come from inside module callbacks.

@@ -12,9 +12,9 @@
 namespace crew {
 
 enum class Kind {
-    SoundPlay,       // text: path played alone
+    SoundPlay,       // text: path played alone; length_s: how long it plays
     GroupAdd,        // group, text: path appended
-    GroupPlay,       // group, files: the group's files in play order
+    GroupPlay,       // group, files: the group's files in play order; length_s: all of them in turn
     GroupDelete,     // group; value: 1 when a group of that name existed (0: the transcript leaves it out)
     SoundTerminate,  // TerminateSounds
     KeyEvent,        // id: event id, value: value (as a signed 32-bit integer)
@@ -36,9 +36,24 @@ enum class Kind {
     AircraftChange,  // text: where (window title, "key event", "keyboard", "captain"), group: the switch or state,
                      // value: now
     AircraftMiss,    // text: window title, id: message, x, y: design point that hit no switch
+    AircraftState,   // flight: the aircraft's flight once per second (at the rate) and at every change of
+                     // on_ground (module "")
 };
 
 std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")
+
+// The aircraft's flight as an aircraft.state record holds it, rounded as it is written: feet and
+// knots to a tenth, the vertical speed to whole feet per minute, the heading to a tenth of a degree.
+struct AircraftState {
+    double altitude_ft = 0.0;  // above sea level (token 74)
+    double height_ft = 0.0;    // above the field
+    double ias_kt = 0.0;       // indicated airspeed (token 61)
+    double gs_kt = 0.0;        // ground speed, backwards too (token 832 in knots)
+    double vs_fpm = 0.0;       // vertical speed, feet per minute (token 614 is feet per second)
+    double heading_deg = 0.0;  // token 81
+    bool on_ground = true;     // token 60
+    bool operator==(const AircraftState &) const = default;
+};
 
 struct Record {
     int64_t update = 0;  // updates completed before this effect (0 before the first)
@@ -47,24 +62,29 @@ struct Record {
     std::string text;   // see Kind
     std::string group;  // sound group name
     std::vector<std::string> files;
-    int64_t id = 0;        // see Kind
-    int64_t value = 0;     // see Kind
-    int32_t x = 0, y = 0;  // see Kind
-    std::string element;   // TextChange, ImageChange: the element's name (its area, or what it is)
+    int64_t id = 0;         // see Kind
+    int64_t value = 0;      // see Kind
+    int32_t x = 0, y = 0;   // see Kind
+    std::string element;    // TextChange, ImageChange: the element's name (its area, or what it is)
+    double length_s = 0.0;  // SoundPlay, GroupPlay: seconds it plays (see Kind)
+    AircraftState flight;   // AircraftState
 };
 
 using Trace = std::vector<Record>;
 
 // One JSON object per line, following docs/trace-schema.json. With the update rate the line also
-// carries "time", the seconds since the start at that rate.
+// carries "time", the seconds since the start at that rate. An aircraft.state line is exactly
+// {"kind", "time", and its seven readings} in that order, its time at 18 updates a second when no
+// rate is given.
 std::string to_json_line(const Record &r);
 std::string to_json_line(const Record &r, int rate);
 // A readable line: time at the update rate, module, what happened.
 std::string to_transcript_line(const Record &r, int rate);
 
 // The transcript a person reads, fed record by record: the same lines, except that a delete that
-// finds no group is left out (it stays in the trace), and a run of identical clicks in one update
-// is one line with its count, followed by each variable's change over the whole run.
+// finds no group and the aircraft's state once a second are left out (they stay in the trace), and a
+// run of identical clicks in one update is one line with its count, followed by each variable's
+// change over the whole run.
 class Transcript {
 public:
     explicit Transcript(int rate) : rate_(rate) {}
