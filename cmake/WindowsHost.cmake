@@ -55,7 +55,7 @@ add_custom_command(
   VERBATIM)
 # Every source of the tool but the live viewer's, so that a new one joins here too.
 file(GLOB crew_tool_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/crewsim/*.cpp")
-list(FILTER crew_tool_sources EXCLUDE REGEX "/serve\\.cpp$")
+list(FILTER crew_tool_sources EXCLUDE REGEX "/(serve|web_server)\\.cpp$")
 add_executable(crewsim ${crew_tool_sources} "${crew_flight_cpp}")
 target_include_directories(crewsim PRIVATE tools/crewsim)
 target_compile_definitions(crewsim PRIVATE CREWSIM_NO_SERVE CREWSIM_NO_AUDIO)

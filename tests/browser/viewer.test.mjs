@@ -60,7 +60,7 @@ test('a shared variable edited in the page reaches the host', async () => {
   const input = page.locator('#vars input[data-var="toflap"]');
   await input.fill('15');
   await input.press('Enter');
-  await page.click('aside nav button[data-tab="transcript"]');
+  await page.click('aside nav button[data-tab="history"]');
   await page.waitForFunction(() => /toflap 0 -> 15/.test(document.querySelector('#transcript').textContent));
 });
 

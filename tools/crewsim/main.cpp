@@ -91,6 +91,7 @@ struct ServeArgs {
     std::string record;
     std::string trace;
     bool transcript = false;
+    std::vector<std::string> allow_origins;
 };
 
 // The panel live in a browser: the scenario (or the default flight's set-up) prepares the host, its
@@ -116,8 +117,12 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
     settings.panel_file = args.panel;
     if (!args.trace.empty()) settings.trace = args.trace;
     if (!args.record.empty()) serve.record_file = args.record;
+    serve.allow_origins = args.allow_origins;
+    std::string failure;
+    settings.failure = &failure;
     int served = kPassed;
     settings.live = [&](crew::Sim &sim, const std::function<void()> &pump, std::size_t expect_mark) {
+        serve.start = SessionStart{steps_run ? scenario.steps.size() : 0, !failure.empty(), failure};
         // Every session can be saved as a scenario from the page; --record also writes it as it goes.
         serve.recording = RecordingStart{sources, steps_run, expect_mark, args.sound_root, args.panel};
         LiveServer server(sim, pump, serve);
@@ -129,7 +134,7 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
         }
         std::signal(SIGINT, [](int) { request_stop_all(); });
         std::signal(SIGTERM, [](int) { request_stop_all(); });
-        std::cout << fmt::format("crewsim serve: http://{}:{}/ (Ctrl+C to stop)", serve.bind, server.port())
+        std::cout << fmt::format("crewsim serve: http://{}:{}/ (Ctrl+C to stop)", url_host(serve.bind), server.port())
                   << std::endl;
         server.run();
     };
@@ -213,6 +218,15 @@ static int crewsim_main(int argc, char **argv) {
     serve_cmd
         ->add_option("--trace", serve_args.trace, "Write every trace record of the session to this JSON Lines file")
         ->type_name("FILE.jsonl");
+    serve_cmd
+        ->add_option("--allow-origin", serve_args.allow_origins,
+                     "Also answer pages from this origin (http://NAME:PORT), as when the server is reached under "
+                     "a name of this machine; repeatable")
+        ->type_name("ORIGIN")
+        ->check([](const std::string &o) {
+            return AddressPolicy::normal_origin(o).empty() ? "an origin is http://NAME[:PORT] or https://NAME[:PORT]"
+                                                           : "";
+        });
     serve_cmd->add_flag("--setup-only", serve_args.setup_only, "Do not run the scenario's steps first");
     serve_cmd->add_flag("--run", serve_args.run_clock, "Start with the clock running (18 updates a second)");
     serve_cmd->add_flag("--transcript", serve_args.transcript, "Also print the transcript here");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "aircraft_state.hpp"
 #include "crew/aircraft.hpp"
@@ -337,28 +338,31 @@ private:
     // numbered, so that the item where they part can be found.
     int fail(const Step &step, const std::string &what, const std::string &expected, const std::string &seen,
              const std::string &detail, const Mismatch *lists = nullptr) {
-        err_ << fmt::format("FAIL step {} ({}): {}\n", step.number, step.where.str(), what);
-        if (!step.note.empty()) err_ << fmt::format("  note:     {}\n", step.note);
+        std::ostringstream text;  // kept for a live session to show, then printed
+        text << fmt::format("FAIL step {} ({}): {}\n", step.number, step.where.str(), what);
+        if (!step.note.empty()) text << fmt::format("  note:     {}\n", step.note);
         constexpr std::size_t kLongLine = 100;
         if (lists && lists->is_list && (expected.size() > kLongLine || seen.size() > kLongLine)) {
             auto print = [&](const char *label, const std::vector<std::string> &items) {
-                err_ << fmt::format("  {} ({} items):\n", label, items.size());
-                for (std::size_t i = 0; i < items.size(); ++i) err_ << fmt::format("    {:>3}  {}\n", i + 1, items[i]);
+                text << fmt::format("  {} ({} items):\n", label, items.size());
+                for (std::size_t i = 0; i < items.size(); ++i) text << fmt::format("    {:>3}  {}\n", i + 1, items[i]);
             };
             print("expected", lists->expected_items);
             print("seen", lists->seen_items);
         } else {
-            err_ << fmt::format("  expected: {}\n  seen:     {}\n", expected, seen);
+            text << fmt::format("  expected: {}\n  seen:     {}\n", expected, seen);
         }
-        if (!detail.empty()) err_ << fmt::format("  ({})\n", detail);
+        if (!detail.empty()) text << fmt::format("  ({})\n", detail);
         const Trace &trace = sim_->trace();
         const std::size_t n = static_cast<std::size_t>(std::max(0, settings_.context_lines));
         const std::size_t from = trace.size() > n ? trace.size() - n : 0;  // the stream keeps at least these
-        err_ << fmt::format("  last trace lines (update {}):\n", sim_->updates());
-        if (from == trace.size()) err_ << "    (none)\n";
+        text << fmt::format("  last trace lines (update {}):\n", sim_->updates());
+        if (from == trace.size()) text << "    (none)\n";
         for (std::size_t i = from; i < trace.size(); ++i) {
-            err_ << "    " << to_transcript_line(trace[i], sim_->options().rate) << '\n';
+            text << "    " << to_transcript_line(trace[i], sim_->options().rate) << '\n';
         }
+        if (settings_.failure) *settings_.failure = text.str();
+        err_ << text.str();
         return kFailed;
     }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 #include "scenario.hpp"
 
@@ -34,7 +35,8 @@ struct RunSettings {
     // whatever it does, so the transcript, the trace file and the voices follow. `expect_mark` is
     // the trace position that a next expect would check from.
     std::function<void(Sim &sim, const std::function<void()> &pump, std::size_t expect_mark)> live;
-    int64_t *updates = nullptr;  // when set, receives the number of updates the run made
+    int64_t *updates = nullptr;      // when set, receives the number of updates the run made
+    std::string *failure = nullptr;  // when set, receives what a failed expectation printed
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,11 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> g_stop_all{false};
+
+std::string random_hex() {
+    std::random_device device;
+    return fmt::format("{:08x}{:08x}{:08x}{:08x}", device(), device(), device(), device());
+}
 
 struct Reply {
     int status = 200;
@@ -85,7 +91,7 @@ struct LiveServer::Impl {
     Sim &sim;
     std::function<void()> pump;
     ServeSettings settings;
-    httplib::Server http;
+    GuardedServer http{settings.limits};
     std::thread http_thread;
     int bound_port = 0;
 
@@ -108,12 +114,16 @@ struct LiveServer::Impl {
         out << recording->text(sim);
     }
 
-    // The latest frame, for the event streams.
+    // The latest frame, which the page asks for.
     std::mutex frame_mutex;
-    std::condition_variable frame_cv;
     uint64_t seq = 0;
     std::string frame;
-    std::size_t sent_records = 0;  // trace records the frames have carried so far
+
+    // Tells one server's pages from the next one's, and goes with every command: a page elsewhere
+    // cannot read it, so it cannot send a command that carries it.
+    const std::string session = random_hex();
+    const std::string token = random_hex();
+    std::optional<AddressPolicy> policy;  // once the port is known
 
     bool stopped() const { return stopping || g_stop_all; }
 
@@ -141,6 +151,7 @@ struct LiveServer::Impl {
         out["sounds"] = !settings.sound_root.empty();
         out["sound_ticks"] = sim.options().sound_ticks;
         out["recording"] = recording.has_value();
+        out["token"] = token;
         for (const WindowLayout &w : l.windows)
             out["windows"].push_back(
                 {{"ident", w.ident}, {"main", w.main}, {"title", w.title}, {"width", w.width}, {"height", w.height}});
@@ -173,8 +184,8 @@ struct LiveServer::Impl {
         return out;
     }
 
-    // The state now, with the trace records from `from` on.
-    json frame_json(std::size_t from) const {
+    // The state now, and how many trace records there are.
+    json frame_json() const {
         const int rate = std::max(sim.options().rate, 1);
         json f;
         f["update"] = sim.updates();
@@ -206,51 +217,91 @@ struct LiveServer::Impl {
             tokens[std::to_string(id)] = std::isfinite(value) ? json(value) : json(fmt::format("{}", value));
         f["tokens"] = std::move(tokens);
 
-        const Trace &trace = sim.trace();
-        from = std::min(from, trace.size());
-        f["from"] = from;
-        f["to"] = trace.size();
-        constexpr std::size_t kMaxRecords = 2000;  // a long fast-forward sends its end
-        json lines = json::array(), events = json::array();
-        for (std::size_t i = trace.size() - std::min(trace.size() - from, kMaxRecords); i < trace.size(); ++i) {
-            const Record &r = trace[i];
-            lines.push_back(to_transcript_line(r, rate));
-            switch (r.kind) {
-            case Kind::SoundPlay:
-                events.push_back({{"kind", "sound"}, {"module", r.module}, {"update", r.update}, {"files", {r.text}}});
-                break;
-            case Kind::GroupPlay:
-                if (!r.files.empty())
-                    events.push_back(
-                        {{"kind", "sound"}, {"module", r.module}, {"update", r.update}, {"files", r.files}});
-                break;
-            case Kind::SoundTerminate: events.push_back({{"kind", "stop"}, {"module", r.module}}); break;
-            case Kind::Mouse:
-                events.push_back({{"kind", "mouse"},
-                                  {"module", r.module},
-                                  {"title", r.text},
-                                  {"message", r.id},
-                                  {"x", r.x},
-                                  {"y", r.y}});
-                break;
-            case Kind::Keystroke: events.push_back({{"kind", "key"}, {"module", r.module}, {"text", r.text}}); break;
-            default: break;
-            }
-        }
-        f["lines"] = std::move(lines);
-        f["events"] = std::move(events);
+        f["records"] = sim.trace().size();
+        f["session"] = session;
+        f["start"] = {
+            {"steps", settings.start.steps}, {"failed", settings.start.failed}, {"failure", settings.start.failure}};
         return f;
     }
 
+    // One trace record as the page shows it: its transcript line, and what the page acts on (a
+    // voice to play, a posted click to flash, a keystroke to list).
+    json record_json(std::size_t index, const Record &r, int rate) const {
+        json j{{"i", index},
+               {"update", r.update},
+               {"module", r.module},
+               {"kind", kind_name(r.kind)},
+               {"line", to_transcript_line(r, rate)}};
+        switch (r.kind) {
+        case Kind::SoundPlay: j["files"] = {r.text}; break;
+        case Kind::GroupPlay: j["files"] = r.files; break;
+        case Kind::Mouse:
+            j["title"] = r.text;
+            j["message"] = r.id;
+            j["x"] = r.x;
+            j["y"] = r.y;
+            break;
+        case Kind::Keystroke: j["text"] = r.text; break;
+        default: break;
+        }
+        return j;
+    }
+
+    // What the crew says (every voice) and what the captain does to the panel (every click).
+    static bool crew_record(const Record &r) {
+        return r.kind == Kind::SoundPlay || (r.kind == Kind::GroupPlay && !r.files.empty()) || r.kind == Kind::Click;
+    }
+
+    // A page of the trace: up to `count` records that pass the filter, forward from `from` or back
+    // from `before`, with the cursor to ask from next. A search looks at a bounded stretch per
+    // request, so a long session's search answers in pieces rather than stalling the clock.
+    Reply records(std::optional<std::size_t> from, std::optional<std::size_t> before, std::size_t count, bool crew,
+                  std::string query) const {
+        const Trace &trace = sim.trace();
+        const int rate = std::max(sim.options().rate, 1);
+        std::transform(query.begin(), query.end(), query.begin(), [](unsigned char c) { return std::tolower(c); });
+        auto passes = [&](const Record &r, json &j) {
+            if (crew && !crew_record(r)) return false;
+            if (query.empty()) return true;
+            std::string line = j["line"].get<std::string>();
+            std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+            return line.find(query) != std::string::npos;
+        };
+        constexpr std::size_t kMaxScan = 50000;
+        json out{{"total", trace.size()}};
+        json list = json::array();
+        if (before) {
+            std::size_t i = std::min(*before, trace.size());
+            std::vector<json> found;
+            for (std::size_t scanned = 0; i > 0 && found.size() < count && scanned < kMaxScan; ++scanned) {
+                --i;
+                json j = record_json(i, trace[i], rate);
+                if (passes(trace[i], j)) found.push_back(std::move(j));
+            }
+            for (auto it = found.rbegin(); it != found.rend(); ++it) list.push_back(std::move(*it));
+            out["from"] = i;
+            out["to"] = std::min(*before, trace.size());
+        } else {
+            std::size_t i = std::min(from.value_or(0), trace.size());
+            out["from"] = i;
+            for (std::size_t scanned = 0; i < trace.size() && list.size() < count && scanned < kMaxScan;
+                 ++i, ++scanned) {
+                json j = record_json(i, trace[i], rate);
+                if (passes(trace[i], j)) list.push_back(std::move(j));
+            }
+            out["to"] = i;
+        }
+        out["records"] = std::move(list);
+        return Reply{200, std::move(out)};
+    }
+
     void publish() {
-        json f = frame_json(sent_records);
-        sent_records = sim.trace().size();
+        json f = frame_json();
         {
             std::lock_guard lock(frame_mutex);
             f["seq"] = ++seq;
             frame = f.dump();
         }
-        frame_cv.notify_all();
     }
 
     // ---- The engine --------------------------------------------------------------------------
@@ -302,7 +353,6 @@ struct LiveServer::Impl {
             commands.clear();
         }
         save_recording();
-        frame_cv.notify_all();
     }
 
     // ---- Requests ----------------------------------------------------------------------------
@@ -312,28 +362,89 @@ struct LiveServer::Impl {
         res.set_content(r.body.dump(), "application/json");
     }
 
-    // Commands come only as JSON: a form another site could post without the page's consent is
-    // refused, and so is a body that does not parse.
-    static std::optional<json> body_of(const httplib::Request &req, httplib::Response &res) {
+    // Commands come only as JSON (a form another site could post is refused), with the session's
+    // token, which only this server's own page can read.
+    static std::optional<json> body_of(const httplib::Request &req, const std::string &body, httplib::Response &res) {
         if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
             send(res, error(415, "send the command as application/json"));
             return std::nullopt;
         }
-        json j = json::parse(req.body, nullptr, false);
+        json j = json::parse(body, nullptr, false);
         if (j.is_discarded() || !j.is_object()) {
-            send(res, error(400, "the body is not a JSON object"));
+            send(res, error(400, body.empty() ? "the command has no body: send a JSON object"
+                                              : "the body is not a JSON object"));
             return std::nullopt;
         }
         return j;
     }
 
-    // A host name the page was not served under is refused, so a foreign site cannot reach the
-    // server through a name of its own that points here.
-    bool host_allowed(const httplib::Request &req) const {
-        if (settings.bind != "127.0.0.1" && settings.bind != "localhost" && settings.bind != "::1") return true;
-        const std::string host = req.get_header_value("Host");
-        const std::string port = std::to_string(bound_port);
-        return host == "127.0.0.1:" + port || host == "localhost:" + port || host == "[::1]:" + port;
+    // The method each route answers to; "" for no such route.
+    static std::string_view method_of(const std::string &path) {
+        static constexpr std::string_view kPosts[] = {"/api/click", "/api/var", "/api/token", "/api/window",
+                                                      "/api/clock"};
+        static constexpr std::string_view kGets[] = {"/api/layout", "/api/frame", "/api/records", "/api/scenario"};
+        if (std::find(std::begin(kPosts), std::end(kPosts), path) != std::end(kPosts)) return "POST";
+        if (std::find(std::begin(kGets), std::end(kGets), path) != std::end(kGets)) return "GET";
+        if (path.starts_with("/sounds/")) return "GET";
+        if (path == "/") return "GET";
+        for (const EmbeddedFile &f : web_files())
+            if (path.size() > 1 && f.name.ends_with(path)) return "GET";
+        return {};
+    }
+
+    // Everything a request must pass before its route sees it, in order: the names it came under,
+    // the page it came from, the route and its method, and for a command the token and the size.
+    std::optional<Reply> refusal(const httplib::Request &req, httplib::Response &res) const {
+        if (!policy->host_allowed(req.get_header_value("Host"), req.local_addr))
+            return error(403, fmt::format("this server answers only to the names it was started on (not '{}'); "
+                                          "start it with --allow-origin http://NAME:PORT for another",
+                                          req.get_header_value("Host")));
+        if (!policy->origin_allowed(req.get_header_value("Origin"), req.local_addr) ||
+            req.get_header_value("Sec-Fetch-Site") == "cross-site")
+            return error(403, fmt::format("requests from the page of another site are refused (origin '{}'); "
+                                          "start with --allow-origin to allow it",
+                                          req.get_header_value("Origin")));
+        const std::string_view method = method_of(req.path);
+        if (method.empty()) return error(404, fmt::format("no such route: {} {}", req.method, req.path));
+        const bool head = method == "GET" && req.method == "HEAD";
+        if (req.method != method && !head) {
+            res.set_header("Allow", std::string(method == "GET" ? "GET, HEAD" : method));
+            return error(405, fmt::format("{} takes {}, not {}", req.path, method, req.method));
+        }
+        if (method != "POST") return std::nullopt;
+        if (req.get_header_value("X-Crewsim-Token") != token)
+            return error(403, "a command needs the session's token (X-Crewsim-Token, from /api/layout)");
+        if (req.has_header("Content-Length") &&
+            req.get_header_value<uint64_t>("Content-Length") > settings.limits.body_bytes)
+            return error(413, fmt::format("a command's body is at most {} bytes", settings.limits.body_bytes));
+        return std::nullopt;
+    }
+
+    // A command's body, read up to the limit whether it comes with a length or in chunks. A request
+    // with neither has no body, and is answered at once.
+    std::optional<std::string> read_body(const httplib::Request &req, const httplib::ContentReader &reader,
+                                         httplib::Response &res) const {
+        std::string body;
+        const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        if (!chunked && !req.has_header("Content-Length")) return body;
+        bool too_long = false;
+        const bool read = reader([&](const char *data, std::size_t n) {
+            if (body.size() + n > settings.limits.body_bytes) {
+                too_long = true;
+                return false;
+            }
+            body.append(data, n);
+            return true;
+        });
+        if (too_long) {
+            send(res, error(413, fmt::format("a command's body is at most {} bytes", settings.limits.body_bytes)));
+            return std::nullopt;
+        }
+        if (!read) {
+            send(res, error(400, "the body did not arrive whole"));
+            return std::nullopt;
+        }
+        return body;
     }
 
     Reply click(const json &j) {
@@ -458,10 +569,10 @@ struct LiveServer::Impl {
     }
 
     void routes() {
-        http.set_payload_max_length(64 * 1024);
         http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-            if (host_allowed(req)) return httplib::Server::HandlerResponse::Unhandled;
-            send(res, error(403, "this server answers only to the address it was started on"));
+            const auto refused = refusal(req, res);
+            if (!refused) return httplib::Server::HandlerResponse::Unhandled;
+            send(res, *refused);
             return httplib::Server::HandlerResponse::Handled;
         });
         for (const EmbeddedFile &f : web_files()) {
@@ -477,39 +588,43 @@ struct LiveServer::Impl {
         http.Get("/api/layout", [this](const httplib::Request &, httplib::Response &res) {
             send(res, call([this] { return Reply{200, layout_json()}; }));
         });
-        http.Get("/api/state", [this](const httplib::Request &, httplib::Response &res) {
-            send(res, call([this] {
-                     const std::size_t size = sim.trace().size();
-                     return Reply{200, frame_json(size > 1000 ? size - 1000 : 0)};
-                 }));
-        });
-        http.Get("/api/events", [this](const httplib::Request &, httplib::Response &res) {
+        // The latest state, unless the page has it already; answered at once.
+        http.Get("/api/frame", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string after = req.get_param_value("after");
+            std::lock_guard lock(frame_mutex);
             res.set_header("Cache-Control", "no-store");
-            res.set_chunked_content_provider("text/event-stream", [this](std::size_t, httplib::DataSink &sink) {
-                uint64_t mine = 0;
-                while (!stopped()) {
-                    std::string data;
-                    {
-                        std::unique_lock lock(frame_mutex);
-                        frame_cv.wait_for(lock, std::chrono::seconds(10), [&] { return seq != mine || stopped(); });
-                        if (stopped()) break;
-                        if (seq != mine) {
-                            mine = seq;
-                            data = "data: " + frame + "\n\n";
-                        }
-                    }
-                    if (data.empty()) data = ": still here\n\n";
-                    if (!sink.write(data.data(), data.size())) return false;
-                }
-                sink.done();
-                return true;
-            });
+            if (!after.empty() && after == std::to_string(seq))
+                res.set_content(fmt::format(R"({{"seq":{},"same":true}})", seq), "application/json");
+            else
+                res.set_content(frame, "application/json");
+        });
+        http.Get("/api/records", [this](const httplib::Request &req, httplib::Response &res) {
+            auto number = [&](const char *name) -> std::optional<std::size_t> {
+                if (!req.has_param(name)) return std::nullopt;
+                const std::string v = req.get_param_value(name);
+                if (v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+                    return std::numeric_limits<std::size_t>::max();
+                return std::stoull(v);
+            };
+            const auto from = number("from"), before = number("before"), count = number("count");
+            const std::size_t bad = std::numeric_limits<std::size_t>::max();
+            if (from == bad || before == bad || count == bad)
+                return send(res, error(400, "from, before and count are whole numbers"));
+            if (from && before) return send(res, error(400, "ask from a record or before one, not both"));
+            const std::size_t n = std::clamp<std::size_t>(count.value_or(500), 1, 5000);
+            const bool crew = req.get_param_value("crew") == "1";
+            std::string query = req.get_param_value("q");
+            if (query.size() > 200) return send(res, error(400, "a search is at most 200 characters"));
+            send(res, call([=, this] { return records(from, before, n, crew, query); }));
         });
         auto post = [this](const char *route, Reply (Impl::*fn)(const json &)) {
-            http.Post(route, [this, fn](const httplib::Request &req, httplib::Response &res) {
-                auto j = body_of(req, res);
+            http.Post(route, [this, fn](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) {
+                const auto body = read_body(req, reader, res);
+                if (!body) return;
+                auto j = body_of(req, *body, res);
                 if (!j) return;
-                send(res, call([this, fn, body = std::move(*j)] { return (this->*fn)(body); }));
+                send(res, call([this, fn, command = std::move(*j)] { return (this->*fn)(command); }));
             });
         };
         post("/api/click", &Impl::click);
@@ -536,10 +651,9 @@ struct LiveServer::Impl {
             bytes << in.rdbuf();
             res.set_content(bytes.str(), "audio/wav");
         });
-        http.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+        http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty()) return;
-            send(res, error(res.status, res.status == 404 ? fmt::format("no such route: {} {}", req.method, req.path)
-                                                          : fmt::format("refused ({})", res.status)));
+            send(res, error(res.status, fmt::format("refused ({})", res.status)));
         });
     }
 };
@@ -562,9 +676,10 @@ bool LiveServer::listen(std::string &error) {
         im.bound_port = -1;
     }
     if (im.bound_port <= 0) {
-        error = fmt::format("cannot listen on {}:{}", im.settings.bind, im.settings.port);
+        error = fmt::format("cannot listen on {}:{}", url_host(im.settings.bind), im.settings.port);
         return false;
     }
+    im.policy.emplace(im.settings.bind, im.bound_port, im.settings.allow_origins);
     im.http_thread = std::thread([&im] { im.http.listen_after_bind(); });
     return true;
 }
@@ -577,9 +692,9 @@ void LiveServer::stop() {
     Impl &im = *impl_;
     im.stopping = true;
     im.wake.notify_all();
-    im.frame_cv.notify_all();
     im.http.stop();
     if (im.http_thread.joinable()) im.http_thread.join();
+    im.http.finish();
 }
 
 }  // namespace crew::scenario

@@ -1,6 +1,7 @@
 // `crewsim serve`: the whole panel live in a browser. A local web server hands out one page (built
-// into the executable), pushes what the crew does to it as server-sent events, and takes the user's
-// clicks, variable and reading edits, window opens and closes and the clock's commands.
+// into the executable), which asks it several times a second for the panel's state and for the
+// trace records it has not seen (no request waits for news, so no page holds a worker), and takes
+// the user's clicks, variable and reading edits, window opens and closes and the clock's commands.
 //
 // The host is single-threaded: one engine thread owns the Sim and runs the clock; every request is
 // handed to it as a command and carried out between two updates, exactly where a user's click falls.
@@ -13,11 +14,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crew/sim.hpp"
 #include "recording.hpp"
+#include "web_server.hpp"
 
 namespace crew::scenario {
+
+// How the scenario's steps ended before the session took over, for the page to tell.
+struct SessionStart {
+    std::size_t steps = 0;  // steps that ran first (0: the set-up only)
+    bool failed = false;    // one of them failed
+    std::string failure;    // what the run printed of it: step, file and line, what differed
+};
 
 struct ServeSettings {
     std::string bind = "127.0.0.1";    // loopback only, unless the user asks otherwise
@@ -28,6 +38,9 @@ struct ServeSettings {
     // `record_file` (if given) after every action and at the end.
     std::optional<RecordingStart> recording;
     std::filesystem::path record_file;
+    std::vector<std::string> allow_origins;  // origins besides this machine's own names ("http://name:port")
+    ServerLimits limits;
+    SessionStart start;
 };
 
 // One live session over a running host. The engine runs on the thread that calls run(); the HTTP

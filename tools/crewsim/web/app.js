@@ -12,7 +12,6 @@ const el = (tag, cls, text) => {
 
 const STRING = 2, ICON = 4, SLIDER = 3;
 let layout = null;
-let lastTo = 0;
 let soundOn = false;
 const elementNodes = {};  // gauge -> index -> node
 const gaugeNodes = {};
@@ -20,13 +19,24 @@ const windowNodes = {};
 const addonNodes = {};
 const varCells = {};
 
+let token = '';
+let online = true;
+
+// Short-lived word from a command that went wrong; banners say what lasts.
 function status(text) { $('#status').textContent = text || ''; }
 
 async function post(route, body) {
-  const res = await fetch(route, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)});
-  const reply = await res.json().catch(() => ({}));
-  status(res.ok ? '' : `${route}: ${reply.error || res.status}`);
-  return reply;
+  if (!online) return {};
+  try {
+    const res = await fetch(route, {method: 'POST', headers: {'Content-Type': 'application/json', 'X-Crewsim-Token': token},
+                                    body: JSON.stringify(body)});
+    const reply = await res.json().catch(() => ({}));
+    status(res.ok ? '' : `${route}: ${reply.error || res.status}`);
+    return reply;
+  } catch (e) {
+    status(`${route}: the server does not answer`);
+    return {};
+  }
 }
 
 // Windows colours are 0x00BBGGRR.
@@ -238,27 +248,114 @@ function drawTokens(tokens) {
   }
 }
 
-function appendLines(lines) {
-  const t = $('#transcript');
-  const atEnd = t.scrollTop + t.clientHeight >= t.scrollHeight - 4;
-  t.append(lines.map((l) => l + '\n').join(''));
-  const max = 200000;
-  if (t.textContent.length > max) t.textContent = t.textContent.slice(-max);
-  if (atEnd) t.scrollTop = t.scrollHeight;
+// ---- The transcript: the whole history, paged from the server ---------------------------------
+
+const isCrew = (r) => r.kind === 'sound.play' || (r.kind === 'group.play' && r.files && r.files.length) || r.kind === 'click';
+
+function recordNode(r) {
+  const n = el('div', `line k-${r.kind.replace('.', '-')}`);
+  n.dataset.i = r.i;
+  if (r.voice && r.voice.length) {
+    n.classList.add('voice');
+    n.appendChild(el('span', 'when', r.line.slice(0, r.line.indexOf(' '))));
+    for (const v of r.voice) {
+      n.appendChild(el('b', 'speaker', v.speaker));
+      n.appendChild(el('span', 'words', v.words));
+    }
+    n.title = r.line;
+  } else {
+    n.textContent = r.line;
+  }
+  return n;
 }
 
-// What the crew says: played in the page when the server has the recordings, else shown by name for
-// as long as the sound library would count it.
+// One view of the trace: all of it, the crew's part, or what a search finds. It holds a stretch of
+// records, reaches back a page at a time when scrolled to its top, and takes new records as they
+// come when they pass its filter.
+class LogView {
+  constructor(node, filter) {
+    this.node = node;
+    this.filter = filter;  // {crew, q}
+    this.first = 0;
+    this.loading = false;
+    node.addEventListener('scroll', () => { if (node.scrollTop < 60) this.older(); });
+  }
+  params() {
+    let p = '';
+    if (this.filter.crew) p += '&crew=1';
+    if (this.filter.q) p += '&q=' + encodeURIComponent(this.filter.q);
+    return p;
+  }
+  passes(r) {
+    if (this.filter.crew && !isCrew(r)) return false;
+    return !this.filter.q || r.line.toLowerCase().includes(this.filter.q.toLowerCase()) ||
+      (r.voice || []).some((v) => `${v.speaker} ${v.words}`.toLowerCase().includes(this.filter.q.toLowerCase()));
+  }
+  async reset(total) {
+    this.node.textContent = '';
+    this.first = total;
+    this.node.dataset.empty = '';
+    await this.older(true);
+    this.node.scrollTop = this.node.scrollHeight;
+  }
+  async older(initial = false) {
+    if (this.loading || this.first <= 0) return;
+    this.loading = true;
+    try {
+      const page = await (await fetch(`/api/records?before=${this.first}&count=400${this.params()}`)).json();
+      const height = this.node.scrollHeight;
+      const frag = document.createDocumentFragment();
+      for (const r of page.records) frag.appendChild(recordNode(r));
+      this.node.prepend(frag);
+      this.first = page.from;
+      if (!initial) this.node.scrollTop += this.node.scrollHeight - height;
+      // A filter that found little in this stretch looks further back at once.
+      if (this.first > 0 && this.node.scrollHeight <= this.node.clientHeight + 60) {
+        this.loading = false;
+        return this.older(initial);
+      }
+    } finally {
+      this.loading = false;
+    }
+  }
+  add(records) {
+    const atEnd = this.node.scrollTop + this.node.clientHeight >= this.node.scrollHeight - 8;
+    const frag = document.createDocumentFragment();
+    for (const r of records) if (this.passes(r)) frag.appendChild(recordNode(r));
+    this.node.appendChild(frag);
+    if (atEnd) this.node.scrollTop = this.node.scrollHeight;
+  }
+}
+
+let fullView, crewView;
+let followed = 0;  // records the page has taken in
+let total = 0;
+
+// ---- What the crew says: captions, and the recordings played when the page may ----------------
+
 const playing = new Set();
-function voice(files, module) {
-  const li = el('li', '', `${module}: ${files.map((f) => f.split('\\').pop()).join(' → ')}`);
-  li.title = files.join('\n');
-  $('#voices').prepend(li);
+function caption(r) {
+  const box = el('div', 'caption');
+  const parts = r.voice && r.voice.length ? r.voice
+    : [{speaker: r.module, words: r.files.map((f) => f.split('\\').pop()).join(' → ')}];
+  for (const v of parts) {
+    const line = el('div');
+    line.appendChild(el('b', 'speaker', v.speaker));
+    line.appendChild(el('span', 'words', v.words));
+    box.appendChild(line);
+  }
+  box.title = r.files.join('\n');
+  $('#captions').prepend(box);
+  while ($('#captions').childElementCount > 4) $('#captions').lastElementChild.remove();
+  const log = box.cloneNode(true);
+  log.prepend(el('span', 'when', r.line.slice(0, r.line.indexOf(' '))));
+  $('#voices').prepend(log);
+  const done = () => { box.classList.add('done'); setTimeout(() => box.remove(), 1200); };
   if (soundOn && layout.sounds) {
     let i = 0;
     const next = () => {
-      if (i >= files.length) { li.classList.add('done'); return; }
-      const audio = new Audio('/sounds/' + files[i++].replaceAll('\\', '/'));
+      if (i >= r.files.length) { done(); return; }
+      const audio = new Audio('/sounds/' + r.files[i++].replaceAll('\\', '/'));
       playing.add(audio);
       audio.addEventListener('ended', () => { playing.delete(audio); next(); });
       audio.addEventListener('error', () => { playing.delete(audio); next(); });
@@ -266,8 +363,8 @@ function voice(files, module) {
     };
     next();
   } else {
-    const seconds = files.length * layout.sound_ticks / layout.rate;
-    setTimeout(() => li.remove(), Math.max(seconds, 1) * 1000);
+    const seconds = r.files.length * layout.sound_ticks / layout.rate;
+    setTimeout(done, Math.max(seconds, 2) * 1000);
   }
 }
 
@@ -282,50 +379,135 @@ function flash(e) {
   setTimeout(() => f.remove(), 1700);
 }
 
-function applyEvents(events) {
-  for (const e of events) {
-    if (e.kind === 'sound') voice(e.files, e.module);
-    else if (e.kind === 'stop') { for (const a of playing) a.pause(); playing.clear(); }
-    else if (e.kind === 'mouse') flash(e);
-    else if (e.kind === 'key') $('#keys').prepend(el('li', '', `${e.module}: ${e.text}`));
+function applyEvents(records) {
+  for (const r of records) {
+    if (r.files && r.files.length) caption(r);
+    else if (r.kind === 'sound.terminate') { for (const a of playing) a.pause(); playing.clear(); }
+    else if (r.kind === 'mouse') flash(r);
+    else if (r.kind === 'keystroke') $('#keys').prepend(el('li', '', `${r.module}: ${r.text}`));
   }
 }
 
-async function resync() {
-  const f = await (await fetch('/api/state')).json();
-  $('#transcript').textContent = '';
-  appendLines(f.lines);
-  lastTo = f.to;
-  applyState(f);
+async function follow() {
+  while (followed < total) {
+    const page = await (await fetch(`/api/records?from=${followed}&count=2000`)).json();
+    if (!page.records.length && page.to <= followed) break;
+    followed = page.to;
+    fullView.add(page.records);
+    crewView.add(page.records);
+    applyEvents(page.records);
+  }
+}
+
+// ---- Banners: what the user must not miss ------------------------------------------------------
+
+function banner(id, kind, title, detail, dismissable = true) {
+  let b = document.getElementById(id);
+  if (!b) {
+    b = el('div', `banner ${kind}`);
+    b.id = id;
+    $('#banners').appendChild(b);
+  }
+  b.className = `banner ${kind}`;
+  b.textContent = '';
+  b.appendChild(el('strong', '', title));
+  if (detail) b.appendChild(el('pre', '', detail));
+  if (dismissable) {
+    const x = el('button', 'dismiss', '×');
+    x.title = 'Dismiss';
+    x.addEventListener('click', () => b.remove());
+    b.appendChild(x);
+  }
+}
+
+function startBanner(start) {
+  if (start.failed) {
+    const first = start.failure.split('\n')[0];
+    banner('ended', 'fail', `The scenario failed: ${first}. The panel is live as the step left it;` +
+           ' crewsim exits 1 when stopped.', start.failure.split('\n').slice(1).join('\n'));
+  } else if (start.steps > 0) {
+    banner('ended', 'pass', `The scenario's ${start.steps} steps passed; the panel is live now.`);
+  }
+}
+
+function setOnline(on) {
+  if (on === online) return;
+  online = on;
+  document.body.classList.toggle('offline', !on);
+  for (const c of document.querySelectorAll('header button, header select, aside input, aside form button'))
+    c.disabled = !on;
+  if (on) document.getElementById('offline')?.remove();
+  else banner('offline', 'fail', 'The server has stopped or does not answer: the controls are off until it is back.',
+              '', false);
+}
+
+// ---- Following the host ------------------------------------------------------------------------
+
+let seq = -1, session = null;
+
+async function poll() {
+  try {
+    const f = await (await fetch(`/api/frame?after=${seq}`, {cache: 'no-store'})).json();
+    if (session && f.session && f.session !== session) { location.reload(); return; }  // a new server
+    setOnline(true);
+    if (!f.same) {
+      seq = f.seq;
+      total = f.records;
+      applyState(f);
+    }
+    await follow();
+  } catch (e) {
+    setOnline(false);
+  }
+  setTimeout(poll, online ? 100 : 1000);
 }
 
 async function start() {
   layout = await (await fetch('/api/layout')).json();
+  token = layout.token;
   drawPanel();
   if (layout.sounds) $('#sound').hidden = false;
-  await resync();
-  const events = new EventSource('/api/events');
-  events.onmessage = (msg) => {
-    const f = JSON.parse(msg.data);
-    if (f.from > lastTo) { resync(); return; }  // frames were missed: start afresh
-    if (f.to > lastTo) {
-      const skip = lastTo - f.from;  // records already shown
-      const fresh = skip > 0 ? f.lines.slice(Math.min(skip, f.lines.length)) : f.lines;
-      appendLines(fresh);
-      if (skip <= 0) applyEvents(f.events);
-      lastTo = f.to;
-    }
-    applyState(f);
-    status('');
-  };
-  events.onerror = () => status('the server is not answering');
+  const f = await (await fetch('/api/frame')).json();
+  session = f.session;
+  seq = f.seq;
+  total = followed = f.records;
+  applyState(f);
+  startBanner(f.start);
+  fullView = new LogView($('#transcript'), {});
+  crewView = new LogView($('#crew'), {crew: true});
+  await Promise.all([fullView.reset(total), crewView.reset(total)]);
+  poll();
 }
 
+// A search shows what it finds in place of the full transcript, from the whole history.
+let searchTimer = null;
+$('#search').addEventListener('input', () => {
+  clearTimeout(searchTimer);
+  searchTimer = setTimeout(() => {
+    fullView.filter.q = $('#search').value.trim();
+    fullView.reset(followed);
+  }, 250);
+});
+
+const clock = {
+  run: () => post('/api/clock', {action: $('#run').classList.contains('on') ? 'pause' : 'run', speed: Number($('#speed').value)}),
+  step: () => post('/api/clock', {action: 'step', count: 1}),
+  second: () => post('/api/clock', {action: 'step', count: 18}),
+};
 $('#run').addEventListener('click', () => post('/api/clock', {action: 'run', speed: Number($('#speed').value)}));
 $('#pause').addEventListener('click', () => post('/api/clock', {action: 'pause'}));
-$('#step').addEventListener('click', () => post('/api/clock', {action: 'step', count: 1}));
-$('#second').addEventListener('click', () => post('/api/clock', {action: 'step', count: 18}));
+$('#step').addEventListener('click', clock.step);
+$('#second').addEventListener('click', clock.second);
 $('#speed').addEventListener('change', () => post('/api/clock', {speed: Number($('#speed').value)}));
+// Space runs or pauses the clock, N steps one update, M one second; not while typing.
+document.addEventListener('keydown', (ev) => {
+  if (ev.ctrlKey || ev.metaKey || ev.altKey || !online) return;
+  if (ev.target.closest('input, select, textarea')) return;
+  const act = {' ': clock.run, 'n': clock.step, 'm': clock.second}[ev.key.toLowerCase()];
+  if (!act) return;
+  ev.preventDefault();
+  act();
+});
 $('#save').addEventListener('click', async () => {
   const res = await fetch('/api/scenario');
   if (!res.ok) { status(`save: ${(await res.json().catch(() => ({}))).error || res.status}`); return; }
@@ -351,4 +533,4 @@ for (const b of document.querySelectorAll('aside nav button')) {
     $('#' + b.dataset.tab).classList.add('on');
   });
 }
-start().catch((e) => status(String(e)));
+start().catch((e) => { status(String(e)); setOnline(false); setTimeout(() => location.reload(), 2000); });
