@@ -98,7 +98,12 @@ struct LiveServer::Impl {
     // Commands for the engine, carried out between two updates.
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::packaged_task<Reply()>> commands;
+    struct Command {
+        std::function<Reply()> fn;
+        bool changes;  // it may change the panel: the frame is published before the reply
+        std::promise<Reply> reply;
+    };
+    std::deque<Command> commands;
     std::atomic<bool> stopping{false};
 
     // The clock (engine thread only).
@@ -127,14 +132,15 @@ struct LiveServer::Impl {
 
     bool stopped() const { return stopping || g_stop_all; }
 
-    // From an HTTP thread: the engine carries `fn` out and this waits for its reply.
-    Reply call(std::function<Reply()> fn) {
-        std::packaged_task<Reply()> task(std::move(fn));
-        auto result = task.get_future();
+    // From an HTTP thread: the engine carries `fn` out and this waits for its reply. After a
+    // command that changes the panel is answered, the frame the page asks for shows its effect.
+    Reply call(std::function<Reply()> fn, bool changes = true) {
+        std::future<Reply> result;
         {
             std::lock_guard lock(mutex);
             if (stopped()) return error(503, "the session is ending");
-            commands.push_back(std::move(task));
+            commands.push_back(Command{std::move(fn), changes, {}});
+            result = commands.back().reply.get_future();
         }
         wake.notify_one();
         if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
@@ -319,15 +325,25 @@ struct LiveServer::Impl {
         auto last_publish = Clock::time_point{};
         publish();
         while (!stopped()) {
-            std::deque<std::packaged_task<Reply()>> todo;
+            std::deque<Command> todo;
             {
                 std::unique_lock lock(mutex);
                 const auto step = running ? std::chrono::milliseconds(10) : std::chrono::milliseconds(50);
                 wake.wait_for(lock, step, [&] { return !commands.empty() || stopped(); });
                 todo.swap(commands);
             }
-            bool changed = !todo.empty();
-            for (auto &task : todo) task();
+            bool changed = false;
+            std::vector<Reply> replies;
+            for (Command &c : todo) {
+                replies.push_back(c.fn());
+                changed = changed || c.changes;
+            }
+            if (changed) {
+                publish();
+                last_publish = Clock::now();
+                changed = false;
+            }
+            for (std::size_t i = 0; i < todo.size(); ++i) todo[i].reply.set_value(std::move(replies[i]));
             const auto now = Clock::now();
             if (running) {
                 const double seconds = std::chrono::duration<double>(now - last).count();
@@ -342,14 +358,14 @@ struct LiveServer::Impl {
                 }
             }
             last = now;
-            if (changed && (!todo.empty() || now - last_publish >= std::chrono::milliseconds(50))) {
+            if (changed && now - last_publish >= std::chrono::milliseconds(50)) {
                 publish();
                 last_publish = now;
             }
         }
         {
             std::lock_guard lock(mutex);
-            for (auto &task : commands) task();  // nobody waits forever
+            for (Command &c : commands) c.reply.set_value(c.fn());  // nobody waits forever
             commands.clear();
         }
         save_recording();
@@ -586,7 +602,7 @@ struct LiveServer::Impl {
             });
         }
         http.Get("/api/layout", [this](const httplib::Request &, httplib::Response &res) {
-            send(res, call([this] { return Reply{200, layout_json()}; }));
+            send(res, call([this] { return Reply{200, layout_json()}; }, false));
         });
         // The latest state, unless the page has it already; answered at once.
         http.Get("/api/frame", [this](const httplib::Request &req, httplib::Response &res) {
@@ -615,7 +631,7 @@ struct LiveServer::Impl {
             const bool crew = req.get_param_value("crew") == "1";
             std::string query = req.get_param_value("q");
             if (query.size() > 200) return send(res, error(400, "a search is at most 200 characters"));
-            send(res, call([=, this] { return records(from, before, n, crew, query); }));
+            send(res, call([=, this] { return records(from, before, n, crew, query); }, false));
         });
         auto post = [this](const char *route, Reply (Impl::*fn)(const json &)) {
             http.Post(route, [this, fn](const httplib::Request &req, httplib::Response &res,
@@ -633,11 +649,13 @@ struct LiveServer::Impl {
         post("/api/window", &Impl::window);
         post("/api/clock", &Impl::clock);
         http.Get("/api/scenario", [this](const httplib::Request &, httplib::Response &res) {
-            const Reply r = call([this] {
-                if (!recording) return error(404, "this session is not being recorded (start with --record FILE)");
-                save_recording();
-                return Reply{200, json{{"text", recording->text(sim)}}};
-            });
+            const Reply r = call(
+                [this] {
+                    if (!recording) return error(404, "this session is not being recorded (start with --record FILE)");
+                    save_recording();
+                    return Reply{200, json{{"text", recording->text(sim)}}};
+                },
+                false);
             if (r.status != 200) return send(res, r);
             res.set_header("Content-Disposition", "attachment; filename=\"session.toml\"");
             res.set_content(r.body["text"].get<std::string>(), "application/toml");

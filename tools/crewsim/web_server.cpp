@@ -42,8 +42,7 @@ void address_of(int sock, bool peer, std::string &ip, int &port) {
     if ((peer ? ::getpeername(sock, a, &len) : ::getsockname(sock, a, &len)) != 0) return;
     std::array<char, NI_MAXHOST> host{};
     std::array<char, NI_MAXSERV> serv{};
-    if (::getnameinfo(a, len, host.data(), host.size(), serv.data(), serv.size(), NI_NUMERICHOST | NI_NUMERICSERV) !=
-        0)
+    if (::getnameinfo(a, len, host.data(), host.size(), serv.data(), serv.size(), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return;
     ip = host.data();
     port = std::atoi(serv.data());
@@ -291,8 +290,8 @@ std::string url_host(std::string_view address) {
 
 AddressPolicy::AddressPolicy(std::string bind, int port, std::vector<std::string> allowed_origins) : port_(port) {
     const std::string p = std::to_string(port);
-    for (const std::string &name : {url_host(bind), std::string("127.0.0.1"), std::string("localhost"),
-                                    std::string("[::1]")})
+    for (const std::string &name :
+         {url_host(bind), std::string("127.0.0.1"), std::string("localhost"), std::string("[::1]")})
         hosts_.push_back(lower(name) + ":" + p);
     for (const std::string &o : allowed_origins) {
         const std::string n = normal_origin(o);

@@ -14,18 +14,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace crew::scenario {
 
 struct ServerLimits {
-    int workers = 32;                                          // requests served at once
-    std::chrono::milliseconds request_time{3000};              // to send one whole request
-    std::chrono::milliseconds write_time{5000};                // for each write of the answer to go through
-    std::size_t body_bytes = 64 * 1024;                        // a request body, chunked or not
-    static constexpr std::size_t kHeadBytes = 32 * 1024;       // the request line and headers
+    int workers = 32;                                     // requests served at once
+    std::chrono::milliseconds request_time{3000};         // to send one whole request
+    std::chrono::milliseconds write_time{5000};           // for each write of the answer to go through
+    std::size_t body_bytes = 64 * 1024;                   // a request body, chunked or not
+    static constexpr std::size_t kHeadBytes = 32 * 1024;  // the request line and headers
 };
 
 class GuardedServer : public httplib::Server {
