@@ -22,6 +22,8 @@ add_library(nlohmann_json::nlohmann_json ALIAS crew_headers)
 # Runtimes linked in, so that Wine (or Windows) needs no MinGW DLL.
 set(crew_static_runtime -static -static-libgcc -static-libstdc++)
 
+add_subdirectory(host/files)
+
 add_library(crew_platform SHARED host/platform/platform_win32.cpp)
 set_target_properties(crew_platform PROPERTIES PREFIX "" OUTPUT_NAME crewplatform
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
@@ -32,6 +34,7 @@ add_library(crew::platform ALIAS crew_platform)
 
 add_library(crew_sound_files STATIC host/sound/sound_catalogue.cpp host/sound/sound_files_wav.cpp)
 target_include_directories(crew_sound_files PUBLIC host/sound)
+target_link_libraries(crew_sound_files PRIVATE crew::files)
 
 add_library(GaugeSound MODULE host/sound/gauge_sound.cpp)
 set_target_properties(GaugeSound PROPERTIES PREFIX "" OUTPUT_NAME GaugeSound
@@ -59,7 +62,7 @@ list(FILTER crew_tool_sources EXCLUDE REGEX "/(serve|web_server)\\.cpp$")
 add_executable(crewsim ${crew_tool_sources} "${crew_flight_cpp}")
 target_include_directories(crewsim PRIVATE tools/crewsim)
 target_compile_definitions(crewsim PRIVATE CREWSIM_NO_SERVE CREWSIM_NO_AUDIO)
-target_link_libraries(crewsim PRIVATE crew_sim crew_sound_files crew_headers)
+target_link_libraries(crewsim PRIVATE crew_sim crew_sound_files crew_headers crew::files)
 target_link_options(crewsim PRIVATE ${crew_static_runtime})
 set_target_properties(crewsim PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 get_property(crew_gauges GLOBAL PROPERTY CREW_GAUGE_TARGETS)

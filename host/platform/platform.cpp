@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "crew/files.hpp"
 #include "crew/platform_control.hpp"
 
 namespace crew::platform {
@@ -413,12 +413,10 @@ bool read_ini_text(const char *path, std::string &text) {
     }
     const std::filesystem::path disk = disk_path(path);
     if (!disk.is_absolute()) return false;
-    std::ifstream file(disk, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
+    // As for a file that is not there, GetPrivateProfileString finds nothing in a folder, a FIFO,
+    // a device or a file past the text limit: the gauge's calls never wait or fill memory.
+    std::string why;
+    return files::read_input(disk, files::kTextLimit, text, why);
 }
 
 // "<dir>/<name>.so" into out, without allocating (called at every update by every module).

@@ -30,8 +30,12 @@ struct FileInfo {
 FileInfo inspect(const std::filesystem::path &file);
 
 // Mono samples in [-1, 1] at `sample_rate`, channels averaged and resampled; empty when the file
-// cannot be read.
-std::vector<float> read_mono(const std::filesystem::path &file, int32_t sample_rate);
+// cannot be read or resampled, with `error` saying why (empty for a readable file of no samples).
+std::vector<float> read_mono(const std::filesystem::path &file, int32_t sample_rate, std::string &error);
+
+// Why a readable recording cannot be mixed at `sample_rate` (a rate the resampler cannot convert
+// from, as 1 Hz to 22050 Hz); empty when it can.
+std::string mix_problem(const FileInfo &info, int32_t sample_rate);
 
 // Writes mono 16-bit PCM; false with `error` set when the file cannot be written.
 bool write_mono(const std::filesystem::path &file, const std::vector<float> &samples, int32_t sample_rate,

@@ -209,7 +209,7 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
         {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, serve, check)"},
         {"--version",                 2, "unknown option '--version'"},
         {"run --loud s.toml",         2, "--loud"},
-        {"run missing.toml",          2, "missing.toml: cannot read the file"},
+        {"run missing.toml",          2, "missing.toml: does not exist"},
         {"--help",                    0, "fly"},
         {"--help",                    0, "crewsim run FILE.toml|FOLDER [--quiet] [--trace FILE.jsonl]"},
         {"run --help",                0, "--trace"},

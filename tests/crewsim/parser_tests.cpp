@@ -499,7 +499,7 @@ TEST(ScenarioFiles, AFolderIsItsTomlFilesInNameOrderWithPathsTakenFromTheFolder)
         read_sources(dir / "missing.toml");
         ADD_FAILURE() << "read a missing file";
     } catch (const ScenarioError &e) {
-        EXPECT_THAT(e.problem, HasSubstr("cannot read the file"));
+        EXPECT_EQ(e.problem, "does not exist");
     }
 }
 

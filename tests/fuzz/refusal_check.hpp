@@ -11,11 +11,13 @@
 
 namespace fuzz {
 
-// Lines of the text as an editor counts them (a last line without a newline counts).
+// Lines of the text as an editor counts them: each ends in LF, CR LF or a lone CR, and a last line
+// without an end counts.
 inline int64_t lines_of(std::string_view text) {
     int64_t n = 1;
-    for (char c : text)
-        if (c == '\n') ++n;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++n;
+    }
     return n;
 }
 

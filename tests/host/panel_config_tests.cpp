@@ -141,6 +141,54 @@ TEST(PanelConfig, ReadsSectionsAndKeysWithoutCaseWithCommentsAndSpacesAnywhere) 
     EXPECT_FALSE(c.windows[2].visible);
 }
 
+// What editors save: a byte-order mark before the first line, and lines ended by LF, CR LF or a
+// lone CR. Each form reads as the same windows, and a fault is told at the line an editor shows.
+TEST(PanelConfig, ReadsAnyLineEndAndSkipsAByteOrderMark) {
+    const std::vector<std::string> lines = {
+        "// the crew bar", "[Window Titles]", "Window00=Crew Bar",       "[Window00]",
+        "ident=30000",     "size_mm=944,56",  "gauge00=fx_a!fx_a, 0, 0",
+    };
+    auto joined = [&](const std::string &end) {
+        std::string out;
+        for (const std::string &l : lines) out += l + end;
+        return out;
+    };
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"LF", joined("\n")},
+        {"CR LF", joined("\r\n")},
+        {"CR alone", joined("\r")},
+        {"a byte-order mark, then CR LF", "\xEF\xBB\xBF" + joined("\r\n")},
+        {"a byte-order mark, then CR alone, no end to the last line",
+         "\xEF\xBB\xBF" + joined("\r").substr(0, joined("\r").size() - 1)},
+        {"ends mixed",
+         "// the crew bar\r[Window Titles]\nWindow00=Crew "
+         "Bar\r\n[Window00]\rident=30000\n\nsize_mm=944,56\r\rgauge00=fx_a!fx_a, 0, 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const crew::PanelConfig config = crew::parse_panel_config(c.text, "panel.cfg");
+        EXPECT_THAT(config.notes, IsEmpty());
+        ASSERT_EQ(config.windows.size(), 1u);
+        EXPECT_EQ(config.windows[0].ident, 30000u);
+        EXPECT_EQ(config.windows[0].title, "Crew Bar");
+        EXPECT_EQ(config.windows[0].design_width, 944);
+        ASSERT_EQ(config.windows[0].gauges.size(), 1u);
+        EXPECT_EQ(config.windows[0].gauges[0].module, "fx_a");
+    }
+    EXPECT_EQ(crew::parse_panel_config("\xEF\xBB\xBF[Window00]\rident=1\r", "panel.cfg").windows.size(), 1u)
+        << "the mark is not part of the first section header";
+    for (const char *end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        auto options = fixtures({"fx_a"});
+        options.panel_config = std::string("[Window00]") + end + "ident=30000" + end + end + "visible=2" + end;
+        EXPECT_THAT(load_error(options), HasSubstr("Options::panel_config:4: visible '2' is not 0 or 1"));
+    }
+}
+
 TEST(PanelConfig, PlacesEachWindowOnTheScreenByFractionsElseByPresetAtItsDesignSize) {
     struct Case {
         const char *keys;
@@ -295,7 +343,7 @@ TEST(PanelConfig, ErrorsNameTheFileRead) {
     missing.panel_config.clear();
     missing.panel_file = dir / "absent.cfg";
     EXPECT_THAT(load_error(missing),
-                HasSubstr((dir / "absent.cfg").string() + ": cannot read the panel configuration"));
+                HasSubstr((dir / "absent.cfg").string() + ": the panel configuration does not exist"));
     std::filesystem::remove_all(dir);
 }
 

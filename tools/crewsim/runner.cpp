@@ -13,6 +13,7 @@
 
 #include "aircraft_state.hpp"
 #include "crew/aircraft.hpp"
+#include "crew/files.hpp"
 #include "expect.hpp"
 #include "phases.hpp"
 #include "timeline.hpp"
@@ -139,7 +140,9 @@ public:
         // its report of the files it lacks.
         if (!options.sound_root.empty() || settings_.audio || settings_.overlaps || settings_.played ||
             settings_.timeline || asks_for_overlaps() || waits_on_voices()) {
-            voices_.emplace(VoiceSettings{options.sound_root, options.rate, options.sound_ticks});
+            VoiceSettings voices{options.sound_root, options.rate, options.sound_ticks};
+            if (settings_.audio) voices.mix_rate = kAudioRate;
+            voices_.emplace(std::move(voices));
         }
         const int rc = steps();
         if (settings_.updates) *settings_.updates = sim_->updates();
@@ -171,9 +174,10 @@ private:
                                 sim_->options().sound_root.string(), missing.size(), missing.size() == 1 ? "" : "s",
                                 missing.size() == 1 ? "is" : "are");
             for (const MissingFile &m : missing) {
-                out_ << fmt::format("#   {} {}, first at update {} by {}{}\n", m.broken ? "broken " : "missing",
+                out_ << fmt::format("#   {} {}, first at update {} by {}{}{}\n", m.broken ? "broken " : "missing",
                                     quote(m.path), m.first_update, m.module.empty() ? "the host" : m.module,
-                                    m.times > 1 ? fmt::format(" ({} times)", m.times) : "");
+                                    m.times > 1 ? fmt::format(" ({} times)", m.times) : "",
+                                    m.broken && !m.why.empty() ? ": " + files::printable(m.why) : "");
             }
         }
         if (settings_.overlaps) {

@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 #include "aircraft_state.hpp"
+#include "crew/files.hpp"
 #include "expect.hpp"
 #include "phases.hpp"
 
@@ -26,8 +25,12 @@ std::string Where::str() const {
     return fmt::format("{}:{}", file, line);
 }
 
+// What a message quotes of the file is shown with its control bytes written out, so that a NUL in
+// a key does not cut the message short.
 ScenarioError::ScenarioError(Where w, const std::string &what_wrong)
-    : std::runtime_error(fmt::format("{}: {}", w.str(), what_wrong)), where(std::move(w)), problem(what_wrong) {}
+    : std::runtime_error(fmt::format("{}: {}", w.str(), files::printable(what_wrong))),
+      where(std::move(w)),
+      problem(files::printable(what_wrong)) {}
 
 namespace {
 
@@ -757,11 +760,9 @@ std::vector<Source> read_sources(const std::filesystem::path &path) {
     }
     std::vector<Source> out;
     for (const auto &file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw ScenarioError(Where{file.string()}, "cannot read the file");
-        std::ostringstream text;
-        text << in.rdbuf();
-        out.push_back({file.string(), text.str(), std::filesystem::absolute(file, ec).parent_path()});
+        std::string text, why;
+        if (!files::read_input(file, files::kTextLimit, text, why)) throw ScenarioError(Where{file.string()}, why);
+        out.push_back({file.string(), std::move(text), std::filesystem::absolute(file, ec).parent_path()});
     }
     return out;
 }

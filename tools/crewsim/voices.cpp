@@ -32,11 +32,15 @@ void VoiceLog::note_played(const std::string &path, int64_t update, const std::s
     if (std::find(played_.begin(), played_.end(), path) == played_.end()) played_.push_back(path);
     if (settings_.sound_root.empty()) return;
     const sound::FileInfo &info = files_.info(path);
-    if (info.state == sound::FileInfo::State::Ok) return;
+    // A recording the audio's mix cannot take is as broken for this run as one that is no sound.
+    std::string why = settings_.mix_rate > 0 ? sound::mix_problem(info, settings_.mix_rate) : std::string();
+    if (info.state == sound::FileInfo::State::Ok && why.empty()) return;
+    if (why.empty()) why = info.error;
     auto it = std::find_if(played_missing_.begin(), played_missing_.end(),
                            [&](const MissingFile &m) { return m.path == path; });
     if (it == played_missing_.end()) {
-        played_missing_.push_back(MissingFile{path, info.state == sound::FileInfo::State::Broken, update, module, 0});
+        played_missing_.push_back(
+            MissingFile{path, info.state != sound::FileInfo::State::Missing, update, module, 0, std::move(why)});
         it = played_missing_.end() - 1;
     }
     ++it->times;
@@ -145,8 +149,9 @@ bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, i
         auto it = decoded.find(path);
         if (it != decoded.end()) return it->second;
         std::vector<float> s;
+        std::string unreadable;  // reported with the files the folder lacks
         if (!settings_.sound_root.empty())
-            s = sound::read_mono(sound::file_for(settings_.sound_root, path), sample_rate);
+            s = sound::read_mono(sound::file_for(settings_.sound_root, path), sample_rate, unreadable);
         return decoded.emplace(path, std::move(s)).first->second;
     };
 

@@ -26,6 +26,9 @@ struct VoiceSettings {
     // repeat. (Three seconds: longer than any crew call takes to be heard, shorter than any
     // checklist pause.)
     int repeat_seconds = 3;
+    // The sample rate the run's audio is mixed at, when it is: a recording the mix cannot take
+    // (one it cannot resample) counts as broken. 0: no audio.
+    int32_t mix_rate = 0;
 };
 
 // One voice that started while others still played, or a file started again too soon.
@@ -48,6 +51,7 @@ struct MissingFile {
     int64_t first_update = 0;
     std::string module;  // who played it first
     int times = 0;
+    std::string why;  // broken: what is wrong with it
 };
 
 class VoiceLog {

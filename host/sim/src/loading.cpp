@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "crew/files.hpp"
 #include "sim_impl.hpp"
 
 #ifdef _WIN32
@@ -63,12 +62,15 @@ bool still_loaded(const std::string &file) {
 }
 #endif
 
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(fmt::format("{}: cannot read the panel configuration", path.string()));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The panel configuration as a file: a folder given for it (an aircraft's panel folder) names the
+// panel.cfg it holds, a likely mistake made plain.
+std::string read_panel_file(const std::filesystem::path &path) {
+    std::string text, why;
+    if (files::read_input(path, files::kTextLimit, text, why)) return text;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec) && std::filesystem::is_regular_file(path / "panel.cfg", ec))
+        why += fmt::format(" (the one in it is {})", (path / "panel.cfg").string());
+    throw LoadError(fmt::format("{}: the panel configuration {}", path.string(), why));
 }
 
 std::string lower(std::string_view s) {
@@ -104,7 +106,7 @@ void Sim::Impl::read_panel_config() {
         }
     } else {
         const auto file = options_.panel_file.empty() ? gauges_dir_ / "panel.cfg" : options_.panel_file;
-        read(read_file(file), file.string());
+        read(read_panel_file(file), file.string());
     }
     for (const std::string &n : config_.notes) record(Kind::Note).text = n;
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "crew/files.hpp"
 #include "crew/sim.hpp"
 
 namespace crew {
@@ -111,11 +112,14 @@ public:
     PanelConfig run() {
         int number = 0;
         std::string_view rest = text_;
+        // Editors on Windows put a byte-order mark before UTF-8 text; it is no part of the first line.
+        if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+        // Lines end in LF, CR LF or a lone CR (as older Mac editors save them).
         for (;;) {
-            const auto nl = rest.find('\n');
-            line(++number, trim(rest.substr(0, nl)));
-            if (nl == std::string_view::npos) break;
-            rest.remove_prefix(nl + 1);
+            const auto end = rest.find_first_of("\r\n");
+            line(++number, trim(rest.substr(0, end)));
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + (rest.substr(end, 2) == "\r\n" ? 2 : 1));
         }
         finish_window();
         apply_titles();
@@ -123,13 +127,17 @@ public:
     }
 
 private:
+    // What a message quotes of the file is shown with its control bytes written out.
     [[noreturn]] void fail(int line, std::string_view what) const {
-        LoadError e(fmt::format("{}:{}: {}", file_, line, what));
+        const std::string shown = files::printable(what);
+        LoadError e(fmt::format("{}:{}: {}", file_, line, shown));
         e.line = line;
-        e.detail = std::string(what);
+        e.detail = shown;
         throw e;
     }
-    void note(int line, std::string_view what) { config_.notes.push_back(fmt::format("{}:{}: {}", file_, line, what)); }
+    void note(int line, std::string_view what) {
+        config_.notes.push_back(fmt::format("{}:{}: {}", file_, line, files::printable(what)));
+    }
 
     void line(int n, std::string_view s) {
         if (s.empty() || s.front() == ';' || s.starts_with("//")) return;
@@ -403,9 +411,9 @@ void check_crew_gauges(const PanelConfig &config, const std::function<bool(std::
         for (const PanelGaugeLine &g : w.gauges) {
             if (!ours(g.module)) continue;
             auto fail = [&](std::string_view what) {
-                LoadError e(fmt::format("{}:{}: {}", config.file, g.line, what));
+                LoadError e(fmt::format("{}:{}: {}", config.file, g.line, files::printable(what)));
                 e.line = g.line;
-                e.detail = std::string(what);
+                e.detail = files::printable(what);
                 throw e;
             };
             if (lower(g.gauge) != lower(g.module))
