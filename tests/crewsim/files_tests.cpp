@@ -139,8 +139,10 @@ TEST_F(CrewsimFiles, RefuseAnInputThatIsNoRegularFileOrTooLargeAtOnceWithItsPath
         {{"run", "fifo.toml"}, "fifo.toml: is a FIFO (a named pipe), not a file"},
         {{"check", "flight"}, "flight/10-fly.toml: is a FIFO (a named pipe), not a file"},
         {{"run", "big.toml"}, "big.toml: is 17825792 bytes, over the limit of 16 MB"},
-        {{"fly", "--panel", "/dev/zero"}, "--panel: /dev/zero: the panel configuration is a character device, not a file"},
-        {{"run", "--panel", "/dev/null", "s.toml"}, "--panel: /dev/null: the panel configuration is a character device"},
+        {{"fly", "--panel", "/dev/zero"},
+         "--panel: /dev/zero: the panel configuration is a character device, not a file"},
+        {{"run", "--panel", "/dev/null", "s.toml"},
+         "--panel: /dev/null: the panel configuration is a character device"},
         {{"run", "--panel", "fifo.cfg", "s.toml"}, "--panel: fifo.cfg: the panel configuration is a FIFO"},
         {{"run", "--panel", "aircraft", "s.toml"},
          "--panel: aircraft: the panel configuration is a folder, not a file (the one in it is aircraft/panel.cfg)"},
@@ -196,7 +198,8 @@ TEST_F(CrewsimFiles, TellARecordingTheAudioCannotResampleAsBrokenWithWhy) {
         bool audio;
         bool told;
     };
-    const Case cases[] = {{1, true, true}, {80, true, true}, {1, false, false}, {100, true, false}, {8000, true, false}};
+    const Case cases[] = {
+        {1, true, true}, {80, true, true}, {1, false, false}, {100, true, false}, {8000, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz" << (c.audio ? ", mixed" : ""));
         write_recording(dir_ / "sounds/sound/jumpseat/md11/tx/1.wav", c.rate, c.rate * 2);
@@ -204,8 +207,9 @@ TEST_F(CrewsimFiles, TellARecordingTheAudioCannotResampleAsBrokenWithWhy) {
         if (c.audio) args.insert(args.begin() + 1, {"--audio", "a.wav"});
         const Outcome o = crewsim(args);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        const std::string told = "#   broken  'sound\\jumpseat\\md11\\tx\\1.wav', first at update 5 by deckbar: its sample rate of " +
-                                 std::to_string(c.rate) + " Hz is too far from the mix's 22050 Hz to resample\n";
+        const std::string told =
+            "#   broken  'sound\\jumpseat\\md11\\tx\\1.wav', first at update 5 by deckbar: its sample rate of " +
+            std::to_string(c.rate) + " Hz is too far from the mix's 22050 Hz to resample\n";
         if (c.told) {
             EXPECT_THAT(o.out, HasSubstr(told));
         } else {

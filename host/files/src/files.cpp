@@ -231,7 +231,8 @@ bool OutputFile::open(const fs::path &target) {
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();
-        if (error == ENOENT) return fail("the folder " + (dir.empty() ? fs::path(".") : dir).string() + " does not exist");
+        if (error == ENOENT)
+            return fail("the folder " + (dir.empty() ? fs::path(".") : dir).string() + " does not exist");
         return fail(reason(error));
     }
 #ifndef _WIN32
