@@ -1,18 +1,20 @@
 // A session in the browser becomes a scenario: GREEN and RED presses, a pop-up window opened and a
-// selector stepped, the clock run and paused, then "Save as scenario". The saved file passes
-// `crewsim run` with the session's own trace, and one expected sound edited makes it fail there.
+// selector stepped, the clock run and paused, then "Save as scenario". The saved file, moved with
+// its sound folder to another folder, passes `crewsim run` there with the session's own trace, and
+// one expected sound edited makes it fail.
 //   CREWSIM=build/dev/crewsim node --test tests/browser/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
-const crewsim = process.env.CREWSIM || 'build/dev/crewsim';
-const dir = mkdtempSync(join(tmpdir(), 'crewsim-record-'));
-const recorded = join(dir, 'recorded.toml'), sessionTrace = join(dir, 'session.jsonl');
+const crewsim = resolve(process.env.CREWSIM || 'build/dev/crewsim');
+const top = mkdtempSync(join(tmpdir(), 'crewsim-record-'));
+const dir = join(top, 'made'), moved = join(top, 'elsewhere');
+const recorded = join(dir, 'recorded.toml'), sessionTrace = join(top, 'session.jsonl');
 let server, exited, browser, page;
 
 function findChromium() {
@@ -24,8 +26,10 @@ function findChromium() {
 }
 
 before(async () => {
-  server = spawn(crewsim, ['serve', '--port', '0', '--record', recorded, '--trace', sessionTrace],
-                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  mkdirSync(join(dir, 'voices', 'sound'), { recursive: true });
+  // Started in the folder of the recording, with the sound folder named relative to it.
+  server = spawn(crewsim, ['serve', '--port', '0', '--sound-root', 'voices', '--record', 'recorded.toml',
+                           '--trace', sessionTrace], { stdio: ['ignore', 'pipe', 'inherit'], cwd: dir });
   exited = new Promise((resolve) => server.on('exit', resolve));
   const url = await new Promise((resolve, reject) => {
     let out = '';
@@ -49,7 +53,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server && server.exitCode === null) server.kill('SIGINT');
-  rmSync(dir, { recursive: true, force: true });
+  rmSync(top, { recursive: true, force: true });
 });
 
 const area = (g, a) => page.locator(`.gauge[data-gauge="${g}"] .area[data-area="${a}"]`);
@@ -84,14 +88,20 @@ test('a session recorded in the page replays as itself', async () => {
   assert.equal(await exited, 0);
   assert.equal(readFileSync(recorded, 'utf8'), saved, 'the file written at the end is the one saved');
 
-  const replayTrace = join(dir, 'replay.jsonl');
-  const replay = spawnSync(crewsim, ['run', '--quiet', '--trace', replayTrace, recorded], { encoding: 'utf8' });
+  assert.match(saved, /sound_root = 'voices'/);
+  assert.doesNotMatch(saved, new RegExp(dir.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+
+  // The recording and its sound folder moved elsewhere, replayed from yet another folder.
+  renameSync(dir, moved);
+  const replayTrace = join(top, 'replay.jsonl');
+  const replay = spawnSync(crewsim, ['run', '--quiet', '--trace', replayTrace, join(moved, 'recorded.toml')],
+                           { encoding: 'utf8', cwd: top });
   assert.equal(replay.status, 0, replay.stderr);
   assert.equal(readFileSync(replayTrace, 'utf8'), readFileSync(sessionTrace, 'utf8'));
 
   const heard = saved.match(/sounds = \['(sound\\jumpseat\\md11\\[^']+)'/);
   assert.ok(heard, 'the session heard the crew');
-  const edited = join(dir, 'edited.toml');
+  const edited = join(moved, 'edited.toml');
   writeFileSync(edited, saved.replace(heard[1], 'sound\\jumpseat\\md11\\fcp\\none.wav'));
   const failing = spawnSync(crewsim, ['run', '--quiet', edited], { encoding: 'utf8' });
   assert.equal(failing.status, 1, failing.stderr);

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace crew::scenario;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string slurp(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
@@ -59,16 +60,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the set-up (its steps first), then the session, and returns the recording.
-    std::string session() {
+    // Runs the set-up (its steps first), then the session, and returns the recording. A sound
+    // folder given is the command line's, and `folder` where the recording is to be written.
+    std::string session(const fs::path &sound_root = {}, const fs::path &folder = {}) {
         const std::vector<Source> sources{{"setup.toml", kSetup, dir_}};
         const Scenario sc = parse(sources);
         RunSettings settings;
         settings.quiet = true;
         settings.trace = dir_ / "session.jsonl";
+        settings.sound_root = sound_root;
         std::string text;
         settings.live = [&](crew::Sim &sim, const std::function<void()> &pump, std::size_t mark) {
-            Recording rec(RecordingStart{sources, true, mark, {}, {}});
+            Recording rec(RecordingStart{sources, true, mark, sound_root, {}, folder});
             auto ticks = [&](int n) {
                 rec.ticks(n);
                 sim.tick(n);
@@ -104,9 +107,9 @@ protected:
         return text;
     }
 
-    int replay(const std::string &text, std::string &err_text) {
-        const fs::path file = dir_ / "recorded.toml";
-        std::ofstream(file, std::ios::binary) << text;
+    int replay(const std::string &text, std::string &err_text, const fs::path &file_in = {}) {
+        const fs::path file = file_in.empty() ? dir_ / "recorded.toml" : file_in;
+        if (file_in.empty()) std::ofstream(file, std::ios::binary) << text;
         const Scenario sc = parse(read_sources(file));
         RunSettings settings;
         settings.quiet = true;
@@ -130,6 +133,22 @@ TEST_F(Recorded, ReplaysWithTheSessionsOwnTrace) {
     std::string err;
     ASSERT_EQ(replay(text, err), kPassed) << err << text;
     EXPECT_EQ(slurp(dir_ / "replay.jsonl"), slurp(dir_ / "session.jsonl"));
+}
+
+TEST_F(Recorded, ReplaysFromAnotherFolderWithItsSoundFolderBesideIt) {
+    const fs::path made = dir_ / "made", moved = dir_ / "elsewhere";
+    fs::create_directories(made / "voices/sound/jumpseat/md11");
+    const std::string text = session(made / "voices", made);
+    EXPECT_THAT(text, HasSubstr("sound_root = 'voices'"));
+    EXPECT_THAT(text, Not(HasSubstr(made.string())));
+    std::ofstream(made / "session.toml", std::ios::binary) << text;
+    fs::rename(made, moved);
+    std::string err;
+    ASSERT_EQ(replay(text, err, moved / "session.toml"), kPassed) << err << text;
+    EXPECT_EQ(slurp(dir_ / "replay.jsonl"), slurp(dir_ / "session.jsonl"));
+
+    // No sound folder, the default, names none.
+    EXPECT_THAT(session(), Not(HasSubstr("sound_root")));
 }
 
 TEST_F(Recorded, FailsAtTheStepWhoseExpectedSoundIsEdited) {

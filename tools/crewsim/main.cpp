@@ -124,7 +124,9 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
     settings.live = [&](crew::Sim &sim, const std::function<void()> &pump, std::size_t expect_mark) {
         serve.start = SessionStart{steps_run ? scenario.steps.size() : 0, !failure.empty(), failure};
         // Every session can be saved as a scenario from the page; --record also writes it as it goes.
-        serve.recording = RecordingStart{sources, steps_run, expect_mark, args.sound_root, args.panel};
+        const std::filesystem::path folder =
+            args.record.empty() ? std::filesystem::path() : std::filesystem::absolute(args.record).parent_path();
+        serve.recording = RecordingStart{sources, steps_run, expect_mark, args.sound_root, args.panel, folder};
         LiveServer server(sim, pump, serve);
         std::string error;
         if (!server.listen(error)) {

@@ -78,18 +78,24 @@ std::string expect_step(const Expect &e, std::size_t records) {
     return out;
 }
 
-// The set-up tables of the scenario's first file, with the paths it names made absolute (the
-// recording may be saved anywhere) and the command line's overrides written in.
+// The set-up tables of the scenario's first file, with the command line's overrides written in,
+// and every path it names written relative to the recording's folder (absolute only where no
+// relative path leads there), so that a recording copied elsewhere with its sound folder beside it
+// still replays. No sound folder, the default, writes none.
 std::string setup_text(const RecordingStart &start) {
     if (start.sources.empty()) return {};
     const Source &first = start.sources.front();
     toml::table doc = toml::parse(first.text, first.name);
     doc.erase("step");
-    auto absolute = [&](const std::filesystem::path &p) {
-        if (p.is_absolute()) return p;
-        const std::filesystem::path base = first.dir.empty() ? std::filesystem::current_path() : first.dir;
-        return std::filesystem::absolute(base / p).lexically_normal();
+    const std::filesystem::path folder =
+        std::filesystem::absolute(start.folder.empty() ? std::filesystem::current_path() : start.folder);
+    auto from_recording = [&](const std::filesystem::path &p, const std::filesystem::path &base) {
+        const std::filesystem::path full = std::filesystem::absolute(base / p).lexically_normal();
+        std::error_code ec;
+        const std::filesystem::path rel = std::filesystem::relative(full, folder, ec);
+        return ec || rel.empty() ? full : rel;
     };
+    const std::filesystem::path source_dir = first.dir.empty() ? std::filesystem::current_path() : first.dir;
     toml::table *host = doc["host"].as_table();
     if (!host && (!start.sound_root.empty() || !start.panel_file.empty())) {
         doc.insert("host", toml::table{});
@@ -98,13 +104,14 @@ std::string setup_text(const RecordingStart &start) {
     if (host) {
         for (const char *key : {"sound_root", "panel_file"}) {
             if (const auto *v = host->get_as<std::string>(key))
-                host->insert_or_assign(key, absolute(std::filesystem::path(v->get())).string());
+                host->insert_or_assign(key, from_recording(std::filesystem::path(v->get()), source_dir).string());
         }
+        const std::filesystem::path here = std::filesystem::current_path();
         if (!start.sound_root.empty())
-            host->insert_or_assign("sound_root", std::filesystem::absolute(start.sound_root).string());
+            host->insert_or_assign("sound_root", from_recording(start.sound_root, here).string());
         if (!start.panel_file.empty()) {
             host->erase("panel");
-            host->insert_or_assign("panel_file", std::filesystem::absolute(start.panel_file).string());
+            host->insert_or_assign("panel_file", from_recording(start.panel_file, here).string());
         }
     }
     std::ostringstream out;
@@ -135,7 +142,8 @@ Recording::Recording(RecordingStart start) : mark_(start.expect_mark) {
     head_ =
         "# A session of `crewsim serve`, recorded: replay it with `crewsim run`. Each action of the user is a\n"
         "# step at its update; the expect before it holds what the crew did since the previous one. Edit an\n"
-        "# expectation to what should have happened, and this file is a failing test of it.\n\n";
+        "# expectation to what should have happened, and this file is a failing test of it. The folders\n"
+        "# it names are relative to this file's own.\n\n";
     head_ += setup_text(start);
     if (start.steps_ran) head_ += steps_text(start.sources);
     head_ += "\n# ---- the session\n";

@@ -22,6 +22,9 @@ struct RecordingStart {
     std::size_t expect_mark = 0;       // the trace position the next expect checks from
     std::filesystem::path sound_root;  // given on the command line, overriding the scenario's
     std::filesystem::path panel_file;  // likewise
+    // The folder the recording is written to, which the paths it names are written relative to,
+    // so that it replays wherever it goes with what it names; empty: the current folder.
+    std::filesystem::path folder;
 };
 
 class Recording {
