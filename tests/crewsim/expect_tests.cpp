@@ -98,6 +98,8 @@ Record problem(const std::string &text) {
 }
 
 using Strings = std::vector<std::string>;
+using NamedLists = std::vector<Named<Strings>>;
+using Events = std::vector<std::pair<int64_t, int64_t>>;
 
 struct SoundCase {
     Strings expected;
@@ -131,7 +133,7 @@ TEST(ExpectSounds, AreExactUnlessPartialThenInOrderWithOthersBetween) {
         for (const auto &s : c.seen) trace.push_back(sound(s));
         trace.push_back(key_event(66507, 30000));  // other kinds never count as sounds
         Expect e;
-        e.sounds = c.expected;
+        e.set("sounds", Strings(c.expected));
         e.partial = c.partial;
         const auto m = check(e, trace, world);
         EXPECT_EQ(!m.has_value(), c.holds);
@@ -145,7 +147,7 @@ TEST(ExpectSounds, AreExactUnlessPartialThenInOrderWithOthersBetween) {
 TEST(ExpectSounds, ShowsExpectedAndSeenListsAsTheScenarioWritesThem) {
     const std::vector<Record> trace = {sound(R"(sound\jumpseat\md11\tx\2.wav)"), sound("it's.wav")};
     Expect e;
-    e.sounds = Strings{R"(sound\jumpseat\md11\tx\3.wav)"};
+    e.set("sounds", Strings{R"(sound\jumpseat\md11\tx\3.wav)"});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->expected, R"(['sound\jumpseat\md11\tx\3.wav'])");
@@ -158,7 +160,7 @@ TEST(Expect, ChecksNoKindThatIsNotNamed) {
         problem("bad")};
     EXPECT_FALSE(check(Expect{}, trace, FakeWorld{}));
     Expect only_keys;
-    only_keys.keys = Strings{"A"};
+    only_keys.set("keys", Strings{"A"});
     EXPECT_FALSE(check(only_keys, trace, FakeWorld{}));
 }
 
@@ -176,9 +178,9 @@ TEST(ExpectEvents, CompareIdAndValueAndCountAGaugesWindowOpensButNotTheUsers) {
                                        key_event(66507, 1008, "fopanel"),               // an add-on panel
                                        key_event(65694, -2000)};
     Expect e;
-    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {66507, 1008}, {65694, -2000}};
+    e.set("events", Events{{66508, 32000}, {66507, 1008}, {65694, -2000}});
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.events = std::vector<std::pair<int64_t, int64_t>>{{66508, 32000}, {66507, 1008}, {65694, 2000}};
+    e.set("events", Events{{66508, 32000}, {66507, 1008}, {65694, 2000}});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "events");
@@ -207,7 +209,7 @@ TEST(ExpectGroups, MatchTheGroupNameAndItsFilesWhenGiven) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         Expect e;
-        e.groups = cases[i].expected;
+        e.set("groups", std::vector<GroupPlayed>(cases[i].expected));
         e.partial = cases[i].partial;
         EXPECT_EQ(!check(e, trace, FakeWorld{}).has_value(), cases[i].holds);
     }
@@ -217,9 +219,9 @@ TEST(ExpectAdded, SeesTheFilesAppendedToEachNamedGroupEvenWhenNeverPlayed) {
     const std::vector<Record> trace = {group_add("vspeed", "1.wav"), group_add("pf", "a.wav"),
                                        group_add("vspeed", "2.wav")};
     Expect e;
-    e.added = {{"vspeed", {"1.wav", "2.wav"}, {}}, {"pf", {"a.wav"}, {}}};
+    e.set("added", NamedLists{{"vspeed", {"1.wav", "2.wav"}, {}}, {"pf", {"a.wav"}, {}}});
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.added = {{"vspeed", {"1.wav", "2.wav"}, {}}, {"dbrief", {}, {}}, {"pf", {"b.wav"}, {}}};
+    e.set("added", NamedLists{{"vspeed", {"1.wav", "2.wav"}, {}}, {"dbrief", {}, {}}, {"pf", {"b.wav"}, {}}});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "added.pf");
@@ -229,9 +231,9 @@ TEST(ExpectAdded, SeesTheFilesAppendedToEachNamedGroupEvenWhenNeverPlayed) {
 TEST(ExpectKeys, CompareTheKeystrokesTyped) {
     const std::vector<Record> trace = {keystroke("Shift+Ctrl+8"), keystroke("W")};
     Expect e;
-    e.keys = Strings{"Shift+Ctrl+8", "W"};
+    e.set("keys", Strings{"Shift+Ctrl+8", "W"});
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.keys = Strings{"Shift+8", "W"};
+    e.set("keys", Strings{"Shift+8", "W"});
     EXPECT_TRUE(check(e, trace, FakeWorld{}));
 }
 
@@ -254,11 +256,11 @@ TEST(ExpectClicks, CompareOnlyTheFieldsGiven) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         Expect e;
-        e.clicks = cases[i].expected;
+        e.set("clicks", std::vector<MouseSeen>(cases[i].expected));
         EXPECT_EQ(!check(e, trace, FakeWorld{}).has_value(), cases[i].holds);
     }
     Expect e;
-    e.clicks = std::vector<MouseSeen>{{"Anti-Ice Panel", 0x204, 59, 44}, {}};
+    e.set("clicks", std::vector<MouseSeen>{{"Anti-Ice Panel", 0x204, 59, 44}, {}});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_THAT(m->seen, HasSubstr("{ window = 'Anti-Ice Panel', message = 0x201, x = 59, y = 44 }"));
@@ -268,9 +270,9 @@ TEST(ExpectTexts, ListWhatAppearedOnThatGaugeSkippingBlanks) {
     const std::vector<Record> trace = {text_change("deckbar", 3, "TAXI"), text_change("depbrief", 2, "V1 140"),
                                        text_change("deckbar", 3, ""), text_change("deckbar", 4, "BEFORE T/O")};
     Expect e;
-    e.texts = {{"deckbar", {"TAXI", "BEFORE T/O"}, {}}};
+    e.set("texts", NamedLists{{"deckbar", {"TAXI", "BEFORE T/O"}, {}}});
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.texts = {{"depbrief", {}, {}}};
+    e.set("texts", NamedLists{{"depbrief", {}, {}}});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "texts.depbrief");
@@ -279,9 +281,9 @@ TEST(ExpectTexts, ListWhatAppearedOnThatGaugeSkippingBlanks) {
 TEST(ExpectProblems, MatchPartsOfTheProblemTexts) {
     const std::vector<Record> trace = {problem("deckbar bound 'nosuchvar', which nobody registered")};
     Expect e;
-    e.problems = Strings{"nosuchvar"};
+    e.set("problems", Strings{"nosuchvar"});
     EXPECT_FALSE(check(e, trace, FakeWorld{}));
-    e.problems = Strings{};
+    e.set("problems", Strings{});
     const auto m = check(e, trace, FakeWorld{});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "problems");
@@ -292,15 +294,15 @@ TEST(ExpectVars, CompareTheCurrentValueAndNameAnUnregisteredOne) {
     FakeWorld world;
     world.vars = {{"pfa", 20}, {"checklist", 6}};
     Expect e;
-    e.vars = {{"checklist", 6, {}}, {"pfa", 20, {}}};
+    e.set("vars", std::vector<Named<int32_t>>{{"checklist", 6, {}}, {"pfa", 20, {}}});
     EXPECT_FALSE(check(e, {}, world));
-    e.vars = {{"checklist", 6, {}}, {"pfa", 21, {}}};
+    e.set("vars", std::vector<Named<int32_t>>{{"checklist", 6, {}}, {"pfa", 21, {}}});
     auto m = check(e, {}, world);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "vars.pfa");
     EXPECT_EQ(m->expected, "21");
     EXPECT_EQ(m->seen, "20");
-    e.vars = {{"nosuch", 0, {}}};
+    e.set("vars", std::vector<Named<int32_t>>{{"nosuch", 0, {}}});
     m = check(e, {}, world);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->seen, "(not registered)");
@@ -310,13 +312,13 @@ TEST(ExpectShown, ComparesTheTextsNowShownExactlyOrInOrderWhenPartial) {
     FakeWorld world;
     world.texts = {{"deckbar", {"TAXI", "CHECKLIST", "3"}}};
     Expect e;
-    e.shown = {{"deckbar", {"TAXI", "CHECKLIST", "3"}, {}}};
+    e.set("shown", NamedLists{{"deckbar", {"TAXI", "CHECKLIST", "3"}, {}}});
     EXPECT_FALSE(check(e, {}, world));
-    e.shown = {{"deckbar", {"TAXI"}, {}}};
+    e.set("shown", NamedLists{{"deckbar", {"TAXI"}, {}}});
     EXPECT_TRUE(check(e, {}, world));
     e.partial = true;
     EXPECT_FALSE(check(e, {}, world));
-    e.shown = {{"pushstart", {"PUSH"}, {}}};
+    e.set("shown", NamedLists{{"pushstart", {"PUSH"}, {}}});
     const auto m = check(e, {}, world);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "shown.pushstart");
@@ -330,8 +332,8 @@ TEST(ExpectTextsAndShown, CountNoStringOfSpacesAsAText) {
     FakeWorld world;
     world.texts = {{"deckbar", {"TAXI", " ", "   "}}};
     Expect e;
-    e.texts = {{"deckbar", {"TAXI"}, {}}};
-    e.shown = {{"deckbar", {"TAXI"}, {}}};
+    e.set("texts", NamedLists{{"deckbar", {"TAXI"}, {}}});
+    e.set("shown", NamedLists{{"deckbar", {"TAXI"}, {}}});
     EXPECT_FALSE(check(e, trace, world));
     // A text with spaces around it is still a text, as it stands.
     world.texts = {{"deckbar", {"TAXI", " 3 "}}};
@@ -345,9 +347,9 @@ TEST(ExpectWindows, CompareTheOpenStateNow) {
     FakeWorld world;
     world.open = {30000};
     Expect e;
-    e.windows = {{30000, true}, {32000, false}};
+    e.set("windows", std::vector<std::pair<uint32_t, bool>>{{30000, true}, {32000, false}});
     EXPECT_FALSE(check(e, {}, world));
-    e.windows = {{30000, true}, {32000, true}};
+    e.set("windows", std::vector<std::pair<uint32_t, bool>>{{30000, true}, {32000, true}});
     const auto m = check(e, {}, world);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, "windows.32000");

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "expect.hpp"
 #include "flight.hpp"
 #include "scenario.hpp"
 
@@ -380,26 +381,39 @@ windows = { "30000" = true, "32000" = false }
 problems = []
 )");
     const auto &e = std::get<Expect>(sc.steps.at(0).action);
+    using Strings = std::vector<std::string>;
+    using Lists = std::vector<Named<Strings>>;
+    using Events = std::vector<std::pair<int64_t, int64_t>>;
+    using Windows = std::vector<std::pair<uint32_t, bool>>;
     EXPECT_TRUE(e.partial);
-    EXPECT_EQ(e.sounds, (std::vector<std::string>{"a.wav"}));
-    ASSERT_EQ(e.groups->size(), 2u);
-    EXPECT_EQ((*e.groups)[0].files, (std::vector<std::string>{"1.wav"}));
-    EXPECT_FALSE((*e.groups)[1].files.has_value());
-    EXPECT_EQ(e.events, (std::vector<std::pair<int64_t, int64_t>>{{66507, 30000}, {65694, -2000}}));
-    EXPECT_EQ(e.keys, (std::vector<std::string>{"Shift+Ctrl+8"}));
-    ASSERT_EQ(e.clicks->size(), 2u);
-    EXPECT_EQ((*e.clicks)[0].window, "Anti-Ice Panel");
-    EXPECT_EQ((*e.clicks)[0].message, 0x201);
-    EXPECT_EQ((*e.clicks)[0].y, 44);
-    EXPECT_FALSE((*e.clicks)[1].window.has_value());
-    ASSERT_EQ(e.vars.size(), 1u);
-    EXPECT_EQ(e.vars[0].value, 20);
-    EXPECT_EQ(e.shown.at(0).value, (std::vector<std::string>{"TAXI"}));
-    EXPECT_EQ(e.texts.at(0).value, (std::vector<std::string>{"TAXI", "V1"}));
-    EXPECT_EQ(e.added.at(0).name, "pf");
-    EXPECT_EQ(e.windows, (std::vector<std::pair<uint32_t, bool>>{{30000, true}, {32000, false}}));
-    ASSERT_TRUE(e.problems.has_value());
-    EXPECT_TRUE(e.problems->empty());
+    EXPECT_EQ(*e.get<Strings>("sounds"), (Strings{"a.wav"}));
+    const auto &groups = *e.get<std::vector<GroupPlayed>>("groups");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].files, (Strings{"1.wav"}));
+    EXPECT_FALSE(groups[1].files.has_value());
+    EXPECT_EQ(*e.get<Events>("events"), (Events{{66507, 30000}, {65694, -2000}}));
+    EXPECT_EQ(*e.get<Strings>("keys"), (Strings{"Shift+Ctrl+8"}));
+    const auto &clicks = *e.get<std::vector<MouseSeen>>("clicks");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].window, "Anti-Ice Panel");
+    EXPECT_EQ(clicks[0].message, 0x201);
+    EXPECT_EQ(clicks[0].y, 44);
+    EXPECT_FALSE(clicks[1].window.has_value());
+    const auto &vars = *e.get<std::vector<Named<int32_t>>>("vars");
+    ASSERT_EQ(vars.size(), 1u);
+    EXPECT_EQ(vars[0].value, 20);
+    EXPECT_EQ(e.get<Lists>("shown")->at(0).value, (Strings{"TAXI"}));
+    EXPECT_EQ(e.get<Lists>("texts")->at(0).value, (Strings{"TAXI", "V1"}));
+    EXPECT_EQ(e.get<Lists>("added")->at(0).name, "pf");
+    EXPECT_EQ(*e.get<Windows>("windows"), (Windows{{30000, true}, {32000, false}}));
+    ASSERT_NE(e.get<Strings>("problems"), nullptr);
+    EXPECT_TRUE(e.get<Strings>("problems")->empty());
+    EXPECT_EQ(e.get<Strings>("overlaps"), nullptr) << "a kind not written is not checked";
+    // The kinds stand in the order they are checked, whatever the order they were written in, each
+    // with its line: sounds, groups, added, events, keys, clicks, texts, problems, vars, shown, windows.
+    std::vector<int64_t> lines;
+    for (const ExpectEntry &entry : e.entries) lines.push_back(entry.where.line);
+    EXPECT_EQ(lines, (std::vector<int64_t>{5, 6, 13, 7, 8, 9, 12, 15, 10, 11, 14}));
 }
 
 TEST(ScenarioParser, AgainFliesARangeOfEarlierSegmentsOnceMoreNumberedOn) {

@@ -18,19 +18,11 @@ public:
     std::optional<int32_t> var(std::string_view name) const override { return sim_.var(name); }
     std::vector<std::string> shown(std::string_view gauge) const override { return sim_.shown(gauge); }
     bool window_open(uint32_t ident) const override { return sim_.window_open(ident); }
+    std::vector<std::string> gauges() const override { return sim_.loaded(); }
 
 private:
     const Sim &sim_;
 };
-
-template <typename T, typename F>
-std::string list(const std::vector<T> &items, F &&item) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + item(items[i]);
-    return out + "]";
-}
-
-std::string quoted(const std::string &s) { return quote(s); }
 
 // A number as TOML writes it, read back to the same double.
 std::string number(double v) {
@@ -49,33 +41,7 @@ std::string button(uint32_t flags) {
 }
 
 std::string expect_step(const Expect &e, std::size_t records) {
-    std::string out = fmt::format("[[step]]\nnote = \"what the crew did ({} records)\"\n[step.expect]\n", records);
-    out += "sounds = " + list(*e.sounds, quoted) + "\n";
-    out += "groups = " +
-           list(*e.groups,
-                [](const GroupPlayed &g) {
-                    return fmt::format("{{ group = {}, files = {} }}", quote(g.group), list(*g.files, quoted));
-                }) +
-           "\n";
-    out += "events = " +
-           list(*e.events,
-                [](const std::pair<int64_t, int64_t> &ev) { return fmt::format("[{}, {}]", ev.first, ev.second); }) +
-           "\n";
-    out += "keys = " + list(*e.keys, quoted) + "\n";
-    out += "clicks = " +
-           list(*e.clicks,
-                [](const MouseSeen &m) {
-                    return fmt::format("{{ window = {}, message = 0x{:X}, x = {}, y = {} }}", quote(*m.window),
-                                       *m.message, *m.x, *m.y);
-                }) +
-           "\n";
-    if (!e.texts.empty()) {
-        out += "[step.expect.texts]\n";
-        for (const auto &t : e.texts) out += fmt::format("{} = {}\n", t.name, list(t.value, quoted));
-        out += "[step.expect.shown]\n";
-        for (const auto &s : e.shown) out += fmt::format("{} = {}\n", s.name, list(s.value, quoted));
-    }
-    return out;
+    return fmt::format("[[step]]\nnote = \"what the crew did ({} records)\"\n[step.expect]\n{}", records, written(e));
 }
 
 // The set-up tables of the scenario's first file, with the command line's overrides written in,
@@ -156,7 +122,7 @@ std::string Recording::catch_up(const Sim &sim, int64_t pending, std::size_t mar
     new_mark = trace.size();
     if (trace.size() > mark) {
         const std::span<const Record> since(trace.data() + mark, trace.size() - mark);
-        out += expect_step(observed(since, SimWorld(sim), sim.loaded()), since.size());
+        out += expect_step(observed(since, SimWorld(sim)), since.size());
     }
     return out;
 }

@@ -23,16 +23,21 @@ namespace crew::scenario {
 
 namespace {
 
+// The state an expectation reads; the overlaps are those since the previous expect.
 class SimWorld : public World {
 public:
-    explicit SimWorld(const Sim &sim) : sim_(sim) {}
+    SimWorld(const Sim &sim, std::vector<std::string> overlaps) : sim_(sim), overlaps_(std::move(overlaps)) {}
     std::optional<int32_t> var(std::string_view name) const override { return sim_.var(name); }
     std::vector<std::string> shown(std::string_view gauge) const override { return sim_.shown(gauge); }
     bool window_open(uint32_t ident) const override { return sim_.window_open(ident); }
     std::vector<ImageView> images(std::string_view gauge) const override { return sim_.images(gauge); }
+    std::vector<std::string> gauges() const override { return sim_.loaded(); }
+    bool window_defined(uint32_t ident) const override { return sim_.window_defined(ident); }
+    std::vector<std::string> overlaps() const override { return overlaps_; }
 
 private:
     const Sim &sim_;
+    std::vector<std::string> overlaps_;
 };
 
 // A step the loaded panel cannot carry out as written.
@@ -153,7 +158,7 @@ private:
     bool asks_for_overlaps() const {
         return std::any_of(sc_.steps.begin(), sc_.steps.end(), [](const Step &s) {
             const Expect *e = std::get_if<Expect>(&s.action);
-            return e && e->overlaps;
+            return e && reads_voices(*e);
         });
     }
 
@@ -591,38 +596,20 @@ private:
     }
 
     int perform(const Step &step, const Expect &e) {
-        for (const auto &v : e.vars) require_var(step, v.name);
-        for (const auto &s : e.shown) require_gauge(step, s.name);
-        for (const auto &t : e.texts) require_gauge(step, t.name);
-        for (const ImageExpect &x : e.images) require_gauge(step, x.gauge);
-        for (const auto &[ident, open] : e.windows) {
-            if (!sim_->window_defined(ident)) {
-                throw BadStep{e.windows_where,
-                              fmt::format("step {} (expect): window {} is not defined by the panel configuration",
-                                          step.number, ident)};
-            }
+        std::vector<std::string> overlaps;
+        if (voices_) {
+            for (const Overlap &o : voices_->overlaps())
+                if (o.record >= expect_mark_) overlaps.push_back(o.describe());
         }
+        const SimWorld world(*sim_, std::move(overlaps));
+        if (const std::optional<UnknownName> unknown = unknown_name(e, world))
+            throw BadStep{unknown->where, fmt::format("step {} (expect): {}", step.number, unknown->message)};
         const Trace &trace = sim_->trace();
         const std::span<const Record> since(trace.data() + (expect_mark_ - sim_->trace_start()),
                                             sim_->mark() - expect_mark_);
-        const std::optional<Mismatch> m = check(e, since, SimWorld(*sim_));
-        const std::size_t from = expect_mark_;
+        const std::optional<Mismatch> m = check(e, since, world);
         expect_mark_ = sim_->mark();
         if (m) return fail(step, "expect " + m->kind, m->expected, m->seen, m->detail, &*m);
-        if (e.overlaps) {
-            std::vector<std::string> seen;
-            for (const Overlap &o : voices_->overlaps())
-                if (o.record >= from) seen.push_back(o.describe());
-            if (seen != *e.overlaps) {
-                auto list = [](const std::vector<std::string> &items) {
-                    std::string out = "[";
-                    for (const auto &i : items) out += (out.size() > 1 ? ", " : "") + i;
-                    return out + "]";
-                };
-                Mismatch lists{"overlaps", list(*e.overlaps), list(seen), "", *e.overlaps, seen, true};
-                return fail(step, "expect overlaps", lists.expected, lists.seen, "", &lists);
-            }
-        }
         return kPassed;
     }
 

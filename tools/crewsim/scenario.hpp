@@ -3,6 +3,7 @@
 // can still name a gauge, area or variable the loaded panel does not have; the runner reports those.
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -120,8 +122,7 @@ struct Reload {
     std::string gauge;
 };
 
-// What `expect` checks. Lists (std::optional) are checked only when given; maps only for the
-// names they hold.
+// The values of some kinds of `expect` (the table of kinds in expect.cpp names each kind's type).
 struct GroupPlayed {
     std::string group;
     std::optional<std::vector<std::string>> files;  // absent: any files
@@ -139,24 +140,30 @@ struct ImageExpect {
     Where where;
 };
 
+struct ExpectKind;  // a row of the table of kinds (expect.cpp)
+
+// One kind as one `expect` writes it: its row, its value (of the kind's own type) and its place.
+struct ExpectEntry {
+    const ExpectKind *kind = nullptr;
+    std::any value;
+    Where where;
+};
+
+// What `expect` checks: the kinds it names, each once, in the table's order (the order they are
+// checked in); `partial` loosens every list kind but `overlaps`.
 struct Expect {
     bool partial = false;
-    std::optional<std::vector<std::string>> sounds;
-    std::optional<std::vector<GroupPlayed>> groups;
-    std::optional<std::vector<std::pair<int64_t, int64_t>>> events;
-    std::optional<std::vector<std::string>> keys;
-    std::optional<std::vector<MouseSeen>> clicks;
-    std::optional<std::vector<std::string>> problems;    // each entry: a part of one problem's text
-    std::vector<Named<int32_t>> vars;                    // current values
-    std::vector<Named<std::vector<std::string>>> shown;  // gauge -> texts now shown
-    std::vector<Named<std::vector<std::string>>> texts;  // gauge -> texts that appeared, in order
-    std::vector<Named<std::vector<std::string>>> added;  // group -> files appended, in order
-    std::vector<std::pair<uint32_t, bool>> windows;      // system window ident -> open now
-    Where windows_where;                                 // where `windows` was written
-    std::vector<ImageExpect> images;                     // lamps and faces now
-    // Voices that started over another one, or a file again too soon, since the previous expect,
-    // each as the run describes it ("'a.wav' over 'b.wav'", "'a.wav' again").
-    std::optional<std::vector<std::string>> overlaps;
+    std::vector<ExpectEntry> entries;
+
+    const std::any *find(std::string_view key) const;  // null: the kind is not named
+    template <typename T>
+    const T *get(std::string_view key) const {
+        const std::any *value = find(key);
+        return value ? std::any_cast<T>(value) : nullptr;
+    }
+    // Names a kind with its value, in its place by the table (replacing the kind's value if it is
+    // named already); std::invalid_argument for a key no kind has or a value of another type.
+    void set(std::string_view key, std::any value, Where where = {});
 };
 
 using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Until, Pause, Reload, Expect>;
