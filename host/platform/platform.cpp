@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "crew/files.hpp"
@@ -70,259 +72,61 @@ unsigned long long loader_generation() {
     return g;
 }
 
-// The loaded objects' segments, read once after each load or unload that the host reports, so that
-// finding where a name lies does not walk every object again for every name (a suite's first update
-// asks about a hundred). Segments never overlap (each is mapped memory), so the one that holds an
-// address is the only one, and the modules ask from their own constants: the segment found last is
-// tried first.
-struct Segment {
-    std::uintptr_t start, size;
-    bool writable;
+// The answers of plat_get_module_handle and plat_get_proc_address, by library (null for a handle)
+// and the address of the name asked. The modules take the sound library's handle and every entry
+// point afresh at every update, as they must on the simulator, each with its own string constants,
+// and asking the loader each time would be most of what such an update costs here. An answer is
+// taken when the text at that address is still the one it was found for, so a name rewritten in
+// its buffer is looked up anew. It stays right while nothing is loaded or unloaded: every load
+// and free through this library forgets them all, and so does libraries_changed(); until a host
+// reports its loads that way, a lookup first reads the loader's count, and forgets them all when
+// it moved.
+struct Asked {
+    PlatLibrary library;
+    const char *name;
+    bool operator==(const Asked &) const = default;
 };
 
-struct Segments {
-    static constexpr std::size_t kMax = 512;
-    Segment list[kMax] = {};
-    std::size_t count = 0;
-    std::size_t last = 0;
-    bool known = false;     // read since the last load or unload
-    bool complete = false;  // every segment fitted in the list; if not, no name is trusted unread
-
-    void read() {
-        count = 0;
-        last = 0;
-        complete = true;
-        dl_iterate_phdr(
-            [](dl_phdr_info *info, std::size_t, void *data) {
-                auto &s = *static_cast<Segments *>(data);
-                for (std::size_t i = 0; i < info->dlpi_phnum; ++i) {
-                    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
-                    if (ph.p_type != PT_LOAD) continue;
-                    if (s.count == kMax) {
-                        s.complete = false;
-                        return 1;
-                    }
-                    s.list[s.count++] = Segment{info->dlpi_addr + ph.p_vaddr, ph.p_memsz, (ph.p_flags & PF_W) != 0};
-                }
-                return 0;
-            },
-            this);
-        known = true;
-    }
-    // The segment holding address a, or null.
-    const Segment *holding(std::uintptr_t a) {
-        // Below a segment's start, a - start wraps past any size.
-        if (last < count && a - list[last].start < list[last].size) return &list[last];
-        for (std::size_t i = 0; i < count; ++i)
-            if (a - list[i].start < list[i].size) {
-                last = i;
-                return &list[i];
-            }
-        return nullptr;
+struct AskedHash {
+    std::size_t operator()(const Asked &a) const {
+        return std::hash<const void *>{}(a.name) * 31 + std::hash<const void *>{}(a.library);
     }
 };
 
-constinit Segments segments;
-
-// Whether the whole text at name (length characters), with its terminator, lies in a segment that a loaded object maps
-// without write permission: such text cannot change while that object stays loaded. Asked only
-// while the host reports every load and unload, which forget the segments read.
-bool in_read_only_segment(const char *name, std::size_t length) {
-    const auto first = reinterpret_cast<std::uintptr_t>(name);
-    const std::uintptr_t end = first + length + 1;
-    if (!segments.known) segments.read();
-    // With more segments than the list holds the answer is "not known to be read-only": the name
-    // is then compared at every lookup, which is always right.
-    if (!segments.complete) return false;
-    const Segment *s = segments.holding(first);
-    return s && !s->writable && end - s->start <= s->size;
-}
-
-// What the loader answered, by library and text. Every module asks for the sound library's handle
-// and the same eight entry points with its own constants, so the first update after a load asks the
-// loader the same few questions once per module; the answer cannot differ while nothing is loaded
-// or unloaded. Forgotten with the answers (so, without reports, whenever the loader's count moves:
-// it is read before this is asked); kept only for names that fit.
-struct LoaderAnswer {
-    PlatLibrary library;  // null for a handle
-    void *value;
-    bool used;
-    char name[64];
+struct Answer {
+    std::string name;  // the text it was found for
+    void *value = nullptr;
 };
 
-struct LoaderAnswers {
-    static constexpr std::size_t kSlots = 128;
-    static constexpr std::size_t kMostUsed = kSlots * 3 / 4;
-    LoaderAnswer slots[kSlots] = {};
-    std::uint8_t used[kMostUsed] = {};
-    std::size_t count = 0;
+struct Answers {
+    std::unordered_map<Asked, Answer, AskedHash> known;
+    bool reported = false;                  // the host reports its own loads and frees (libraries_changed())
+    unsigned long long generation = ~0ull;  // the loader's count when last read
 
     void forget() {
-        for (std::size_t k = 0; k < count; ++k) slots[used[k]].used = false;
-        count = 0;
+        known.clear();
+        generation = ~0ull;
     }
-    // The slot for (library, name of length characters): known, free, or null when the name does
-    // not fit or the table is full. Hashed from the length and three characters: the names asked
-    // are few, and a collision costs one compare.
-    LoaderAnswer *find(PlatLibrary library, const char *name, std::size_t length) {
-        if (length >= sizeof slots[0].name) return nullptr;
-        const auto c = [&](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(name[k])}; };
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(library) ^ (length * 0x9e3779b97f4a7c15ull);
-        if (length) h ^= c(0) ^ c(length / 2) << 8 ^ c(length - 1) << 16;
-        h *= 0x100000001b3ull;
-        for (std::size_t i = (h ^ (h >> 29)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            LoaderAnswer &a = slots[i];
-            if (!a.used) return count == kMostUsed ? nullptr : &a;
-            if (a.library == library && std::memcmp(a.name, name, length + 1) == 0) return &a;
+    // The answer for (library, name), or null when there is none yet. Reads the loader's count
+    // first when loads go unreported.
+    void **find(PlatLibrary library, const char *name) {
+        if (!reported) {
+            const unsigned long long g = loader_generation();
+            if (g != generation) {
+                forget();
+                generation = g;
+            }
         }
+        auto it = known.find(Asked{library, name});
+        return it != known.end() && std::strcmp(it->second.name.c_str(), name) == 0 ? &it->second.value : nullptr;
     }
-    // Answers with value, remembering it in slot a (from find) when there is one.
-    void *keep(LoaderAnswer *a, PlatLibrary library, const char *name, std::size_t length, void *value) {
-        if (!a || a->used) return value;
-        used[count++] = static_cast<std::uint8_t>(a - slots);
-        a->used = true;
-        a->library = library;
-        a->value = value;
-        std::memcpy(a->name, name, length + 1);
+    void *keep(PlatLibrary library, const char *name, void *value) {
+        known.insert_or_assign(Asked{library, name}, Answer{name, value});
         return value;
     }
 };
 
-constinit LoaderAnswers loader_answers;
-
-// The answers of plat_get_module_handle and plat_get_proc_address. The modules take the sound
-// library's handle and every entry point afresh at every update, as they must on the simulator,
-// and asking the loader each time would be most of what such an update costs here. So answers are
-// remembered, in a fixed table (no heap at an update), by the address of the name as asked (each
-// module asks with its own string constants) and, for an entry point, the library.
-//
-// An answer stays right while the library it names stays loaded (or stays absent) and the text at
-// the asked address stays the same. Every load and free through this library forgets all answers,
-// and so does libraries_changed(). What a hit must still check depends on what else can happen:
-// - nothing (`fast`): the host reports its own loads and frees, so nothing in the process was
-//   loaded or unloaded since the answer was found, and the name lies in a read-only segment of a
-//   loaded object, which cannot change while nothing is unloaded;
-// - the text (`compare`): the name lies in a writable buffer; or loads go unreported, but the
-//   library is held by a reference taken here, which only plat_free_library gives back (the
-//   handle and its entry points stay right), while the asking object may have been replaced;
-// - the loader's count, then the text (`loader`): loads go unreported and nothing here holds the
-//   library, so whoever loaded it may have unloaded it.
-// The answers are kept in the order they were last asked in: the modules ask the same names in
-// the same order at every update, so the next answer is the one after the latest, found by
-// comparing two words, with no search (a wrong guess only costs the search, which moves the answer
-// found to the guessed place, so that the next update finds it there).
-enum class Check : std::uint8_t { fast, compare, loader };
-
-// What a fast hit compares: on an entry point the library; on a handle the answer's own address,
-// which is at hand in the hit and which no caller can pass as a library. An answer that must be
-// checked, and a free slot, have kCheckedKey, so they are never taken on the guess alone.
-const char kCheckedKey = 0;
-
-struct Answer {
-    const void *key = &kCheckedKey;  // what a guess compares: see kCheckedKey
-    const char *asked = nullptr;     // null: a free slot
-    void *value = nullptr;           // the handle or the entry point
-    PlatLibrary library = nullptr;   // null for a handle
-    Check check = Check::loader;
-    char name[64] = {};  // the text asked, for `compare` and `loader`
-};
-
-struct Answers {
-    static constexpr std::size_t kSlots = 384;  // eleven modules' handle and eight entry points, with room
-    Answer slots[kSlots + 1] = {};              // the used ones first; the one after them is always free
-    std::size_t count = 0;
-    Answer *guess = slots;                  // the answer after the latest lookup's
-    bool reported = false;                  // the host reports its own loads and frees (libraries_changed())
-    unsigned long long generation = ~0ull;  // the loader's count when last read; ~0: not read since forgotten
-
-    void forget() {
-        for (std::size_t k = 0; k < count; ++k) slots[k] = Answer{};
-        count = 0;
-        guess = slots;
-        generation = ~0ull;
-        segments.known = false;
-        loader_answers.forget();
-    }
-    // Forgets everything when something was loaded or unloaded since the last look.
-    void check_loader() {
-        const unsigned long long g = loader_generation();
-        if (g == generation) return;
-        forget();
-        generation = g;
-    }
-    // The answer for (library, asked), or the free slot after the used ones: the guess when it is
-    // for this lookup (it may still need its check), else by search.
-    Answer &find(PlatLibrary library, const char *asked) {
-        if (guess->asked == asked && guess->library == library) return *guess;
-        for (std::size_t k = 0; k < count; ++k)
-            if (slots[k].asked == asked && slots[k].library == library) return slots[k];
-        return slots[count];
-    }
-    // Whether an answer found is still right. Reading the loader's count may forget everything,
-    // e as well.
-    bool still_right(Answer &e, const char *asked) {
-        if (e.check == Check::loader) check_loader();
-        if (!e.asked) return false;
-        return e.check == Check::fast || std::strcmp(e.name, asked) == 0;
-    }
-    bool held(const void *library) const;
-    // Sets answer e (the free slot, or a known one whose text changed) and makes it the latest. An
-    // answer that does not fit is not kept, and the next lookup guesses nothing.
-    void set(Answer &e, PlatLibrary library, const char *asked, std::size_t length, void *value,
-             const void *held_library) {
-        if (!e.asked) {
-            if (count == kSlots || length >= sizeof e.name) {
-                guess = &slots[count];
-                return;
-            }
-            ++count;
-        }
-        e.asked = asked;
-        e.library = library;
-        e.value = value;
-        std::memcpy(e.name, asked, length + 1);
-        e.check = reported ? (in_read_only_segment(asked, length) ? Check::fast : Check::compare)
-                           : (held(held_library) ? Check::compare : Check::loader);
-        follow(e);
-    }
-    // Makes e the latest answer, moved to the guessed place when that holds another, and returns
-    // where it now is.
-    Answer &follow(Answer &e) {
-        Answer *at = &e;
-        if (guess != &e && guess < &slots[count]) {
-            std::swap(*guess, e);
-            key_of(e);
-            at = guess;
-        }
-        key_of(*at);
-        guess = at + 1;
-        return *at;
-    }
-    // A handle's fast answer is keyed by its own address, which changes when it moves.
-    static void key_of(Answer &e) {
-        e.key = e.check != Check::fast ? &kCheckedKey : e.library ? static_cast<const void *>(e.library) : &e;
-    }
-    // The guess past the last answer is the first: the next update starts its lookups again.
-    const Answer *wrapped() {
-        if (guess == &slots[count]) guess = slots;
-        return guess;
-    }
-    // A hit on the guess: the next guess is the answer after it, added to in memory (the compiler
-    // would compute the address in a register and store it, one instruction more a hit).
-    [[gnu::always_inline]] void step() {
-#if defined(__x86_64__)
-        asm("addq %1, %0" : "+m"(guess) : "i"(sizeof(Answer)));
-#else
-        ++guess;
-#endif
-    }
-};
-
-constinit Answers answers;
-
-bool Answers::held(const void *library) const {
-    return library && state().library_refs.count(const_cast<void *>(library)) > 0;
-}
+Answers answers;
 
 Window *window_of(PlatWindow w) {
     const auto handle = reinterpret_cast<std::size_t>(w);
@@ -563,83 +367,6 @@ void report_sound(const SoundEvent &e) {
 
 constinit detail::Now detail::now;
 
-namespace {
-
-// The lookups whose answer was not the guess (kept out of the hot paths below).
-[[gnu::noinline]] PlatLibrary module_handle_miss(const char *name) {
-    if (!name) return nullptr;
-    Answer *e = &answers.find(nullptr, name);
-    if (e->asked && answers.still_right(*e, name)) return static_cast<PlatLibrary>(answers.follow(*e).value);
-    if (!answers.reported) answers.check_loader();  // an answer that will check the count needs it now
-    e = &answers.find(nullptr, name);
-    const std::size_t length = std::strlen(name);
-    LoaderAnswer *said = loader_answers.find(nullptr, name, length);
-    void *h = nullptr;
-    if (said && said->used) {
-        h = said->value;
-    } else {
-        char path[4096];
-        if (library_path(name, path, sizeof path)) {
-            h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-            // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
-            if (h) dlclose(h);
-        }
-        loader_answers.keep(said, nullptr, name, length, h);
-    }
-    answers.set(*e, nullptr, name, length, h, h);
-    return static_cast<PlatLibrary>(h);
-}
-
-[[gnu::noinline]] void *proc_address_miss(PlatLibrary library, const char *symbol) {
-    if (!library || !symbol) return nullptr;
-    Answer *e = &answers.find(library, symbol);
-    if (e->asked && answers.still_right(*e, symbol)) return answers.follow(*e).value;
-    if (!answers.reported) answers.check_loader();
-    e = &answers.find(library, symbol);
-    const std::size_t length = std::strlen(symbol);
-    LoaderAnswer *said = loader_answers.find(library, symbol, length);
-    void *address = said && said->used ? said->value
-                                       : loader_answers.keep(said, library, symbol, length,
-                                                             dlsym(reinterpret_cast<void *>(library), symbol));
-    answers.set(*e, library, symbol, length, address, library);
-    return address;
-}
-
-// The guess is for this lookup but must compare its text first (loads go unreported, the name
-// lies in a writable buffer): small, so that it saves next to nothing.
-inline const Answer *guess_to_compare(PlatLibrary library, const char *asked) {
-    const Answer &g = *answers.guess;
-    if (g.asked == asked && g.library == library && g.check == Check::compare && std::strcmp(g.name, asked) == 0)
-        return &g;
-    return nullptr;
-}
-
-[[gnu::noinline]] PlatLibrary module_handle_slow(const char *name) {
-    if (const Answer *g = answers.wrapped(); g->key == g && g->asked == name) {
-        answers.step();
-        return static_cast<PlatLibrary>(g->value);
-    }
-    if (const Answer *g = guess_to_compare(nullptr, name)) {
-        answers.step();
-        return static_cast<PlatLibrary>(g->value);
-    }
-    return module_handle_miss(name);
-}
-
-[[gnu::noinline]] void *proc_address_slow(PlatLibrary library, const char *symbol) {
-    if (const Answer *g = answers.wrapped(); g->key == library && g->asked == symbol) {
-        answers.step();
-        return g->value;
-    }
-    if (const Answer *g = guess_to_compare(library, symbol)) {
-        answers.step();
-        return g->value;
-    }
-    return proc_address_miss(library, symbol);
-}
-
-}  // namespace
-
 }  // namespace crew::platform
 
 using namespace crew::platform;
@@ -725,30 +452,26 @@ PlatLibrary plat_load_library(const char *name) {
     if (loader_generation() != before) answers.forget();
     if (!h) return nullptr;
     ++state().library_refs[h];
-    // The loader would find the same library by this name, so the modules' first handle lookup
-    // need not ask it.
-    const std::size_t length = std::strlen(name);
-    loader_answers.keep(loader_answers.find(nullptr, name, length), nullptr, name, length, h);
     return reinterpret_cast<PlatLibrary>(h);
 }
 
-// The hot paths: the guessed answer, taken when it is for this very lookup and needs no check.
 PlatLibrary plat_get_module_handle(const char *name) {
-    const Answer *e = answers.guess;
-    if (e->key == e && e->asked == name) {
-        answers.step();
-        return static_cast<PlatLibrary>(e->value);
+    if (!name) return nullptr;
+    if (void **known = answers.find(nullptr, name)) return static_cast<PlatLibrary>(*known);
+    void *h = nullptr;
+    char path[4096];
+    if (library_path(name, path, sizeof path)) {
+        h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        // RTLD_NOLOAD still counts a reference; GetModuleHandle takes none, so give it back.
+        if (h) dlclose(h);
     }
-    return module_handle_slow(name);
+    return static_cast<PlatLibrary>(answers.keep(nullptr, name, h));
 }
 
 void *plat_get_proc_address(PlatLibrary library, const char *symbol) {
-    const Answer *e = answers.guess;
-    if (e->key == library && e->asked == symbol) {
-        answers.step();
-        return e->value;
-    }
-    return proc_address_slow(library, symbol);
+    if (!library || !symbol) return nullptr;
+    if (void **known = answers.find(library, symbol)) return *known;
+    return answers.keep(library, symbol, dlsym(reinterpret_cast<void *>(library), symbol));
 }
 
 int32_t plat_free_library(PlatLibrary library) {
