@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# Makes a demo voice pack: one short spoken WAV for every recording the crew plays in the default
-# flight and in the scenarios under tests/scenarios/, in the folder layout the crew expects
-# (DIR/sound/jumpseat/md11/<folder>/<file>.wav), each saying in plain words what it stands for
-# (scripts/voices/words.tsv; a file with no row says its own name). Use it with
-# `crewsim fly --sound-root DIR`.
+# Makes the voice pack: one WAV file for every recording of scripts/voices/words.tsv, in the layout
+# the crew plays them from (DIR/sound/jumpseat/md11/<folder>/<file>.wav, and the aircraft's own
+# test sound under DIR/sound/pmdg/...). Speech says the table's words; a sound (speaker "sound") is
+# made with sox. Use it with `crewsim fly --sound-root DIR`. Names every recording it cannot make,
+# and then fails.
 #
-#   scripts/make-voices.sh DIR            (CREWSIM=path/to/crewsim to use a built tool; default:
-#                                          build/release/crewsim, built when missing)
+#   scripts/make-voices.sh DIR
 set -euo pipefail
 usage() { echo "usage: scripts/make-voices.sh DIR" >&2; exit 2; }
 [ $# -eq 1 ] || usage
-case "$1" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "$1" in -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 out=$1
 top=$(cd "$(dirname "$0")/.." && pwd)
-words="$top/scripts/voices/words.tsv"
+table="$top/scripts/voices/words.tsv"
 
 for tool in espeak-ng sox; do
   if ! command -v "$tool" >/dev/null; then
@@ -25,57 +24,42 @@ for tool in espeak-ng sox; do
   fi
 done
 
-crewsim=${CREWSIM:-}
-if [ -z "$crewsim" ]; then
-  crewsim="$top/build/release/crewsim"
-  if [ ! -x "$crewsim" ]; then
-    (cd "$top" && bash scripts/deps.sh && cmake --preset release >/dev/null && cmake --build --preset release --target crewsim >/dev/null)
-  fi
-fi
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Every recording played: the default flight, then each scenario (a scenario that fails on purpose
-# still plays what it plays).
-"$crewsim" fly --quiet --played "$work/played.txt" >/dev/null
-for scenario in "$top"/tests/scenarios/*.toml "$top"/tests/scenarios/*/*.toml; do
-  [ -f "$scenario" ] || continue
-  "$crewsim" run --quiet --played "$work/one.txt" "$scenario" >/dev/null 2>&1 || true
-  [ -f "$work/one.txt" ] && cat "$work/one.txt" >> "$work/played.txt"
-  rm -f "$work/one.txt"
-done
-
-# The words for one recording ("tx/2.wav"): its own row, else its folder's, else its name.
-say_for() {
-  local rel=$1 folder=${1%%/*} file=${1#*/} name
-  name=$(printf '%s' "${file%.wav}" | sed -E 's/([a-zA-Z])([0-9])/\1 \2/g; s/([0-9])([a-zA-Z])/\1 \2/g; s/[_-]/ /g')
-  awk -F'\t' -v rel="$rel" -v any="$folder/*" -v name="$name" '
-    /^#/ || NF < 2 { next }
-    $1 == rel { exact = $2 }
-    $1 == any { pattern = $2 }
-    END {
-      w = exact != "" ? exact : (pattern != "" ? pattern : "{name}")
-      gsub(/\{name\}/, name, w)
-      print w
-    }' "$words"
+# A sound that is not speech, by what the table says it is; 1 when the table names no such sound.
+make_sound() {
+  local what=$1 target=$2 make=(sox -q -n -r 22050 -b 16)
+  case "$what" in
+    chime) "${make[@]}" -c 2 "$target" synth 1.5 pluck E6 pluck C6 delay 0 0.5 remix - fade 0 1.5 1.0 norm -6 ;;
+    click) "${make[@]}" -c 1 "$target" synth 0.03 square 1800 fade 0 0.03 0.025 norm -10 ;;
+    "tug engine") "${make[@]}" -c 1 "$target" synth 2.5 brownnoise synth 2.5 sine amod 28 lowpass 400 fade 0.3 2.5 0.6 norm -8 ;;
+    "tow bar") "${make[@]}" -c 1 "$target" synth 0.3 brownnoise lowpass 500 fade 0 0.3 0.25 norm -8 ;;
+    "oxygen flow") "${make[@]}" -c 1 "$target" synth 1.6 whitenoise vol 0.3 highpass 1500 fade 0.05 1.6 0.4 norm -12 ;;
+    pause) "${make[@]}" -c 1 "$target" trim 0 0.15 ;;
+    *) return 1 ;;
+  esac
 }
 
-sort -u "$work/played.txt" | while IFS= read -r path; do
-  rel=${path//\\//}
-  # The crew's own recordings, and the aircraft add-on's test sounds that the first officer plays
-  # during the cockpit preparation (sound\pmdg\md-11\...), which a demo pack stands in for too.
-  case "$rel" in
-    sound/jumpseat/md11/*) short=${rel#sound/jumpseat/md11/} ;;
-    sound/pmdg/md-11/*) short=${rel#sound/pmdg/md-11/} ;;
-    *) echo "make-voices: skipping a recording outside sound\\jumpseat\\md11: $path" >&2; continue ;;
-  esac
-  # Only plain names: nothing may climb out of DIR.
-  case "/$rel/" in */../*|*/./*|*//*) echo "make-voices: skipping $path" >&2; continue ;; esac
+made=0
+failed=()
+while IFS=$'\t' read -r file speaker place words; do
+  rel=${file//\\//}
+  # Only plain relative names: nothing may climb out of DIR.
+  case "/$rel/" in */../*|*/./*|*//*|//*) failed+=("$file (not a plain relative path)"); continue ;; esac
   target="$out/$rel"
   mkdir -p "$(dirname "$target")"
-  espeak-ng -v en -s 175 -w "$work/say.wav" -- "$(say_for "$short")"
-  sox -q "$work/say.wav" -r 22050 -c 1 -b 16 "$target"
-  printf '%s\n' "$target" >> "$work/made.txt"
-done
-echo "make-voices: $(wc -l < "$work/made.txt" 2>/dev/null || echo 0) recordings in $out"
+  if [ "$speaker" = sound ]; then
+    make_sound "$words" "$target" || { failed+=("$file (sound '$words')"); continue; }
+  else
+    espeak-ng -v en -s 165 -w "$work/say.wav" -- "$words" && sox -q "$work/say.wav" -r 22050 -c 1 -b 16 "$target" ||
+      { failed+=("$file ($speaker)"); continue; }
+  fi
+  made=$((made + 1))
+done < <(awk -F'\t' '/^#/ || NF == 0 { next } !header { header = 1; next } { print }' "$table")
+
+echo "make-voices: $made recordings in $out"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'make-voices: could not make %s\n' "${failed[@]}" >&2
+  exit 1
+fi
