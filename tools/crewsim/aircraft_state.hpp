@@ -1,21 +1,15 @@
-// The aircraft's state as the trace's `aircraft.state` record carries it, and the quantities of it
-// that a scenario's `until` and the practice check read, each by the record's own name for it.
+// The quantities of the aircraft's state (the trace's `aircraft.state` record) that a scenario's
+// `until` and the practice check read, each by the record's own name for it.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "crew/trace.hpp"
+
 namespace crew::scenario {
 
-struct AircraftState {
-    double altitude_ft = 0.0;  // above sea level
-    double height_ft = 0.0;    // above the field
-    double ias_kt = 0.0;
-    double gs_kt = 0.0;
-    double vs_fpm = 0.0;
-    double heading_deg = 0.0;
-    bool on_ground = true;
-};
+using crew::AircraftState;
 
 struct Quantity {
     std::string_view name;  // as the record writes it

@@ -508,13 +508,17 @@ private:
         return kPassed;
     }
 
-    // The aircraft as the crew reads it: the readings the gauges see next, and the height from the
-    // aircraft itself (without one, the altitude is taken as the height).
+    // The aircraft as the crew reads it: the aircraft substitute's flight, or without one the
+    // readings the gauges see next, the altitude taken as the height.
     AircraftState aircraft_now() const {
+        if (const aircraft::Aircraft *a = sim_->aircraft()) {
+            const aircraft::Flight f = a->flight();
+            return {f.altitude_ft, f.height_ft, f.ias_kt, f.gs_kt, f.vs_fpm, f.heading_deg, f.on_ground};
+        }
         constexpr double kKnotsPerMetrePerSecond = 1.944;
         AircraftState a;
         a.altitude_ft = sim_->token(74);
-        a.height_ft = sim_->aircraft() ? sim_->aircraft()->height_ft() : a.altitude_ft;
+        a.height_ft = a.altitude_ft;
         a.ias_kt = sim_->token(61);
         a.gs_kt = sim_->token(832) * kKnotsPerMetrePerSecond;
         a.vs_fpm = sim_->token(614) * 60.0;

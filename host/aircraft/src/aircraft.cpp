@@ -383,8 +383,6 @@ double Aircraft::reading(int id) const {
     return 0.0;
 }
 
-double Aircraft::height_ft() const { return altitude_ - start_.field_elevation; }
-
 std::map<int, double> Aircraft::readings() const { return {readings_.begin(), readings_.end()}; }
 
 // ---------------------------------------------------------------------------------------------

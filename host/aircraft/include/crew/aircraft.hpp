@@ -103,7 +103,6 @@ public:
     void update(int32_t crew_phase, int32_t green);
 
     double reading(int id) const;  // 0 for a token the aircraft does not answer
-    double height_ft() const;      // above the field it is over
     // Every reading it answers, each token once, in a fixed order: what the host copies into its
     // tokens at every update.
     std::span<const std::pair<int, double>> published() const { return readings_; }
