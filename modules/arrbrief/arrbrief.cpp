@@ -45,7 +45,7 @@ constexpr const char *kGroup = "abrief";
 // What the fields show and brief.
 
 struct Option {
-    const char *text;
+    frame::RowText text;
     const char *file;
 };
 
@@ -168,40 +168,46 @@ void briefing_tick() {
 // ---------------------------------------------------------------------------------------------
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
-// Numbers show as the signed values they are (only the selectors compare them unsigned).
-using frame::show_number;
+// An option's text; with none the text stays as it was.
+void show_option(ELEMENT_STRING *e, const Option *o) {
+    frame::set_bright(&e->header, true);
+    if (o) frame::write_text(e, o->text);
+}
 
+// Numbers show as the signed values they are (only the selectors compare them unsigned).
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
-    frame::show_row_text<kArrivals>(e, s.star_index);
+    show_option(e, option(kArrivals, s.star_index));
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL approach_text(ELEMENT_STRING *e) {
-    frame::show_row_text<kApproaches>(e, s.iap_index);
+    show_option(e, option(kApproaches, s.iap_index));
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    frame::show_row_text<kRunway>(e, s.rwy_cond);
+    show_option(e, option(kRunway, s.rwy_cond));
     return 0.0;
 }
 
 // The crew bar reads the autobrake from `landingbrake`, copied here whatever the selector holds.
 FLOAT64 GAUGE_CALL autobrake_text(ELEMENT_STRING *e) {
-    frame::show_row_text<kAutobrake>(e, s.autobrake_sel);
+    show_option(e, option(kAutobrake, s.autobrake_sel));
     landingbrake = s.autobrake_sel;
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL flap_text(ELEMENT_STRING *e) {
-    // The two settings' numbers as the texts they are, which the frame copies in place.
-    frame::show_either(e, landingflap == 0, "35", "50");
+    if (landingflap == 0)
+        frame::show_text(e, "35");
+    else
+        frame::show_text(e, "50");
     return 0.0;
 }
 
 template <frame::SharedVar &Var>
 FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
-    show_number(e, Var);
+    frame::show_number(e, Var);
     return 0.0;
 }
 

@@ -60,7 +60,7 @@ constexpr int32_t kDrillComplete = 3;  // "evacomplete.wav"
 // those build a file name.
 
 // clang-format off
-constexpr const char *kCities[] = {
+constexpr frame::RowText kCities[] = {
     "AMSTERDAM", "ATHENS",    "ATLANTA",  "AUCKLAND", "BALI",     "BANGKOK",   "BERLIN",     "BOSTON",
     "BRISBANE",  "BRUSSELS",  "BUCHAREST", "BUENOS",  "CALGARY",  "CAPETOWN",  "CHICAGO",    "CHRISTCH",
     "CINCINN",   "COLOGNE",   "C-HAGEN",  "CURACAO",  "DENVER",   "FRANKFURT", "HAMBURG",    "HONG-K",
@@ -192,10 +192,8 @@ void evacuation_drill_update() {
 
 // ---------------------------------------------------------------------------------------------
 // Display strings: always shown at full brightness; a value with no text leaves the text as it was.
-// Each text is written as the constant it is: the frame copies a text of known length in place,
-// where a text picked at run time goes to its out-of-line copy.
 
-constexpr const char *kArrivalTexts[] = {"ON TIME", "EARLY", "LATE"};  // by `arrival_time`
+constexpr frame::RowText kArrivalTexts[] = {"ON TIME", "EARLY", "LATE"};  // by `arrival_time`
 
 FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
@@ -205,19 +203,22 @@ FLOAT64 GAUGE_CALL takeoff_seq_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL ride_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::write_either(e, s.ride_bumpy == 0, "SMOOTH", "BUMPY");
+    if (s.ride_bumpy == 0)
+        frame::write_text(e, "SMOOTH");
+    else
+        frame::write_text(e, "BUMPY");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL arrival_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::write_row_text<kArrivalTexts>(e, s.arrival_time);
+    if (const frame::RowText *text = frame::row_at(kArrivalTexts, s.arrival_time)) frame::write_text(e, *text);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL city_text(ELEMENT_STRING *e) {
     frame::set_bright(&e->header, true);
-    frame::write_row_text<kCities>(e, padest);
+    if (const frame::RowText *text = frame::row_at(kCities, padest)) frame::write_text(e, *text);
     return 0.0;
 }
 

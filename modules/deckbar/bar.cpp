@@ -27,16 +27,16 @@ using frame::is_right_click;
 
 // ---- Phase display ---------------------------------------------------------------------------
 // The text for the phase and its sub-case; none where no row covers it, so the display keeps the
-// text it showed last. Each row's text is written as the literal it is.
+// text it showed last.
 void write_phase_text(ELEMENT_STRING *e) {
     const uint32_t g = green.u();
     switch (checklist.get()) {
     case phase::final_cockpit_prep: write_text(e, "FINAL COCKPIT PREP"); break;
-    case phase::before_start: write_either(e, g == 0, "BEFORE START FLOW", "BEFORE START"); break;
+    case phase::before_start: write_text(e, g == 0 ? "BEFORE START FLOW" : "BEFORE START"); break;
     case phase::engine_start: write_text(e, "ENGINE START"); break;
-    case phase::after_start_flow: write_either(e, s.after_start_ticks == 0, "AFTER START FLOW", "WAIT"); break;
+    case phase::after_start_flow: write_text(e, s.after_start_ticks == 0 ? "AFTER START FLOW" : "WAIT"); break;
     case phase::after_start: write_text(e, "AFTER START"); break;
-    case phase::controls_check: write_either(e, g == 0, "CLEAR LEFT", "CONTROLS CHECK"); break;
+    case phase::controls_check: write_text(e, g == 0 ? "CLEAR LEFT" : "CONTROLS CHECK"); break;
     case phase::taxi: write_text(e, "TAXI"); break;
     case phase::before_takeoff: write_text(e, "BEFORE TAKEOFF"); break;
     case phase::takeoff:
@@ -46,14 +46,14 @@ void write_phase_text(ELEMENT_STRING *e) {
             write_text(e, "TAKEOFF - FO");
         break;
     case phase::climb: write_text(e, "CLIMB AND CLEAN UP"); break;
-    case phase::after_takeoff: write_either(e, g == 0, "AFTER TAKEOFF", "TRANS ALT"); break;
+    case phase::after_takeoff: write_text(e, g == 0 ? "AFTER TAKEOFF" : "TRANS ALT"); break;
     case phase::descent: write_text(e, "DESCENT"); break;
     case phase::approach: write_text(e, "APPROACH"); break;
     case phase::final_approach:
         if (landingflap == 0)
-            write_either(e, g < 5, "SLATS-FLAPS", "FINAL");
+            write_text(e, g < 5 ? "SLATS-FLAPS" : "FINAL");
         else if (landingflap == 1)
-            write_either(e, g <= 5, "SLATS-FLAPS", "FINAL");
+            write_text(e, g <= 5 ? "SLATS-FLAPS" : "FINAL");
         break;
     case phase::decision: write_text(e, "DECISION"); break;
     case phase::rollout: write_text(e, "ROLL OUT"); break;
@@ -210,7 +210,10 @@ FLOAT64 GAUGE_CALL ops_hint(ELEMENT_STRING *e) {
         pursertalk = 0;
         red = 0;
     }
-    write_either(e, pursertalk == 99, "OPS", " ");
+    if (pursertalk == 99)
+        write_text(e, "OPS");
+    else
+        write_text(e, " ");
     return 0.0;
 }
 

@@ -224,7 +224,7 @@ FLOAT64 GAUGE_CALL stab_trim_reading(ELEMENT_STRING *e) {
     if (PANELS *p = frame::panels(); p != nullptr && p->lookup_var != nullptr) p->lookup_var(&e->source[0]);
     const float trim = static_cast<float>(e->source[0].var_value);
     s.stab_trim_reading = truncate(static_cast<double>(trim * 10000.0f));
-    frame::finish_logic_string(e);
+    frame::write_logic_value(e);
     return 0.0;
 }
 
@@ -238,7 +238,7 @@ FLOAT64 GAUGE_CALL engine_start_hint(ELEMENT_STRING *e) {
         default: break;
         }
     }
-    write_hint(e, text);
+    write_text(e, text);
     return 0.0;
 }
 

@@ -16,7 +16,7 @@ using namespace flight;
 FlightState &f = state.flight;
 
 FLOAT64 print(ELEMENT_STRING *e, const char *text) {
-    write_hint(e, text);
+    write_text(e, text);
     return 0.0;
 }
 

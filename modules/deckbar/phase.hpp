@@ -98,17 +98,7 @@ using frame::run_timed;
 using frame::TimedRow;
 
 // ---- Texts -----------------------------------------------------------------------------------
-// Each text is written as the literal it is, which the frame copies in place.
-using frame::write_either;
 using frame::write_text;
-
-// A hint's text. Most hints show the blank most of the time, so that one goes over as a literal.
-[[gnu::always_inline]] inline void write_hint(ELEMENT_STRING *e, const char *text) {
-    if (text[0] == ' ' && text[1] == '\0')
-        write_text(e, " ");
-    else
-        write_text(e, text);
-}
 
 // ---- Hint slots ------------------------------------------------------------------------------
 // Hints in the GREEN and RED slots: white, the bar's face at height 15; "RTO" and "GA" pale yellow.

@@ -55,25 +55,30 @@ bool in_the_air() { return on_ground.value() == 0.0; }
 
 constexpr const char *kGroup = "dbrief";
 
-// A value of a field with the text it shows or the file it briefs.
+// A value of a field with the file it briefs.
 struct Choice {
     int32_t value;
-    const char *text;
+    const char *file;
 };
 
 template <std::size_t N>
 const char *choose(int32_t value, const Choice (&rows)[N]) {
-    for (const Choice &row : rows) {
-        if (row.value == value) return row.text;
-    }
-    return nullptr;
+    const Choice *row = frame::row_with(rows, value);
+    return row ? row->file : nullptr;
+}
+
+// A row's text at full brightness; with no row the text stays as it was.
+template <typename Row>
+void show_row(ELEMENT_STRING *e, const Row *row) {
+    frame::set_bright(&e->header, true);
+    if (row) frame::write_text(e, row->text);
 }
 
 // ---------------------------------------------------------------------------------------------
 // What the fields show and brief.
 
 struct Airport {
-    const char *text;
+    frame::RowText text;
     const char *file;  // in "sid"
 };
 
@@ -102,13 +107,13 @@ constexpr Airport kAirports[] = {
 };
 constexpr int32_t kLastAirport = static_cast<int32_t>(sizeof kAirports / sizeof kAirports[0]) - 1;
 
-constexpr Choice kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
+constexpr frame::TextRow kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
 const Choice kRunwayFiles[] = {{2, "rwydry.wav"}, {4, "rwywet.wav"}, {8, "rwycont.wav"}};
 
 const Choice kPilotFiles[]     = {{0, "catakeoff.wav"},     {1, "fotakeoff.wav"}};
 const Choice kThrustFiles[]    = {{0, "thrustreduced.wav"}, {1, "thrustfull.wav"}};
 const Choice kEmergencyFiles[] = {{0, "emergunder.wav"},    {1, "emergover.wav"}};
-constexpr Choice kAircraftTexts[]  = {{0, "PAX"},               {1, "FREIGHTER"}};
+constexpr frame::TextRow kAircraftTexts[]  = {{0, "PAX"},               {1, "FREIGHTER"}};
 
 const Choice kFlapFiles[] = {
     {10, "flap10.wav"}, {11, "flap11.wav"}, {12, "flap12.wav"}, {13, "flap13.wav"},
@@ -182,26 +187,30 @@ void briefing_tick() {
 // Display strings. Each shows at full brightness; a value with no text leaves the text as it was.
 
 // The panel shows its numbers as unsigned values.
-using frame::show_unsigned;
-
 template <frame::SharedVar &Var>
 FLOAT64 GAUGE_CALL number_text(ELEMENT_STRING *e) {
-    show_unsigned(e, Var.u());
+    frame::show_number(e, Var.u());
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL pilot_text(ELEMENT_STRING *e) {
-    frame::show_either(e, fotakeoff != 0, "FO", "CAPT");
+    if (fotakeoff != 0)
+        frame::show_text(e, "FO");
+    else
+        frame::show_text(e, "CAPT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL thrust_text(ELEMENT_STRING *e) {
-    frame::show_either(e, s.thrust_full != 0, "FULL", "REDUCED");
+    if (s.thrust_full != 0)
+        frame::show_text(e, "FULL");
+    else
+        frame::show_text(e, "REDUCED");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL runway_text(ELEMENT_STRING *e) {
-    frame::show_matching_text<kRunwayTexts>(e, precip);
+    show_row(e, frame::row_with(kRunwayTexts, precip));
     return 0.0;
 }
 
@@ -215,17 +224,20 @@ FLOAT64 GAUGE_CALL anti_ice_display(ELEMENT_STRING *e) {
     else if (eai == 0)
         frame::show_text(e, "NOT REQ");
     else
-        frame::set_bright(&e->header, true);  // what showing no text does
+        frame::show_text(e, nullptr);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL weight_text(ELEMENT_STRING *e) {
-    frame::show_either(e, s.over_weight != 0, "OVER WT", "UNDER WT");
+    if (s.over_weight != 0)
+        frame::show_text(e, "OVER WT");
+    else
+        frame::show_text(e, "UNDER WT");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
-    frame::show_row_text<kAirports>(e, s.sid_index);
+    show_row(e, frame::row_at(kAirports, s.sid_index));
     return 0.0;
 }
 
@@ -233,7 +245,7 @@ FLOAT64 GAUGE_CALL airport_text(ELEMENT_STRING *e) {
 FLOAT64 GAUGE_CALL transalt_text(ELEMENT_STRING *e) {
     const uint32_t read = transalt.u();
     if (read <= 2999) transalt = 3000;
-    show_unsigned(e, read);
+    frame::show_number(e, read);
     return 0.0;
 }
 
@@ -249,13 +261,16 @@ FLOAT64 GAUGE_CALL pushback_text(ELEMENT_STRING *e) {
         pushbackreq = 1;
         s.pushback_defaulted = 1;
     }
-    frame::show_either(e, pushbackreq != 0, "YES", "NO");
+    if (pushbackreq != 0)
+        frame::show_text(e, "YES");
+    else
+        frame::show_text(e, "NO");
     if (in_the_air() && s.pushback_defaulted == 1) s.pushback_defaulted = 0;
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL aircraft_text(ELEMENT_STRING *e) {
-    frame::show_matching_text<kAircraftTexts>(e, freightyes);
+    show_row(e, frame::row_with(kAircraftTexts, freightyes));
     return 0.0;
 }
 

@@ -209,14 +209,7 @@ void service_tick() {
 }
 
 FLOAT64 GAUGE_CALL service_string(ELEMENT_STRING *e) { return frame::logic<service_tick>(e); }
-
-// As frame::logic, with its own format.
-FLOAT64 GAUGE_CALL disarm_string(ELEMENT_STRING *e) {
-    frame::hide(&e->header);
-    frame::finish_logic_fixed(e, 2);  // "%.2f"
-    disarm_tick();
-    return 0.0;
-}
+FLOAT64 GAUGE_CALL disarm_string(ELEMENT_STRING *e) { return frame::logic<disarm_tick, 2>(e); }  // "%.2f"
 
 // ---- Buttons -----------------------------------------------------------------------------------
 // The captain's request: a recording under "purser", and for CLOSE DOORS a second one for a stand

@@ -354,13 +354,15 @@ constexpr frame::TextRow kDirectionTexts[] = {
 
 FLOAT64 GAUGE_CALL units_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    frame::write_matching_text<kUnitTexts>(e, settings.distance_units);
+    if (const frame::TextRow *row = frame::row_with(kUnitTexts, settings.distance_units))
+        frame::write_text(e, row->text);
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL direction_text(ELEMENT_STRING *e) {
     show_if(e, settings_shown());
-    frame::write_matching_text<kDirectionTexts>(e, settings.push_direction);
+    if (const frame::TextRow *row = frame::row_with(kDirectionTexts, settings.push_direction))
+        frame::write_text(e, row->text);
     return 0.0;
 }
 
@@ -378,7 +380,10 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
     show_if(e, true);
-    frame::write_either(e, ground_panels.value() == 0.0, "NA", " ");
+    if (ground_panels.value() == 0.0)
+        frame::write_text(e, "NA");
+    else
+        frame::write_text(e, " ");
     return 0.0;
 }
 

@@ -563,7 +563,6 @@ void pass_rows(int32_t m, std::index_sequence<I...>) {
 void departure_pass() { pass_rows(s.minutes_to_departure, std::make_index_sequence<std::size(kDeparturePass)>{}); }
 
 // ---- Panel texts --------------------------------------------------------------------------------
-// Each text is written as the literal it is, which the frame copies in place.
 
 template <void (*Tick)()>
 FLOAT64 GAUGE_CALL hidden_step(ELEMENT_STRING *e) {
@@ -581,25 +580,34 @@ void show_text(ELEMENT_STRING *e, bool shown) {
 FLOAT64 GAUGE_CALL countdown_text(ELEMENT_STRING *e) {
     const int32_t m = s.minutes_to_departure;
     show_text(e, ground_ready());
-    frame::write_number(e, "+", m > 0 ? m : 0);  // the same characters as "+%.0f" of the whole number
+    frame::write_number(e, m > 0 ? m : 0, "+");  // the same characters as "+%.0f" of the whole number
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL state_text(ELEMENT_STRING *e) {
     show_text(e, true);
-    frame::write_either(e, panelstate == 0, "COLD-DARK", "WARM");
+    if (panelstate == 0)
+        frame::write_text(e, "COLD-DARK");
+    else
+        frame::write_text(e, "WARM");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL power_text(ELEMENT_STRING *e) {
     show_text(e, true);
-    frame::write_either(e, extpower == 0, "APU", "EXTERNAL");
+    if (extpower == 0)
+        frame::write_text(e, "APU");
+    else
+        frame::write_text(e, "EXTERNAL");
     return 0.0;
 }
 
 FLOAT64 GAUGE_CALL availability_text(ELEMENT_STRING *e) {
     show_text(e, true);
-    frame::write_either(e, ground_unavailable(), "NA", " ");
+    if (ground_unavailable())
+        frame::write_text(e, "NA");
+    else
+        frame::write_text(e, " ");
     return 0.0;
 }
 
@@ -611,7 +619,10 @@ FLOAT64 GAUGE_CALL placeholder_text(ELEMENT_STRING *e) {
 
 FLOAT64 GAUGE_CALL network_text(ELEMENT_STRING *e) {
     show_text(e, true);
-    frame::write_either(e, vatsim == 0, "NO", "YES");
+    if (vatsim == 0)
+        frame::write_text(e, "NO");
+    else
+        frame::write_text(e, "YES");
     return 0.0;
 }
 

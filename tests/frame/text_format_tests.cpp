@@ -1,5 +1,6 @@
-// The frame writes the panels' usual formats itself; the text must be the one snprintf gives,
-// truncation included, over the values where a hand-written formatter goes wrong.
+// The frame writes the panels' texts, numbers and logic-string values itself; the text must be the
+// one snprintf gives, truncation included, over the values where a hand-written formatter goes
+// wrong, and nothing may be written past the element's room.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -11,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/briefing.hpp"
 #include "frame/elements.hpp"
 #include "frame/host_ops.hpp"
+#include "frame/tables.hpp"
+#include "frame/text.hpp"
 
 // The frame is linked here without a module around it: no host has filled the import table.
 GAUGE_IMPORT_TABLE ImportTable{};
@@ -81,34 +83,17 @@ const std::vector<int> kInts = ints();
 const std::vector<unsigned> kUnsigned = unsigned_numbers();
 const std::vector<uint16_t> kCapacities = {0, 1, 2, 3, 5, 11, 16, 17, 32, 63};
 
-TEST(TextFormats, WholeNumbersFractionsLimitsAndNonNumbersReadAsPrintfWritesThem) {
+TEST(TextFormats, LogicValuesReadAsPrintfWritesThemWithAnyDecimals) {
     for (const uint16_t capacity : kCapacities) {
         for (const double v : kNumbers) {
-            for (const char *format : {"%.0f", "+%.0f", "%.0f KG", "%.1f", "%.2f", "%.9f", "%.10f", "%.0f%%"}) {
-                StringElement s(capacity);
-                frame::set_text(&s.element, format, v);
-                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
-                EXPECT_EQ(s.tail(capacity), "#######") << format << " " << v << " in " << capacity;
-
+            for (const int decimals : {0, 1, 2, 9, 10, -1}) {
                 StringElement logic(capacity);
                 logic.element.source[0].var_value = v;
-                frame::finish_logic_string(&logic.element, format);
-                EXPECT_EQ(logic.text(), printf_text(capacity + 1, format, v))
-                    << format << " " << v << " in " << capacity;
-            }
-            for (const int decimals : {0, 1, 2, 9, 10, -1}) {
-                StringElement fixed(capacity);
-                fixed.element.source[0].var_value = v;
-                frame::finish_logic_fixed(&fixed.element, decimals);
-                EXPECT_EQ(fixed.text(), printf_text(capacity + 1, "%.*f", decimals, v))
+                frame::write_logic_value(&logic.element, decimals);
+                EXPECT_EQ(logic.text(), printf_text(capacity + 1, "%.*f", decimals, v))
                     << decimals << " decimals of " << v << " in " << capacity;
-                EXPECT_EQ(fixed.tail(capacity), "#######") << decimals << " decimals of " << v << " in " << capacity;
+                EXPECT_EQ(logic.tail(capacity), "#######") << decimals << " decimals of " << v << " in " << capacity;
             }
-            StringElement logic(capacity);  // the logic strings' own format, "%.0f"
-            logic.element.source[0].var_value = v;
-            frame::finish_logic_string(&logic.element);
-            EXPECT_EQ(logic.text(), printf_text(capacity + 1, "%.0f", v)) << v << " in " << capacity;
-            EXPECT_EQ(logic.tail(capacity), "#######") << v << " in " << capacity;
         }
     }
 }
@@ -122,66 +107,63 @@ TEST(TextFormats, FractionsRoundAsPrintfRoundsThemInEveryRoundingMode) {
             for (const uint16_t capacity : {uint16_t{1}, uint16_t{2}, uint16_t{32}}) {
                 StringElement logic(capacity);
                 logic.element.source[0].var_value = v;
-                frame::finish_logic_string(&logic.element);
-                const std::string expected = printf_text(capacity + 1, "%.0f", v);
-                EXPECT_EQ(logic.text(), expected) << v << " in " << capacity << ", mode " << mode;
-
-                StringElement s(capacity);
-                frame::set_text(&s.element, "%.0f KG", v);
-                EXPECT_EQ(s.text(), printf_text(capacity + 1, "%.0f KG", v)) << v << " in " << capacity;
+                frame::write_logic_value(&logic.element);
+                EXPECT_EQ(logic.text(), printf_text(capacity + 1, "%.0f", v))
+                    << v << " in " << capacity << ", mode " << mode;
             }
         }
     }
     std::fesetround(mode_at_start);
 }
 
-TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
+TEST(TextFormats, NumbersAfterAnyPrefixReadAsPrintfWritesThem) {
+    std::vector<int64_t> values(kInts.begin(), kInts.end());
+    values.insert(values.end(), kUnsigned.begin(), kUnsigned.end());
+    values.insert(values.end(), {INT64_MAX, INT64_MIN, INT64_MIN + 1, 10000000000LL, -10000000000LL});
     for (const uint16_t capacity : kCapacities) {
-        for (const int v : kInts) {
-            for (const char *format : {"%d", "FL%d", "%d FT", "%03d", "%d%%"}) {
-                StringElement s(capacity);
-                frame::set_text(&s.element, format, v);
-                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
-                EXPECT_EQ(s.tail(capacity), "#######");
+        for (const int64_t v : values) {
+            for (const char *prefix : {"", "+", "N", "FL", "SIXTEEN CHARS..."}) {
+                StringElement written(capacity);
+                frame::write_number(&written.element, v, prefix);
+                const std::string format = std::string(prefix) + "%lld";
+                const auto expected = printf_text(capacity + 1, format.c_str(), static_cast<long long>(v));
+                EXPECT_EQ(written.text(), expected) << format << " " << v << " in " << capacity;
+                EXPECT_EQ(written.tail(capacity), "#######") << format << " " << v << " in " << capacity;
             }
             StringElement shown(capacity);
             frame::show_number(&shown.element, v);
-            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%d", v)) << v << " in " << capacity;
-            EXPECT_EQ(shown.tail(capacity), "#######");
-            StringElement written(capacity);
-            frame::write_number(&written.element, v);
-            EXPECT_EQ(written.text(), printf_text(capacity + 1, "%d", v)) << v << " in " << capacity;
-            EXPECT_EQ(written.tail(capacity), "#######");
-            for (const char *prefix : {"", "+", "FL", "SIXTEEN CHARS..."}) {
-                StringElement prefixed(capacity);
-                frame::write_number(&prefixed.element, prefix, v);
-                const std::string format = std::string(prefix) + "%d";
-                EXPECT_EQ(prefixed.text(), printf_text(capacity + 1, format.c_str(), v))
-                    << format << " " << v << " in " << capacity;
-                EXPECT_EQ(prefixed.tail(capacity), "#######");
-            }
+            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%lld", static_cast<long long>(v))) << v;
+            EXPECT_EQ(shown.tail(capacity), "#######") << v << " in " << capacity;
+            EXPECT_NE(shown.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
         }
-        for (const unsigned v : kUnsigned) {
-            for (const char *format : {"%u", "#%u"}) {
-                StringElement s(capacity);
-                frame::set_text(&s.element, format, v);
-                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
-            }
-            StringElement shown(capacity);
-            frame::show_unsigned(&shown.element, v);
-            EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%u", v)) << v << " in " << capacity;
-            EXPECT_EQ(shown.tail(capacity), "#######");
-        }
-        // Around 16 characters, where a long text's copy changes hands, and past the capacity.
-        for (const char *v : {"", "A", "TAXI", "FIFTEEN CHARS..", "SIXTEEN CHARS...", "SEVENTEEN CHARS..",
-                              "BEFORE TAKEOFF - FO", "0123456789abcdefghijklmnopqrstuvwxyz0123",
-                              "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
-            for (const char *format : {"%s", "[%s]", "%-8s"}) {
-                StringElement s(capacity);
-                frame::set_text(&s.element, format, v);
-                EXPECT_EQ(s.text(), printf_text(capacity + 1, format, v)) << format << " " << v << " in " << capacity;
-                EXPECT_EQ(s.tail(capacity), "#######");
-            }
+    }
+}
+
+// A shared variable read as signed and as unsigned writes what "%d" and "%u" give.
+TEST(TextFormats, ASharedVariableReadsAsSignedOrUnsignedAsPrintfWritesIt) {
+    for (const int v : kInts) {
+        StringElement as_signed(32), as_unsigned(32);
+        frame::write_number(&as_signed.element, v);
+        frame::write_number(&as_unsigned.element, static_cast<uint32_t>(v));
+        EXPECT_EQ(as_signed.text(), printf_text(33, "%d", v));
+        EXPECT_EQ(as_unsigned.text(), printf_text(33, "%u", static_cast<unsigned>(v)));
+    }
+}
+
+// Around 16 characters, and past the capacity.
+const char *const kTexts[] = {"",
+                              "A",
+                              "TAXI",
+                              "FIFTEEN CHARS..",
+                              "SIXTEEN CHARS...",
+                              "SEVENTEEN CHARS..",
+                              "BEFORE TAKEOFF - FO",
+                              "0123456789abcdefghijklmnopqrstuvwxyz0123",
+                              "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+
+TEST(TextFormats, TextsReadAsPrintfWritesThem) {
+    for (const uint16_t capacity : kCapacities) {
+        for (const char *v : kTexts) {
             StringElement written(capacity);
             frame::write_text(&written.element, v);
             EXPECT_EQ(written.text(), printf_text(capacity + 1, "%s", v)) << v << " in " << capacity;
@@ -190,39 +172,33 @@ TEST(TextFormats, IntegersAndTextsReadAsPrintfWritesThem) {
             frame::show_text(&shown.element, v);
             EXPECT_EQ(shown.text(), printf_text(capacity + 1, "%s", v)) << v << " in " << capacity;
             EXPECT_EQ(shown.tail(capacity), "#######");
-        }
-        for (const char *format : {"", "FEET", "-----", "METERS AND MORE THAN SIXTEEN"}) {
-            StringElement s(capacity);
-            frame::set_text(&s.element, format);
-            EXPECT_EQ(s.text(), printf_text(capacity + 1, format)) << format << " in " << capacity;
-            EXPECT_EQ(s.tail(capacity), "#######");
+            EXPECT_NE(shown.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
         }
     }
 }
 
-// A literal at the call, as most panel texts are, is written in the caller when it fits and by the
-// frame's copy when it does not: the same text either way, and nothing past the room. Either of a
-// choice of two literals likewise.
+// A literal at the call, as most panel texts are, whose length the compiler knows: written in
+// place when it fits and by the frame's copy when it does not, the same text either way. Either of
+// a choice of two literals likewise.
 #define EXPECT_LITERAL_AS_PRINTF(capacity, literal)                                          \
     do {                                                                                     \
         StringElement written(capacity);                                                     \
         frame::write_text(&written.element, literal);                                        \
         EXPECT_EQ(written.text(), printf_text((capacity) + 1, "%s", literal)) << (capacity); \
         EXPECT_EQ(written.tail(capacity), "#######") << (capacity);                          \
+        for (const bool first : {true, false}) {                                             \
+            StringElement chosen(capacity);                                                  \
+            if (first)                                                                       \
+                frame::write_text(&chosen.element, first ? literal : "OTHER");               \
+            else                                                                             \
+                frame::write_text(&chosen.element, first ? "OTHER" : literal);               \
+            EXPECT_EQ(chosen.text(), written.text()) << (capacity) << " " << first;          \
+            EXPECT_EQ(chosen.tail(capacity), "#######") << (capacity) << " " << first;       \
+        }                                                                                    \
         StringElement shown(capacity);                                                       \
         frame::show_text(&shown.element, literal);                                           \
-        EXPECT_EQ(shown.text(), printf_text((capacity) + 1, "%s", literal)) << (capacity);   \
+        EXPECT_EQ(shown.text(), written.text()) << (capacity);                               \
         EXPECT_EQ(shown.tail(capacity), "#######") << (capacity);                            \
-        EXPECT_NE(shown.element.header.image_flags &IMAGE_USE_BRIGHT, 0u);                   \
-        StringElement first(capacity), second(capacity), shown_first(capacity);              \
-        frame::write_either(&first.element, true, literal, "OTHER");                         \
-        frame::write_either(&second.element, false, "OTHER", literal);                       \
-        frame::show_either(&shown_first.element, true, literal, "OTHER");                    \
-        for (const StringElement *s : {&first, &second, &shown_first}) {                     \
-            EXPECT_EQ(s->text(), written.text()) << (capacity);                              \
-            EXPECT_EQ(s->tail(capacity), "#######") << (capacity);                           \
-        }                                                                                    \
-        EXPECT_NE(shown_first.element.header.image_flags &IMAGE_USE_BRIGHT, 0u);             \
     } while (false)
 
 TEST(TextFormats, LiteralTextsReadAsPrintfWritesThemInEveryRoom) {
@@ -237,33 +213,13 @@ TEST(TextFormats, LiteralTextsReadAsPrintfWritesThemInEveryRoom) {
     }
 }
 
-// A literal prefix before a number, likewise written in the caller when it fits.
-#define EXPECT_PREFIXED_AS_PRINTF(capacity, literal, value)                                                          \
-    do {                                                                                                             \
-        StringElement written(capacity);                                                                             \
-        frame::write_number(&written.element, literal, value);                                                       \
-        EXPECT_EQ(written.text(), printf_text((capacity) + 1, literal "%d", value)) << (capacity) << " " << (value); \
-        EXPECT_EQ(written.tail(capacity), "#######") << (capacity);                                                  \
-    } while (false)
+// A table's text held in its row, picked by the row or by its value, reads as printf writes it,
+// in a room too small for the whole row too, and whatever follows the text's terminator in the
+// row; a value outside the table finds no row.
+constexpr frame::RowText kRows[] = {"", "NA", "FIFTEEN CHARS..", "SHORT\0HIDDEN"};
+constexpr frame::TextRow kNamed[] = {{4, "DRY"}, {-1, "FIFTEEN CHARS.."}, {4, "SECOND FOUR"}, {INT_MIN, "LOW"}};
 
-TEST(TextFormats, NumbersAfterALiteralPrefixReadAsPrintfWritesThemInEveryRoom) {
-    for (const uint16_t capacity : kCapacities) {
-        for (const int v : kInts) {
-            EXPECT_PREFIXED_AS_PRINTF(capacity, "", v);
-            EXPECT_PREFIXED_AS_PRINTF(capacity, "+", v);
-            EXPECT_PREFIXED_AS_PRINTF(capacity, "FL", v);
-            EXPECT_PREFIXED_AS_PRINTF(capacity, "SIXTEEN CHARS...", v);
-        }
-    }
-}
-
-// A table's text picked by its row is written as that row's literal would be; a row that is not
-// there leaves the text as it was, and the show_ forms light the element either way.
-constexpr const char *kTexts[] = {"", "NA", "SIXTEEN CHARS...",
-                                  "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
-constexpr frame::TextRow kNamed[] = {{4, "DRY"}, {-1, "SIXTEEN CHARS..."}, {4, "SECOND FOUR"}, {INT_MIN, "LOW"}};
-
-TEST(TextFormats, ATablesTextByItsRowReadsAsPrintfWritesIt) {
+TEST(TextFormats, ATablesTextByItsRowOrValueReadsAsPrintfWritesIt) {
     struct Case {
         int32_t value;
         const char *indexed;  // null: no row at that index
@@ -273,10 +229,10 @@ TEST(TextFormats, ATablesTextByItsRowReadsAsPrintfWritesIt) {
     const Case kCases[] = {
         {0,       "",                 nullptr},
         {1,       "NA",               nullptr},
-        {2,       "SIXTEEN CHARS...", nullptr},
-        {3,       kTexts[3],          nullptr},
+        {2,       "FIFTEEN CHARS..",  nullptr},
+        {3,       "SHORT",            nullptr},
         {4,       nullptr,            "DRY"},  // the first row holding it
-        {-1,      nullptr,            "SIXTEEN CHARS..."},
+        {-1,      nullptr,            "FIFTEEN CHARS.."},
         {INT_MIN, nullptr,            "LOW"},
         {INT_MAX, nullptr,            nullptr},
     };
@@ -284,63 +240,48 @@ TEST(TextFormats, ATablesTextByItsRowReadsAsPrintfWritesIt) {
     for (const uint16_t capacity : kCapacities) {
         for (const Case &c : kCases) {
             const auto expect = [&](StringElement &s, const char *text, const char *how) {
-                EXPECT_EQ(s.text(), text ? printf_text(capacity + 1, "%s", text) : printf_text(capacity + 1, "KEPT"))
+                EXPECT_EQ(s.text(), printf_text(capacity + 1, "%s", text ? text : "KEPT"))
                     << how << " " << c.value << " in " << capacity;
                 EXPECT_EQ(s.tail(capacity), "#######") << how << " " << c.value << " in " << capacity;
             };
-            StringElement by_row(capacity), shown_by_row(capacity), by_value(capacity), shown_by_value(capacity);
-            for (StringElement *s : {&by_row, &shown_by_row, &by_value, &shown_by_value})
-                frame::set_text(&s->element, "KEPT");
-            frame::write_row_text<kTexts>(&by_row.element, c.value);
+            StringElement by_row(capacity), shown_by_value(capacity);
+            for (StringElement *s : {&by_row, &shown_by_value}) frame::write_text(&s->element, "KEPT");
+            const frame::RowText *indexed = frame::row_at(kRows, c.value);
+            if (indexed) frame::write_text(&by_row.element, *indexed);
             expect(by_row, c.indexed, "row");
-            frame::show_row_text<kTexts>(&shown_by_row.element, c.value);
-            expect(shown_by_row, c.indexed, "shown row");
-            EXPECT_NE(shown_by_row.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
-            frame::write_matching_text<kNamed>(&by_value.element, c.value);
-            expect(by_value, c.matched, "value");
-            frame::show_matching_text<kNamed>(&shown_by_value.element, c.value);
+            EXPECT_EQ(indexed != nullptr, c.indexed != nullptr) << c.value;
+            const frame::TextRow *matched = frame::row_with(kNamed, c.value);
+            if (matched) frame::show_text(&shown_by_value.element, matched->text);
             expect(shown_by_value, c.matched, "shown value");
-            EXPECT_NE(shown_by_value.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
+            EXPECT_EQ(matched != nullptr, c.matched != nullptr) << c.value;
         }
     }
 }
 
-TEST(TextFormats, ALiteralTextAndANullTextReadAsPrintfWritesThem) {
-    StringElement s(16);
-    frame::set_text(&s.element, "FEET");
-    EXPECT_EQ(s.text(), "FEET");
-    const char *volatile none = nullptr;  // hidden from the compiler's own format checks
-    const char *volatile format = "%s";
-    frame::set_text(&s.element, format, none);
-    EXPECT_EQ(s.text(), printf_text(17, format, none));
-    frame::set_text(&s.element, "FEET");
-    frame::write_text(&s.element, none);
-    EXPECT_EQ(s.text(), printf_text(17, format, none));
-    const char *volatile framed = "<%s>";
-    frame::set_text(&s.element, framed, none);
-    EXPECT_EQ(s.text(), printf_text(17, framed, none));
-
-    frame::show_text(&s.element, "KEPT");
-    frame::show_text(&s.element, none);  // no text: the element keeps the one it shows
-    EXPECT_EQ(s.text(), "KEPT");
-}
-
-TEST(TextFormats, AnElementWithoutABufferIsLeftAlone) {
+TEST(TextFormats, AnElementWithoutABufferIsLeftAloneAndShowingLightsIt) {
     ELEMENT_STRING e{};
     e.max_string_length = 16;
-    frame::set_text(&e, "%s", "TAXI");
-    frame::set_text(&e, "%d", 5);
-    frame::set_text(&e, "%.0f KG", 5.0);
+    const char *const long_text = kTexts[8];
     frame::write_text(&e, "TAXI");
-    frame::write_number(&e, 5);
-    frame::write_number(&e, "+", 5);
+    frame::write_text(&e, long_text);
+    frame::write_number(&e, 5, "+");
+    frame::write_logic_value(&e, 2);
+    EXPECT_EQ(e.header.image_flags & IMAGE_USE_BRIGHT, 0u);
     frame::show_text(&e, "TAXI");
-    frame::show_number(&e, 5);
-    frame::show_unsigned(&e, 5u);
-    frame::finish_logic_string(&e);
-    frame::finish_logic_string(&e, "%.2f");
-    frame::finish_logic_fixed(&e, 2);
-    EXPECT_NE(e.header.image_flags & IMAGE_USE_BRIGHT, 0u);  // the show_ rules still light it
+    EXPECT_NE(e.header.image_flags & IMAGE_USE_BRIGHT, 0u);
+    ELEMENT_STRING n{};
+    frame::show_number(&n, 5);
+    EXPECT_NE(n.header.image_flags & IMAGE_USE_BRIGHT, 0u);
+}
+
+TEST(TextFormats, NoTextLeavesTheTextAsItWas) {
+    StringElement s(16);
+    frame::write_text(&s.element, "KEPT");
+    frame::write_text(&s.element, nullptr);
+    EXPECT_EQ(s.text(), "KEPT");
+    frame::show_text(&s.element, nullptr);
+    EXPECT_EQ(s.text(), "KEPT");
+    EXPECT_NE(s.element.header.image_flags & IMAGE_USE_BRIGHT, 0u);
 }
 
 }  // namespace

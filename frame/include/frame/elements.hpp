@@ -9,17 +9,13 @@
 //   ELEMENT_SLIDER lit = frame::lit_face(&gauge, 5376, frame::next<display>);
 #pragma once
 
-#include <bit>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <utility>
 
 #include "frame/gauge.h"
 #include "frame/mouse_areas.hpp"
 #include "frame/shared_vars.hpp"
+#include "frame/text.hpp"
 
 namespace frame {
 
@@ -159,168 +155,6 @@ inline void hide(ELEMENT_HEADER *e) { e->image_flags |= IMAGE_HIDDEN; }
 inline void show(ELEMENT_HEADER *e) { e->image_flags &= ~IMAGE_HIDDEN; }
 inline void set_bright(ELEMENT_HEADER *e, bool bright) {
     e->image_flags = bright ? (e->image_flags | IMAGE_USE_BRIGHT) : (e->image_flags & ~IMAGE_USE_BRIGHT);
-}
-
-// Writes formatted text into the element's host-provided buffer, never past its capacity.
-void set_text(ELEMENT_STRING *e, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-// A text whose length the compiler knows (a literal, as most panel texts are) and which fits the
-// element goes over in the caller, terminator included, in a move or two; true when it was
-// written (or the element has no buffer). Anything else is left to the out-of-line copy.
-[[gnu::always_inline]] inline bool write_known_text(ELEMENT_STRING *e, const char *text) {
-#if defined(__GNUC__)
-    if (__builtin_constant_p(__builtin_strlen(text))) {
-        const std::size_t n = __builtin_strlen(text);
-        if (n <= e->max_string_length) {
-            if (e->string) std::memcpy(e->string, text, n + 1);
-            return true;
-        }
-    }
-#else
-    (void)e;
-    (void)text;
-#endif
-    return false;
-}
-// Out of line: any text, null included, copied as set_text(e, "%s", text) writes it.
-void write_any_text(ELEMENT_STRING *e, const char *text);
-// The same as set_text(e, "%s", text), without a format to read or variable arguments to take:
-// for the panels' many bare texts, where those are most of the cost.
-// Inlined always, so that a literal's length stays known.
-[[gnu::always_inline]] inline void write_text(ELEMENT_STRING *e, const char *text) {
-    if (!write_known_text(e, text)) write_any_text(e, text);
-}
-// A choice of two texts, each written as the literal it is (`first ? a : b` would be a pointer
-// picked at run time, copied out of line).
-template <std::size_t A, std::size_t B>
-[[gnu::always_inline]] inline void write_either(ELEMENT_STRING *e, bool first, const char (&a)[A], const char (&b)[B]) {
-    if (first)
-        write_text(e, a);
-    else
-        write_text(e, b);
-}
-// A text picked at run time from a table reaches write_text as a pointer, which goes to the
-// out-of-line copy. Picked here by the row instead, through one writer per row with that row's
-// text as the constant it is, it is copied in place like a literal. The table must be constexpr;
-// a row is a text, or a record whose `text` is one (and whose `value` names it, for
-// write_matching_text):
-//
-//   constexpr const char *kDirections[] = {"RIGHT", "STRAIGHT", "LEFT"};  // by `direction`
-//   frame::write_row_text<kDirections>(e, direction);
-//   constexpr frame::TextRow kUnits[] = {{kMetres, "METERS"}, {kFeet, "FEET"}};
-//   frame::write_matching_text<kUnits>(e, units);
-struct TextRow {
-    int32_t value;
-    const char *text;
-};
-namespace rows {
-constexpr const char *text_of(const char *row) { return row; }
-template <typename Row>
-constexpr const char *text_of(const Row &row) {
-    return row.text;
-}
-template <const auto &Rows, std::size_t I>
-void write(ELEMENT_STRING *e) {
-    constexpr const char *kText = text_of(Rows[I]);
-    write_text(e, kText);
-}
-template <const auto &Rows, std::size_t... I>
-void write_at(ELEMENT_STRING *e, std::size_t index, std::index_sequence<I...>) {
-    static constexpr void (*const kWriters[])(ELEMENT_STRING *) = {&write<Rows, I>...};
-    kWriters[index](e);
-}
-template <const auto &Rows, std::size_t... I>
-bool write_matching(ELEMENT_STRING *e, int32_t value, std::index_sequence<I...>) {
-    return ((Rows[I].value == value && (write<Rows, I>(e), true)) || ...);
-}
-}  // namespace rows
-
-// The text of row `index`; an index outside the table writes nothing.
-template <const auto &Rows>
-void write_row_text(ELEMENT_STRING *e, int32_t index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < std::size(Rows))
-        rows::write_at<Rows>(e, static_cast<std::size_t>(index), std::make_index_sequence<std::size(Rows)>{});
-}
-// The text of the first row whose `value` is `value`; with none, nothing is written.
-template <const auto &Rows>
-void write_matching_text(ELEMENT_STRING *e, int32_t value) {
-    rows::write_matching<Rows>(e, value, std::make_index_sequence<std::size(Rows)>{});
-}
-// The same as set_text(e, "%d", value), and set_text(e, "<prefix>%d", value) for a prefix holding
-// no '%', without a format to read.
-void put_number(ELEMENT_STRING *e, int32_t value);
-void put_unsigned_number(ELEMENT_STRING *e, uint32_t value);
-// A one-digit number, the usual one, written in place when it fits; any other to the writers.
-inline bool put_digit(ELEMENT_STRING *e, uint32_t value) {
-    char *out = e->string;
-    if (value > 9 || !out || e->max_string_length == 0) return false;
-    out[0] = static_cast<char>('0' + value);
-    out[1] = '\0';
-    return true;
-}
-inline void write_number(ELEMENT_STRING *e, int32_t value) {
-    if (!put_digit(e, static_cast<uint32_t>(value))) put_number(e, value);
-}
-// Out of line: the number after the first `at` characters, which the caller has written and
-// which fit the element (at <= its capacity).
-void put_number_after(ELEMENT_STRING *e, std::size_t at, int32_t value);
-void write_prefixed_number(ELEMENT_STRING *e, const char *prefix, int32_t value);
-// A literal prefix that fits is written in the caller, as write_text writes a literal text.
-inline void write_number(ELEMENT_STRING *e, const char *prefix, int32_t value) {
-#if defined(__GNUC__)
-    if (__builtin_constant_p(__builtin_strlen(prefix))) {
-        const std::size_t n = __builtin_strlen(prefix);
-        if (n <= e->max_string_length) {
-            if (!e->string) return;
-            std::memcpy(e->string, prefix, n);
-            put_number_after(e, n, value);
-            return;
-        }
-    }
-#endif
-    write_prefixed_number(e, prefix, value);
-}
-
-// Logic-string rule: hide the element, format source[0] with "%.0f" (or the format given), and
-// run one tick of Tick.
-// The usual value by far, +0, is written in place ("0" in a buffer with room for it); every other
-// value, and a buffer without that room, goes to finish_logic_value.
-void finish_logic_value(ELEMENT_STRING *e);
-inline void finish_logic_string(ELEMENT_STRING *e) {
-    char *out = e->string;
-    if (out && e->max_string_length != 0 && std::bit_cast<uint64_t>(e->source[0].var_value) == 0) {
-        out[0] = '0';
-        out[1] = '\0';
-        return;
-    }
-    finish_logic_value(e);
-}
-void finish_logic_string(ELEMENT_STRING *e, const char *format);
-// The same as finish_logic_string(e, "%.<decimals>f"), without a format to read. The usual
-// value, +0, is written in place when all of it fits ("0", or "0." and the zeros); every other
-// value, and a room too small for it, goes to finish_logic_fixed_value.
-void finish_logic_fixed_value(ELEMENT_STRING *e, int decimals);
-inline void finish_logic_fixed(ELEMENT_STRING *e, int decimals) {
-    char *out = e->string;
-    if (out && decimals >= 0 && decimals <= 9 && std::bit_cast<uint64_t>(e->source[0].var_value) == 0) {
-        const std::size_t n = decimals == 0 ? 1 : static_cast<std::size_t>(decimals) + 2;
-        if (n <= e->max_string_length) {
-            std::memcpy(out, "0.000000000", n);
-            out[n] = '\0';
-            return;
-        }
-    }
-    finish_logic_fixed_value(e, decimals);
-}
-// The string is finished before the tick rather than after it: the tick is given no element and
-// changes neither its text nor its source, so the order is not seen, and the tick then keeps no
-// register for the element across its calls.
-template <void (*Tick)()>
-FLOAT64 GAUGE_CALL logic(ELEMENT_STRING *e) {
-    hide(&e->header);
-    finish_logic_string(e);
-    Tick();
-    return 0.0;
 }
 
 // Value selector: exactly a right click steps up unless at max, exactly a left click steps down

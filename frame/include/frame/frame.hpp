@@ -14,4 +14,6 @@
 #include "frame/service.hpp"
 #include "frame/shared_vars.hpp"
 #include "frame/sound.hpp"
+#include "frame/tables.hpp"
+#include "frame/text.hpp"
 #include "frame/tick_sequence.hpp"

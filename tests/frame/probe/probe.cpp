@@ -4,6 +4,7 @@
 // Each update it counts `updates`; its logic string runs one tick sequence; its display string shows
 // "T<updates> V<setting> U<unbound>"; its lamp follows `brief` = 1 under `lightswitch`.
 #include <cstdint>
+#include <cstdio>
 
 #include "frame/frame.hpp"
 
@@ -69,7 +70,8 @@ const frame::TimedRow kSkipping[] = {
 void skipping_tick() { frame::run_timed(s.skipping, kSkipping); }
 
 FLOAT64 GAUGE_CALL show_counters(ELEMENT_STRING *e) {
-    frame::set_text(e, "T%d V%d U%d", s.updates, s.setting, unbound.get());
+    if (e->string)
+        std::snprintf(e->string, e->max_string_length + 1u, "T%d V%d U%d", s.updates, s.setting, unbound.get());
     return 0.0;
 }
 
