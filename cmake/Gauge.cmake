@@ -22,7 +22,21 @@ if(WIN32)
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
     target_compile_definitions(${name} PRIVATE ${G_DEFINITIONS})
     target_link_libraries(${name} PRIVATE crew::frame)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ "LINKER:--exclude-all-symbols")
+    # Shipped stripped (-s): no symbol table and no debug information; the exports stay.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s "LINKER:--exclude-all-symbols")
+    # The gauge's bitmaps, drawn from art/<name>.toml (art/CMakeLists.txt), as BITMAP resources of
+    # the file: the simulator finds every face, lit face and lamp image in the gauge file itself.
+    if(NOT EXISTS "${CREW_SOURCE_ROOT}/art/${name}.toml")
+      message(FATAL_ERROR "gauge ${name} has no artwork: art/${name}.toml is missing (see docs/artwork.md)")
+    endif()
+    set(bitmaps "${CMAKE_CURRENT_BINARY_DIR}/${name}_bitmaps.o")
+    add_custom_command(OUTPUT "${bitmaps}"
+      COMMAND ${CMAKE_RC_COMPILER} --input-format=rc --output-format=coff -i "${CREW_ART_DIR}/${name}.rc"
+              -o "${bitmaps}"
+      DEPENDS "${CREW_ARTWORK_MANIFEST}" crew_artwork
+      COMMENT "Building the bitmap resources of ${name}.gau"
+      VERBATIM)
+    target_sources(${name} PRIVATE "${bitmaps}")
     set_property(GLOBAL APPEND PROPERTY CREW_GAUGE_TARGETS ${name})
   endfunction()
 else()

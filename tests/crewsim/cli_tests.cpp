@@ -109,8 +109,8 @@ const ExitCase kExitCases[] = {
     {"[vars] name nobody registered", "[vars]\nnosuchvar = 3\n", 2, {"s.toml:6: no shared variable is named 'nosuchvar'"}},
     {"expected window the panel does not define", "[[step]]\ntick = 1\n[[step]]\nexpect = { windows = { 12345 = true } }\n", 2,
      {"s.toml:8: step 2 (expect): window 12345 is not defined by the panel configuration"}},
-    {"click outside the gauge's face", "[[step]]\nclick = { gauge = \"simvars\", x = 1600, y = 10 }\n", 2,
-     {"s.toml:5: step 1", "(1600,10) is outside the face of 'simvars' (1600 x 1200)"}},
+    {"click outside the gauge's face, inside its window", "[[step]]\nclick = { gauge = \"simvars\", x = 55, y = 10 }\n", 2,
+     {"s.toml:5: step 1", "(55,10) is outside the face of 'simvars' (55 x 49)"}},
     {"click left of the gauge's face", "[[step]]\nclick = { gauge = \"simvars\", x = -1, y = 10 }\n", 2,
      {"s.toml:5: step 1", "(-1,10) is outside the face of 'simvars'"}},
 };

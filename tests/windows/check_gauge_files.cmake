@@ -1,6 +1,7 @@
 # Every gauge file is a 32-bit DLL that exports exactly Linkage, ImportTable and MouseAreaNames,
 # by these undecorated names, and imports only from the system's own libraries: the GCC and C++
-# runtimes are linked in, so a user needs nothing beside the file.
+# runtimes are linked in, so a user needs nothing beside the file. It ships stripped: no debug
+# sections and no symbol table.
 #   cmake -DOBJDUMP=... -DFILES="a.gau|b.gau" -P check_gauge_files.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/pe_exports.cmake)
@@ -18,6 +19,15 @@ foreach(f IN LISTS files)
   endif()
   if(NOT out MATCHES "file format pei-i386")
     list(APPEND failed "${f}: not a 32-bit Windows DLL")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -h "${f}" OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "\\.debug_[a-z_]+" debug "${headers}")
+  if(NOT rc EQUAL 0 OR debug)
+    list(APPEND failed "${f}: carries debug information (${debug})")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -t "${f}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT symbols MATCHES "\nno symbols")
+    list(APPEND failed "${f}: carries a symbol table")
   endif()
   pe_exports("${out}" exports)
   if(NOT exports STREQUAL "ImportTable;Linkage;MouseAreaNames")

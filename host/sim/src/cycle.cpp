@@ -16,6 +16,7 @@ using namespace detail;
 
 void Sim::Impl::start() {
     claim_platform();
+    artwork_ = Artwork::read(gauges_dir_);
     set_initial_values();
     read_panel_config();  // first: it defines the add-on's windows that the main windows are checked against
     start_aircraft();

@@ -1,6 +1,7 @@
 // What a viewer needs to draw the loaded panel: windows, gauges with their mouse areas and
 // elements, and the add-on's own panel windows.
 #include <algorithm>
+#include <tuple>
 
 #include "sim_impl.hpp"
 
@@ -30,6 +31,7 @@ PanelLayout Sim::layout() const {
                 }
             }
         }
+        if (const auto box = im.own_box(g)) std::tie(gl.width, gl.height) = *box;
         for (std::size_t i = 0; i < g.areas.size(); ++i) {
             const MOUSERECT &r = *g.areas[i];
             gl.areas.push_back(AreaLayout{i < g.area_names.size() ? g.area_names[i] : std::string(), r.box.x, r.box.y,
@@ -41,6 +43,7 @@ PanelLayout Sim::layout() const {
             el.type = e.header->element_type;
             el.x = e.header->position.x;
             el.y = e.header->position.y;
+            if (el.type != ELEMENT_TYPE_STRING) el.resource = e.header->resource_id;
             if (el.type == ELEMENT_TYPE_STRING) {
                 const auto *s = reinterpret_cast<const ELEMENT_STRING *>(e.header);
                 el.w = s->box.x;

@@ -235,8 +235,20 @@ std::vector<ImageView> Sim::images(std::string_view name) const {
     return out;
 }
 
+std::optional<std::pair<int, int>> Sim::Impl::own_box(const Gauge &g) const {
+    const auto face = artwork_.bitmap(g.name, g.root->resource_id);
+    if (!face) return std::nullopt;
+    int w = face->width, h = face->height;
+    for (const MOUSERECT *r : g.areas) {
+        w = std::max(w, r->box.x + r->box.w);
+        h = std::max(h, r->box.y + r->box.h);
+    }
+    return std::pair{w, h};
+}
+
 std::optional<std::pair<int, int>> Sim::face_size(std::string_view name) const {
     const Gauge &g = impl_->gauge(name);
+    if (auto box = impl_->own_box(g)) return box;
     if (g.window < 0) return std::nullopt;
     const PanelWindowDef &w = impl_->config_.windows[static_cast<std::size_t>(g.window)];
     for (const PanelGaugeLine &line : w.gauges)

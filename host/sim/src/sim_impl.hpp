@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "artwork.hpp"
 #include "crew/aircraft.hpp"
 #include "crew/platform_control.hpp"
 #include "crew/registrar.hpp"
@@ -569,6 +570,9 @@ struct Sim::Impl final : platform::Observer {
     void image_change(Element &e);
     void image_changed(Element &e, uint32_t flags);
     void name_elements(Gauge &g);
+    // A gauge's own box in its pixels: its face bitmap, widened to any mouse area that lies beyond
+    // it (fopanel's click areas lie around its small black face); none without its artwork.
+    std::optional<std::pair<int, int>> own_box(const Gauge &g) const;
 
     // Windows.
     int window_index(uint32_t ident) const;
@@ -626,6 +630,7 @@ struct Sim::Impl final : platform::Observer {
     Options options_;
     std::filesystem::path gauges_dir_;
     PanelConfig config_;
+    Artwork artwork_;                            // the gauges' bitmap sizes, from the gauges folder
     std::map<std::string, std::string> folder_;  // the gauges folder's modules: lower-case name -> file name
     std::vector<std::unique_ptr<Gauge>> gauges_;
     std::vector<detail::SystemWindow> windows_;

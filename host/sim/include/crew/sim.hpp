@@ -122,12 +122,14 @@ struct ElementLayout {
     uint32_t colour = 0;  // strings: 0x00BBGGRR
     int font_height = 0;  // strings
     int image_count = 0;  // icons
+    int resource = -1;    // images: the bitmap resource id (an icon's first image); -1 for strings
 };
 struct GaugeLayout {
     std::string name;
     std::optional<uint32_t> window;  // ident of the system window it sits in; none: placed nowhere
     bool main_window = false;        // it sits in the always-open main panel window
     int x = 0, y = 0;                // its place in that window
+    int width = 0, height = 0;       // its own box (Sim::face_size); 0 when its artwork is unknown
     std::vector<AreaLayout> areas;
     std::vector<ElementLayout> elements;
 };
@@ -215,9 +217,10 @@ public:
     std::vector<std::string> area_names(std::string_view gauge) const;
     std::vector<ImageView> images(std::string_view gauge) const;  // icons and sliders, in chain order
     bool window_defined(uint32_t ident) const;                    // a panel window of the configuration or the add-on
-    // The room a gauge's face has: from where the panel configuration places it to its window's
-    // edges (the face's own size is in its bitmap, which the host does not read); none for a gauge
-    // the configuration places in no window.
+    // A gauge's own box, in its pixels: its face bitmap's size as the artwork gives it (see
+    // docs/artwork.md), widened to any mouse area the gauge places beyond it. For a gauge without
+    // artwork (a test's own), the room from where the panel configuration places it to its
+    // window's edges; none for such a gauge placed in no window.
     std::optional<std::pair<int, int>> face_size(std::string_view gauge) const;
     std::vector<std::string> loaded() const;  // gauge names in load order
 
