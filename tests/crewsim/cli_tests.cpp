@@ -236,14 +236,19 @@ TEST_F(CrewsimBinary, StreamsTheTranscriptWithStepNotesAndWritesEveryRecordAsJso
     std::string line;
     int records = 0;
     bool saw_window_open = false;
+    nlohmann::json last;
     while (std::getline(lines, line)) {
-        const auto j = nlohmann::json::parse(line);  // throws on a line that is not JSON
-        EXPECT_TRUE(j.contains("kind"));
-        saw_window_open = saw_window_open || j["kind"] == "window.open";
+        last = nlohmann::json::parse(line);  // throws on a line that is not JSON
+        EXPECT_TRUE(last.contains("kind"));
+        saw_window_open = saw_window_open || last["kind"] == "window.open";
         ++records;
     }
     EXPECT_GT(records, 0);
     EXPECT_TRUE(saw_window_open);
+    // The file ends with how the run ended, which the transcript's closing line says.
+    EXPECT_EQ(last["kind"], "run.end");
+    EXPECT_EQ(last["result"], "passed");
+    --records;
     // Every record the transcript shows is in the file, one line each.
     std::istringstream out(o.out);
     int transcript_records = 0;

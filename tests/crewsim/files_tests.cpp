@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "crew/files.hpp"
+#include "voices.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,13 +38,6 @@ std::string slurp(const fs::path &p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-[[maybe_unused]] std::vector<std::string> names_in(const fs::path &dir) {
-    std::vector<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 struct Outcome {
@@ -215,6 +211,201 @@ TEST_F(CrewsimFiles, TellARecordingTheAudioCannotResampleAsBrokenWithWhy) {
         } else {
             EXPECT_THAT(o.out, ::testing::Not(HasSubstr("broken")));
         }
+    }
+}
+
+// The trace file's records, each line parsed.
+std::vector<nlohmann::json> records_of(const fs::path &trace) {
+    std::vector<nlohmann::json> out;
+    std::istringstream lines(slurp(trace));
+    for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+int64_t frames_of(const fs::path &wav, int &format) {
+    SF_INFO info{};
+    SNDFILE *f = sf_open(wav.c_str(), SFM_READ, &info);
+    if (!f) return -1;
+    sf_close(f);
+    format = info.format & SF_FORMAT_TYPEMASK;
+    return info.frames;
+}
+
+TEST_F(CrewsimFiles, FailARunWhoseOutputCannotBeWrittenNamingTheFileAndWhyAndLeaveNoHalfFile) {
+    write("s.toml", kPlaysTaxiOne);
+    fs::create_directories(dir_ / "out");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;  // the standard output
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"fly", "--quiet", "--trace", "/dev/full"},
+         "out.txt",
+         "error: cannot write the trace file /dev/full: No space left on device"},
+        {{"run", "--quiet", "--played", "/dev/full", "s.toml"},
+         "out.txt",
+         "error: cannot write the played list /dev/full: No space left on device"},
+        {{"run", "--quiet", "--timeline", "/dev/full", "s.toml"},
+         "out.txt",
+         "error: cannot write the timeline /dev/full: No space left on device"},
+        {{"run", "--quiet", "--audio", "/dev/full", "s.toml"},
+         "out.txt",
+         "error: cannot write the audio file /dev/full: "},
+        {{"run", "s.toml"},
+         "/dev/full",
+         "error: cannot write the transcript to the standard output: No space left on device"},
+        {{"run", "--quiet", "--played", "out", "s.toml"},
+         "out.txt",
+         "error: cannot write the played list out: it is a folder"},
+        {{"run", "--quiet", "--trace", "out/none/t.jsonl", "s.toml"},
+         "out.txt",
+         "error: cannot write the trace file out/none/t.jsonl: the folder out/none does not exist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome o = crewsim(c.args, c.out);
+        EXPECT_EQ(o.exit_code, 2) << o.err;
+        EXPECT_THAT(o.err, HasSubstr(c.message));
+        EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "nothing left in the folder written to";
+    }
+    // Fly with the transcript to a full disk: the run ends at the first update it cannot print.
+    const Outcome full = crewsim({"fly", "--trace", "out/t.jsonl"}, "/dev/full");
+    EXPECT_EQ(full.exit_code, 2);
+    const auto records = records_of(dir_ / "out/t.jsonl");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back()["result"], "output failed");
+    EXPECT_EQ(records.back()["exit_code"], 2);
+    EXPECT_LT(records.back()["update"], 10) << "ended at once, not after the whole flight";
+}
+
+// Whether this machine lets a test mount a small file system of its own: as root, or in a user
+// namespace of its own where those are allowed.
+bool can_mount_a_small_file_system(const fs::path &dir, std::string &why) {
+    const fs::path probe = dir / "probe";
+    fs::create_directories(probe);
+    const std::string cmd = "unshare -rm sh -c 'mount -t tmpfs -o size=64k crew-probe \"" + probe.string() + "\"' >\"" +
+                            (dir / "probe.txt").string() + "\" 2>&1";
+    const int status = std::system(cmd.c_str());
+    why = slurp(dir / "probe.txt");
+    fs::remove_all(probe);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A disk that fills during the run: each output that does not fit fails the run with exit code 2
+// and leaves what was under its name before, not the part that fitted.
+TEST_F(CrewsimFiles, OnAFullDiskKeepWhatWasThereBeforeInsteadOfHalfTheNewFile) {
+    std::string why;
+    if (!can_mount_a_small_file_system(dir_, why))
+        GTEST_SKIP() << "this machine lets no test mount a small file system (no root, no user namespaces): " << why;
+    write("long.toml", std::string(kPlaysTaxiOne) + "[[step]]\ntick = 2000\n");
+    // In the test's own mount namespace: a 1 MB file system holding the last run's files; the
+    // run's outputs go there, then what is left there is listed outside it.
+    const std::string script =
+        "mount -t tmpfs -o size=1m crew-full disk && echo 'the last run' > disk/t.jsonl && "
+        "echo 'the last run' > disk/a.wav && "
+        "'" CREWSIM_BINARY
+        "' fly --quiet --trace disk/t.jsonl >out.txt 2>err-trace.txt; echo \\$? >rc-trace.txt; "
+        "'" CREWSIM_BINARY
+        "' run --quiet --audio disk/a.wav --played disk/p.txt long.toml >out.txt 2>err-audio.txt; "
+        "echo \\$? >rc-audio.txt; ls -A disk >listing.txt; cat disk/t.jsonl >t-after.txt; cat disk/a.wav >a-after.txt; "
+        "wc -c <disk/p.txt >p-size.txt";
+    fs::create_directories(dir_ / "disk");
+    const std::string cmd = "cd \"" + dir_.string() + "\" && unshare -rm sh -c \"" + script + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "err-trace.txt");
+    EXPECT_EQ(slurp(dir_ / "rc-trace.txt"), "2\n");
+    EXPECT_THAT(slurp(dir_ / "err-trace.txt"),
+                HasSubstr("error: cannot write the trace file disk/t.jsonl: No space left on device"));
+    EXPECT_EQ(slurp(dir_ / "rc-audio.txt"), "2\n");
+    EXPECT_THAT(slurp(dir_ / "err-audio.txt"), HasSubstr("error: cannot write the audio file disk/a.wav: "));
+    EXPECT_EQ(slurp(dir_ / "t-after.txt"), "the last run\n");
+    EXPECT_EQ(slurp(dir_ / "a-after.txt"), "the last run\n");
+    EXPECT_EQ(slurp(dir_ / "listing.txt"), "a.wav\np.txt\nt.jsonl\n") << "no temporary file left behind";
+    EXPECT_NE(slurp(dir_ / "p-size.txt"), "0\n") << "the played list fitted and is there whole";
+}
+
+// A long run ended by a signal: it stops at the next update boundary, finishes every output, and
+// its trace ends by saying so; the audio's header holds as many samples as the run made.
+TEST_F(CrewsimFiles, EndARunAtTheNextUpdateWhenASignalComesWithEveryOutputFinished) {
+    write("long.toml", std::string(kPlaysTaxiOne) + "[[step]]\nnote = \"a long wait\"\ntick = 9000000\n");
+    struct Case {
+        int signal;
+        const char *name;
+    };
+    for (const Case &c : {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(c.name);
+        // Sent once the run is under way: its transcript shows the long wait.
+        auto send_mid_run = [&](pid_t pid) {
+            for (int i = 0; i < 6000 && slurp(dir_ / "out.txt").find("a long wait") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(pid, c.signal);
+        };
+        const Outcome o = crewsim(
+            {"run", "--trace", "t.jsonl", "--audio", "a.wav", "--played", "p.txt", "--timeline", "t.svg", "long.toml"},
+            "out.txt", send_mid_run);
+        EXPECT_EQ(o.exit_code, 128 + c.signal) << o.err;
+        const auto records = records_of(dir_ / "t.jsonl");
+        ASSERT_FALSE(records.empty());
+        const nlohmann::json &end = records.back();
+        EXPECT_EQ(end["kind"], "run.end");
+        EXPECT_EQ(end["result"], "interrupted");
+        EXPECT_EQ(end["signal"], c.name);
+        EXPECT_EQ(end["exit_code"], 128 + c.signal);
+        const int64_t updates = end["update"];
+        EXPECT_GT(updates, 45);
+        EXPECT_LT(updates, 9000045);
+        EXPECT_THAT(o.err,
+                    HasSubstr(std::string("interrupted by ") + c.name + " at update " + std::to_string(updates)));
+        // The gauges were killed and unloaded before the end: their last sounds are in the trace.
+        EXPECT_EQ(records[records.size() - 2]["kind"], "sound.terminate");
+        int format = 0;
+        EXPECT_EQ(frames_of(dir_ / "a.wav", format), updates * 22050 / 18);
+        EXPECT_EQ(format, SF_FORMAT_WAV);
+        EXPECT_EQ(slurp(dir_ / "p.txt"), "sound\\jumpseat\\md11\\tx\\1.wav\n");
+        EXPECT_TRUE(slurp(dir_ / "t.svg").ends_with("</svg>\n"));
+        EXPECT_THAT(o.out, ::testing::Not(HasSubstr("passed")));
+        EXPECT_LT(o.peak_kib, kPeakKib);
+    }
+}
+
+// Audio past what a plain WAV's 32-bit sizes can say is written as RF64. The threshold is the
+// writer's own parameter, so that a few kilobytes stand for the 4 GB; at the threshold and below
+// the file stays a plain WAV.
+TEST_F(CrewsimFiles, WriteAudioPastAPlainWavsSizesAsRf64WithItsSamplesWhole) {
+    write_recording(dir_ / "sounds/sound/jumpseat/md11/tx/1.wav", 22050, 22050);  // one second at the mix's rate
+    crew::scenario::VoiceLog voices({dir_ / "sounds", 18, 36});
+    crew::Record play;
+    play.kind = crew::Kind::SoundPlay;
+    play.module = "deckbar";
+    play.text = "sound\\jumpseat\\md11\\tx\\1.wav";
+    voices.add(play, 0);
+    constexpr int64_t kUpdates = 36;  // two seconds: 44100 samples, 88200 bytes
+    struct Case {
+        uint64_t plain_wav_bytes;
+        int format;
+    };
+    const Case cases[] = {{88199, SF_FORMAT_RF64},
+                          {88200, SF_FORMAT_WAV},
+                          {1000, SF_FORMAT_RF64},
+                          {crew::scenario::VoiceLog::kPlainWavBytes, SF_FORMAT_WAV}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plain_wav_bytes);
+        crew::files::OutputFile out;
+        ASSERT_TRUE(out.open(dir_ / "a.wav")) << out.error();
+        std::string error;
+        ASSERT_TRUE(voices.write_audio(out, kUpdates, 22050, error, c.plain_wav_bytes)) << error;
+        EXPECT_EQ(slurp(dir_ / "a.wav").substr(0, 4), c.format == SF_FORMAT_RF64 ? "RF64" : "RIFF");
+        SF_INFO info{};
+        SNDFILE *f = sf_open((dir_ / "a.wav").c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
+        ASSERT_EQ(info.frames, 44100);
+        std::vector<float> samples(44100);
+        EXPECT_EQ(sf_readf_float(f, samples.data(), 44100), 44100);
+        sf_close(f);
+        EXPECT_NEAR(samples[100], 0.5f, 1e-3) << "the recording, in its first second";
+        EXPECT_EQ(samples[30000], 0.0f) << "silence after it";
     }
 }
 

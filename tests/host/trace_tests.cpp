@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -114,6 +115,11 @@ std::vector<Case> cases() {
     add(flying(), kFlyingFields,
         "0:01.50  host          aircraft: 3500 ft (3487 above the field), 249 kt, ground speed 262 kt, -1512 ft/min, "
         "heading 220, airborne");
+    add(make(Kind::RunEnd, "", "passed", 0, 0), {{"result", "passed"}, {"exit_code", 0}},
+        "0:01.50  host          the run ends: passed (exit code 0)");
+    add(make(Kind::RunEnd, "", "interrupted", SIGTERM, 143),
+        {{"result", "interrupted"}, {"exit_code", 143}, {"signal", "SIGTERM"}},
+        "0:01.50  host          the run ends: interrupted by SIGTERM (exit code 143)");
     return out;
 }
 

@@ -3,14 +3,17 @@
 //   crewsim fly [--quiet] [--trace FILE.jsonl] [--panel FILE]                    the built-in default flight
 //   crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--panel FILE]               the panel live in a browser
 //   crewsim check FILE.toml|FOLDER                                parse only
-// Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.
+// Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario, bad usage or an output that
+// could not be written, 128 + the signal's number when SIGINT or SIGTERM ended the run.
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <string>
 
+#include "crew/files.hpp"
 #include "flight.hpp"
 #include "runner.hpp"
 #include "scenario.hpp"
@@ -21,6 +24,32 @@
 namespace {
 
 using namespace crew::scenario;
+
+// SIGINT and SIGTERM end a run at its next update boundary, with its outputs finished; a second
+// one ends the process at once, for a run that no longer reaches a boundary.
+std::atomic<int> g_interrupt{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
+
+extern "C" void on_interrupt(int signal) {
+    if (g_interrupt.exchange(signal) != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+void end_runs_on_interrupt() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+#ifdef _WIN32
+        std::signal(signal, on_interrupt);
+#else
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+#endif
+    }
+}
 
 struct RunArgs {
     bool quiet = false;
@@ -76,6 +105,7 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     if (!args.played.empty()) settings.played = args.played;
     settings.panel_file = args.panel;
     if (!args.timeline.empty()) settings.timeline = args.timeline;
+    settings.interrupt = &g_interrupt;
     return run(scenario, settings, std::cout, std::cerr);
 }
 
@@ -116,6 +146,7 @@ int serve_sources(std::vector<Source> sources, const ServeArgs &args) {
     settings.sound_root = args.sound_root;
     settings.panel_file = args.panel;
     if (!args.trace.empty()) settings.trace = args.trace;
+    settings.interrupt = &g_interrupt;
     if (!args.record.empty()) serve.record_file = args.record;
     serve.allow_origins = args.allow_origins;
     std::string failure;
@@ -162,7 +193,10 @@ std::vector<Source> read_or_report(const std::string &path, bool &ok) {
 static int crewsim_main(int argc, char **argv) {
     CLI::App app{
         "crewsim: runs crew scenarios against the replacement host.\n"
-        "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario or bad usage.",
+        "Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario, bad usage or an output that could\n"
+        "not be written, 130 (SIGINT, Ctrl+C) or 143 (SIGTERM) interrupted: the run ends at its next update, its\n"
+        "outputs finished, the trace's last record saying so. Every output is written beside its file and put in\n"
+        "place only when complete.",
         "crewsim"};
     app.require_subcommand(1);
     // The one help page shows every command with its options, so `crewsim --help` is the whole tool.
@@ -316,10 +350,17 @@ static int crewsim_main(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+    end_runs_on_interrupt();
     try {
-        return crewsim_main(argc, argv);
+        const int rc = crewsim_main(argc, argv);
+        // What the standard output could not take (a full disk, a closed pipe) is a failure too.
+        if (!(std::cout << std::flush)) {
+            if (rc != kBadScenario) std::cerr << "error: cannot write to the standard output\n";
+            return kBadScenario;
+        }
+        return rc;
     } catch (const std::exception &e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << crew::files::printable(e.what()) << '\n';
         return kBadScenario;
     }
 }

@@ -5,9 +5,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -98,11 +100,15 @@ public:
     Runner(const Scenario &sc, const RunSettings &settings, std::ostream &out, std::ostream &err)
         : sc_(sc), settings_(settings), out_(out), err_(err) {}
 
-    int run() {
-        if (settings_.trace) {
-            trace_file_.open(*settings_.trace, std::ios::binary | std::ios::trunc);
-            if (!trace_file_) {
-                err_ << fmt::format("error: cannot write the trace file {}\n", settings_.trace->string());
+    int run() { return finish(start_and_run()); }
+
+private:
+    // The run up to its outputs' end: the trace is finished by finish().
+    int start_and_run() {
+        // Every output is opened before anything runs, so that a run is never made for nothing.
+        for (Output &o : outputs()) {
+            if (o.target && !o.file.open(*o.target)) {
+                err_ << fmt::format("error: cannot write the {} {}: {}\n", o.what, o.target->string(), o.file.error());
                 return kBadScenario;
             }
         }
@@ -154,7 +160,60 @@ public:
         return report_voices(rc);
     }
 
-private:
+    // The outputs written as the run goes or at its end, each renamed into place once complete.
+    struct Output {
+        const char *what;
+        const std::optional<std::filesystem::path> &target;
+        files::OutputFile &file;
+    };
+    std::array<Output, 4> outputs() {
+        return {
+            Output{"trace file", settings_.trace, trace_file_}, Output{"played list", settings_.played, played_file_},
+            Output{"timeline", settings_.timeline, timeline_file_}, Output{"audio file", settings_.audio, audio_file_}};
+    }
+
+    // Why the run ends before its steps do: a signal (RunSettings::interrupt) or an output that
+    // could not be written. Looked at after every update.
+    enum class Stop { None, Interrupted, OutputFailed };
+    struct Stopped {};  // thrown at the update boundary where the run ends
+    static constexpr int kStopped = -1;
+
+    int signal_received() const { return settings_.interrupt ? settings_.interrupt->load() : 0; }
+
+    // The trace's last record says how the run ended; then the trace is put in place. A write
+    // that failed is told with the file and why, and the exit code says so.
+    int finish(int rc) {
+        if (rc == kStopped) rc = stop_ == Stop::Interrupted ? 128 + signal_ : kBadScenario;
+        const char *result = stop_ == Stop::Interrupted    ? "interrupted"
+                             : stop_ == Stop::OutputFailed ? "output failed"
+                             : rc == kPassed               ? "passed"
+                             : rc == kFailed               ? "failed"
+                                                           : "bad scenario";
+        if (stop_ == Stop::Interrupted)
+            err_ << fmt::format("interrupted by {} at update {}: the run ends there, its outputs are complete\n",
+                                signal_name(signal_), sim_ ? sim_->updates() : 0);
+        if (!out_failure_.empty() || (out_.flush(), !out_)) {
+            err_ << fmt::format("error: cannot write the transcript to the standard output: {}\n",
+                                out_failure_.empty() ? "the write failed" : out_failure_);
+            rc = kBadScenario;
+        }
+        if (trace_file_.is_open()) {
+            Record end;
+            end.update = sim_ ? sim_->updates() : 0;
+            end.kind = Kind::RunEnd;
+            end.text = result;
+            end.id = stop_ == Stop::Interrupted ? signal_ : 0;
+            end.value = rc;
+            trace_file_.write(to_json_line(end, sim_ ? sim_->options().rate : sc_.options.rate) + '\n');
+            if (!trace_file_.commit()) {
+                err_ << fmt::format("error: cannot write the trace file {}: {}\n", settings_.trace->string(),
+                                    trace_file_.error());
+                rc = kBadScenario;
+            }
+        }
+        return rc;
+    }
+
     bool asks_for_overlaps() const {
         return std::any_of(sc_.steps.begin(), sc_.steps.end(), [](const Step &s) {
             const Expect *e = std::get_if<Expect>(&s.action);
@@ -194,29 +253,26 @@ private:
                                     o.playing_module.empty() ? "" : fmt::format(" (of {})", o.playing_module));
             }
         }
+        // Each output is written whatever became of the others; any that fails makes the exit code 2.
+        auto written = [&](const Output &o, bool ok, const std::string &error) {
+            if (ok) return;
+            err_ << fmt::format("error: cannot write the {} {}: {}\n", o.what, o.target->string(), error);
+            rc = kBadScenario;
+        };
+        const auto all = outputs();
         if (settings_.played) {
-            std::ofstream list(*settings_.played, std::ios::binary | std::ios::trunc);
-            for (const std::string &path : voices_->played()) list << path << '\n';
-            if (!list) {
-                err_ << fmt::format("error: cannot write {}\n", settings_.played->string());
-                return rc == kPassed ? kBadScenario : rc;
-            }
+            for (const std::string &path : voices_->played()) played_file_.write(path + '\n');
+            written(all[1], played_file_.commit(), played_file_.error());
         }
         if (settings_.timeline) {
             std::string error;
-            if (!timeline_.write(*settings_.timeline, *voices_, sim_->updates(), sim_->options().rate, error)) {
-                err_ << fmt::format("error: cannot write the timeline {}: {}\n", settings_.timeline->string(), error);
-                return rc == kPassed ? kBadScenario : rc;
-            }
+            written(all[2], timeline_.write(timeline_file_, *voices_, sim_->updates(), sim_->options().rate, error),
+                    error);
         }
         if (settings_.audio) {
             std::string error;
-            if (!voices_->write_audio(*settings_.audio, sim_->updates(), kAudioRate, error)) {
-                err_ << fmt::format("error: cannot write the audio file {}: {}\n", settings_.audio->string(), error);
-                return rc == kPassed ? kBadScenario : rc;
-            }
+            written(all[3], voices_->write_audio(audio_file_, sim_->updates(), kAudioRate, error), error);
         }
-        out_.flush();
         return rc;
     }
 
@@ -225,6 +281,7 @@ private:
     int steps() {
         const Step *current = nullptr;
         const Step *previous = nullptr;
+        stepping_ = true;
         try {
             for (const auto &v : sc_.vars) {
                 require_var(v.name, v.where);
@@ -249,11 +306,19 @@ private:
                 }
             }
             go_live();
-        } catch (const BadStep &bad) {
+        } catch (const Stopped &) {
+            stepping_ = false;
+            // The gauges' kill and unload still end the trace, as after the last step.
+            sim_->shutdown();
             stream();
-            err_ << fmt::format("{}: {}\n", bad.where.str(), bad.message);
+            return kStopped;
+        } catch (const BadStep &bad) {
+            stepping_ = false;
+            stream();
+            err_ << files::printable(fmt::format("{}: {}", bad.where.str(), bad.message)) << '\n';
             return kBadScenario;
         } catch (const std::exception &e) {
+            stepping_ = false;
             stream();
             if (current) {
                 err_ << fmt::format("{}: step {} ({}): the host refused it: {}\n", current->where.str(),
@@ -263,6 +328,7 @@ private:
             }
             return kBadScenario;
         }
+        stepping_ = false;
         // The gauges' kill and unload belong to the run too: their last sounds are in the trace.
         sim_->shutdown();
         stream();
@@ -275,6 +341,7 @@ private:
     // Hands the host to the live session, if there is one; what it does goes on into the trace.
     void go_live() {
         if (!settings_.live) return;
+        live_ = true;  // the live session ends itself
         settings_.live(
             *sim_, [this] { stream(); }, expect_mark_);
         stream();
@@ -295,7 +362,7 @@ private:
             for (; streamed_ < end; ++streamed_) {
                 const Record &r = trace[streamed_ - start];
                 if (!settings_.quiet) transcript_->add(r, lines_);
-                if (trace_file_.is_open()) trace_file_ << to_json_line(r, sim_->options().rate) << '\n';
+                if (trace_file_.is_open()) trace_file_.write(to_json_line(r, sim_->options().rate) + '\n');
                 if (voices_) voices_->add(r, streamed_);
             }
         }
@@ -304,16 +371,30 @@ private:
             sim_->forget_trace_before(std::min(expect_mark_, end > context ? end - context : 0));
         }
         if (settings_.timeline) sample();
-        if (settings_.quiet) {
-            if (fresh && trace_file_.is_open()) trace_file_.flush();
+        if (!settings_.quiet) {
+            // A run of clicks is folded within one step.
+            if (!fresh) lines_.clear();
+            transcript_->flush(lines_);
+            for (const std::string &line : lines_) out_ << line << '\n';
+            out_.flush();
+            if (!out_ && out_failure_.empty()) out_failure_ = std::strerror(errno);
+        }
+        end_here_if_asked();
+    }
+
+    // The run ends at this update boundary when a signal came or an output failed: once, and not
+    // inside a live session, which ends itself.
+    void end_here_if_asked() {
+        if (stop_ != Stop::None || live_ || !stepping_) return;
+        if (const int signal = signal_received(); signal != 0) {
+            stop_ = Stop::Interrupted;
+            signal_ = signal;
+        } else if (trace_file_.failed() || !out_failure_.empty()) {
+            stop_ = Stop::OutputFailed;
+        } else {
             return;
         }
-        // A run of clicks is folded within one step.
-        if (!fresh) lines_.clear();
-        transcript_->flush(lines_);
-        for (const std::string &line : lines_) out_ << line << '\n';
-        out_.flush();
-        if (trace_file_.is_open()) trace_file_.flush();
+        throw Stopped{};
     }
 
     // The picture's readings at the update just run: altitude, and the airspeed in the air or the
@@ -621,7 +702,12 @@ private:
     const RunSettings &settings_;
     std::ostream &out_;
     std::ostream &err_;
-    std::ofstream trace_file_;
+    files::OutputFile trace_file_, played_file_, timeline_file_, audio_file_;
+    Stop stop_ = Stop::None;
+    int signal_ = 0;
+    bool live_ = false;
+    bool stepping_ = false;    // the steps are running: a stop may end them here
+    std::string out_failure_;  // why the transcript could not be written
     std::optional<Sim> sim_;
     std::optional<VoiceLog> voices_;
     Timeline timeline_;

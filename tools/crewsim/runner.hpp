@@ -2,6 +2,7 @@
 // streamed as the trace grows, and the first expectation that fails ends the run.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -16,7 +17,8 @@ namespace crew::scenario {
 enum ExitCode : int {
     kPassed = 0,       // every expectation held
     kFailed = 1,       // an expectation or a wait did not hold
-    kBadScenario = 2,  // the scenario (or the command line) cannot be run as written
+    kBadScenario = 2,  // the scenario (or the command line) cannot be run as written, or an output cannot be written
+    // 128 + the signal's number: a signal ended the run (RunSettings::interrupt)
 };
 
 struct RunSettings {
@@ -37,6 +39,10 @@ struct RunSettings {
     std::function<void(Sim &sim, const std::function<void()> &pump, std::size_t expect_mark)> live;
     int64_t *updates = nullptr;      // when set, receives the number of updates the run made
     std::string *failure = nullptr;  // when set, receives what a failed expectation printed
+    // When set, a signal's number stored here (by its handler) ends the run at the next update
+    // boundary: the gauges are killed and unloaded, every output is finished, the trace's last
+    // record says the run was interrupted, and the exit code is 128 + the signal's number.
+    const std::atomic<int> *interrupt = nullptr;
 };
 
 // Transcript to `out`, failures and scenario errors to `err`.

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "crew/files.hpp"
 #include "crew/trace.hpp"
 #include "web_files.hpp"
 
@@ -113,10 +114,17 @@ struct LiveServer::Impl {
 
     // The session written down as a scenario, when asked for.
     std::optional<Recording> recording;
+    // Put in place whole, so that the file always holds a whole scenario; a save that fails is
+    // told, once until one succeeds again.
+    bool record_failed = false;
     void save_recording() {
         if (!recording || settings.record_file.empty()) return;
-        std::ofstream out(settings.record_file, std::ios::binary | std::ios::trunc);
-        out << recording->text(sim);
+        files::OutputFile out;
+        const bool saved = out.open(settings.record_file) && out.write(recording->text(sim)) && out.commit();
+        if (!saved && !record_failed)
+            std::cerr << fmt::format("error: cannot write the session's scenario {}: {}\n",
+                                     settings.record_file.string(), out.error());
+        record_failed = !saved;
     }
 
     // The latest frame, which the page asks for.
@@ -664,10 +672,10 @@ struct LiveServer::Impl {
             if (settings.sound_root.empty()) return send(res, error(404, "no sound folder: start with --sound-root"));
             const auto file = sound_file(settings.sound_root, req.matches[1]);
             if (!file) return send(res, error(404, "no such recording in the sound folder"));
-            std::ifstream in(*file, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            res.set_content(bytes.str(), "audio/wav");
+            std::string bytes, why;
+            if (!files::read_input(*file, files::kRecordingLimit, bytes, why))
+                return send(res, error(404, "the recording " + why));
+            res.set_content(bytes, "audio/wav");
         });
         http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty()) return;

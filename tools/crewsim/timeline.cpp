@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -185,15 +184,11 @@ std::string Timeline::svg(const VoiceLog &voices, int64_t updates, int rate) con
     return out;
 }
 
-bool Timeline::write(const std::filesystem::path &file, const VoiceLog &voices, int64_t updates, int rate,
+bool Timeline::write(files::OutputFile &out, const VoiceLog &voices, int64_t updates, int rate,
                      std::string &error) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << svg(voices, updates, rate);
-    if (!out) {
-        error = "cannot write the file";
-        return false;
-    }
-    return true;
+    if (out.write(svg(voices, updates, rate)) && out.commit()) return true;
+    error = out.error();
+    return false;
 }
 
 }  // namespace crew::scenario

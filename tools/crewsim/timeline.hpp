@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/files.hpp"
 #include "voices.hpp"
 
 namespace crew::scenario {
@@ -26,8 +27,8 @@ public:
 
     // The SVG text: `updates` long at `rate` updates per second.
     std::string svg(const VoiceLog &voices, int64_t updates, int rate) const;
-    bool write(const std::filesystem::path &file, const VoiceLog &voices, int64_t updates, int rate,
-               std::string &error) const;
+    // Writes the SVG into `out` (open) and puts it in place; false with `error` when it cannot.
+    bool write(files::OutputFile &out, const VoiceLog &voices, int64_t updates, int rate, std::string &error) const;
 
 private:
     std::vector<TimelineSample> samples_;

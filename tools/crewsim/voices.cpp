@@ -122,7 +122,7 @@ bool VoiceLog::quiet_at(int64_t update) const {
 std::vector<MissingFile> VoiceLog::missing() const { return played_missing_; }
 
 #ifdef CREWSIM_NO_AUDIO
-bool VoiceLog::write_audio(const std::filesystem::path &, int64_t, int32_t, std::string &error) const {
+bool VoiceLog::write_audio(files::OutputFile &, int64_t, int32_t, std::string &error, uint64_t) const {
     error = "this build mixes no audio (the Windows test host has no libsndfile)";
     return false;
 }
@@ -138,8 +138,8 @@ struct Writer {
 
 }  // namespace
 
-bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate,
-                           std::string &error) const {
+bool VoiceLog::write_audio(files::OutputFile &out, int64_t updates, int32_t sample_rate, std::string &error,
+                           uint64_t plain_wav_bytes) const {
     const int64_t rate = std::max(settings_.rate, 1);
     auto sample_at = [&](int64_t update) { return update * sample_rate / rate; };
 
@@ -176,14 +176,17 @@ bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, i
     }
     std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.from < b.from; });
 
+    // The length is known before a sample is written, so the format is chosen once: RF64 past what
+    // a plain WAV's 32-bit sizes can say, which a day of more than about 27 hours would wrap.
+    constexpr uint64_t kBytesPerSample = 2;
+    const bool rf64 = static_cast<uint64_t>(sample_at(updates)) * kBytesPerSample > plain_wav_bytes;
     SF_INFO info{};
     info.samplerate = sample_rate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
     Writer w;
-    w.f = sf_open(file.c_str(), SFM_WRITE, &info);
-    if (!w.f) {
-        error = sf_strerror(nullptr);
+    if (!out.flush() || !(w.f = sf_open_fd(out.descriptor(), SFM_WRITE, &info, SF_FALSE))) {
+        error = out.failed() ? out.error() : sf_strerror(nullptr);
         return false;
     }
     sf_command(w.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // voices that add up past full scale clip
@@ -209,6 +212,17 @@ bool VoiceLog::write_audio(const std::filesystem::path &file, int64_t updates, i
             error = sf_strerror(w.f);
             return false;
         }
+    }
+    // The header's sizes are written as the file is closed: a failure there is a failure too.
+    const int closed = sf_close(w.f);
+    w.f = nullptr;
+    if (closed != 0) {
+        error = sf_error_number(closed);
+        return false;
+    }
+    if (!out.commit()) {
+        error = out.error();
+        return false;
     }
     return true;
 }

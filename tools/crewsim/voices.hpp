@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/files.hpp"
 #include "crew/trace.hpp"
 #include "sound_files.hpp"
 
@@ -69,8 +70,14 @@ public:
     // Every file played, alone or in a group, once each in first-play order.
     const std::vector<std::string> &played() const { return played_; }
 
-    // The run's audio, `updates` long, mono at `sample_rate`; false with `error` when it cannot be written.
-    bool write_audio(const std::filesystem::path &file, int64_t updates, int32_t sample_rate, std::string &error) const;
+    // The run's audio, `updates` long, mono 16-bit at `sample_rate`, into `out` (open) and put in
+    // place; false with `error` when it cannot be written. Audio of more than `plain_wav_bytes` of
+    // samples is written as RF64, whose sizes are 64-bit, since a plain WAV's 32-bit ones would wrap.
+    bool write_audio(files::OutputFile &out, int64_t updates, int32_t sample_rate, std::string &error,
+                     uint64_t plain_wav_bytes = kPlainWavBytes) const;
+    // The most samples a plain WAV holds, in bytes: its sizes are 32-bit, and its header and a
+    // writer's chunks take some of them.
+    static constexpr uint64_t kPlainWavBytes = 0xFFFFFFFFull - (1u << 20);
 
     struct Segment {
         std::string path;

@@ -5,11 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "frame/gauge.h"
 
 namespace crew {
+
+std::string signal_name(int signal) {
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return fmt::format("signal {}", signal);
+    }
+}
 
 std::string_view kind_name(Kind k) {
     switch (k) {
@@ -35,6 +44,7 @@ std::string_view kind_name(Kind k) {
     case Kind::AircraftChange: return "aircraft.change";
     case Kind::AircraftMiss: return "aircraft.miss";
     case Kind::AircraftState: return "aircraft.state";
+    case Kind::RunEnd: return "run.end";
     }
     return "unknown";
 }
@@ -118,6 +128,11 @@ nlohmann::json to_json(const Record &r) {
         j["y"] = r.y;
         break;
     case Kind::AircraftState: break;  // state_line
+    case Kind::RunEnd:
+        j["result"] = r.text;
+        j["exit_code"] = r.value;
+        if (r.id != 0) j["signal"] = signal_name(static_cast<int>(r.id));
+        break;
     }
     return j;
 }
@@ -206,6 +221,10 @@ std::string what(const Record &r) {
             "ft/min, heading {:.0f}, {}",
             a.altitude_ft, a.height_ft, a.ias_kt, a.gs_kt, a.vs_fpm, a.heading_deg,
             a.on_ground ? "on the ground" : "airborne");
+    }
+    case Kind::RunEnd: {
+        const std::string by = r.id != 0 ? " by " + signal_name(static_cast<int>(r.id)) : "";
+        return fmt::format("the run ends: {}{} (exit code {})", r.text, by, r.value);
     }
     }
     return "?";

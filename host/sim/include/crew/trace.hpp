@@ -38,9 +38,13 @@ enum class Kind {
     AircraftMiss,    // text: window title, id: message, x, y: design point that hit no switch
     AircraftState,   // flight: the aircraft's flight once per second (at the rate) and at every change of
                      // on_ground (module "")
+    // Written by the scenario runner as the trace file's last record:
+    RunEnd,  // text: how the run ended ("passed", "failed", "bad scenario", "interrupted", "output failed"),
+             // value: the exit code, id: the signal that interrupted it (0 for none)
 };
 
-std::string_view kind_name(Kind k);  // "sound.play", "group.add", ... (the JSON "kind")
+std::string_view kind_name(Kind k);   // "sound.play", "group.add", ... (the JSON "kind")
+std::string signal_name(int signal);  // "SIGINT", "SIGTERM", else "signal 7"
 
 // The aircraft's flight as an aircraft.state record holds it, rounded as it is written: feet and
 // knots to a tenth, the vertical speed to whole feet per minute, the heading to a tenth of a degree.
