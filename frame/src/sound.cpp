@@ -1,6 +1,12 @@
 // The sound library binding. The library is found by name at run time; this module holds one
 // reference from its first load until its kill. Each update takes the handle afresh, because
 // another module's kill may have unloaded the library meanwhile.
+//
+// Without the library a load is tried again only after a pause that doubles with each failure:
+// 90 updates, then 180, 360, ... up to 2,880 updates (160 seconds at 18 updates a second). A failed
+// load walks the system's search path (over a millisecond under Wine), so trying at every update
+// would stall every frame of a simulator that has no sound library; paused, the module asks only
+// for the handle, which another module's load gives it at once.
 #include "frame/sound.hpp"
 
 #include <cstdio>
@@ -22,12 +28,23 @@ Playing_Sound_StatusFn playing_sound_status;
 Set_sound_status_zeroFn set_sound_status_zero;
 int32_t status;
 
+constexpr int32_t kFirstPause = 90;      // updates without a load after the first failure
+constexpr int32_t kLongestPause = 2880;  // the pause stops doubling here
+int32_t pause_left;                      // updates before a load may be tried again
+int32_t next_pause = kFirstPause;        // the pause after the next failure
+
 template <typename Fn>
 Fn lookup(PlatLibrary from, const char *name) {
     return reinterpret_cast<Fn>(plat_get_proc_address(from, name));
 }
 
+void unbind_all();
+
 void bind_all() {
+    if (!library) {
+        unbind_all();  // nothing to look up in
+        return;
+    }
     gauge_play_sound = lookup<GaugePlaySoundFn>(library, "GaugePlaySound");
     gauge_stop_sound = lookup<GaugeStopSoundFn>(library, "GaugeStopSound");
     terminate_sounds_fn = lookup<TerminateSoundsFn>(library, "TerminateSounds");
@@ -49,16 +66,31 @@ void unbind_all() {
     set_sound_status_zero = nullptr;
 }
 
-// The handle another module's load left, or a load of our own when no module holds the library.
+// A load of our own; a failure starts the next pause.
+void load() {
+    library = plat_load_library(GAUGE_SOUND_LIBRARY);
+    if (library) {
+        next_pause = kFirstPause;
+        return;
+    }
+    pause_left = next_pause;
+    next_pause = next_pause < kLongestPause / 2 ? 2 * next_pause : kLongestPause;
+}
+
+// The handle another module's load left, or else a load of our own unless a pause is running.
 void take_or_load() {
     library = plat_get_module_handle(GAUGE_SOUND_LIBRARY);
-    if (!library) library = plat_load_library(GAUGE_SOUND_LIBRARY);
+    if (library) return;
+    if (pause_left > 0)
+        --pause_left;
+    else
+        load();
 }
 
 }  // namespace
 
 void sound_initialize() {
-    if (!library) library = plat_load_library(GAUGE_SOUND_LIBRARY);
+    if (!library) load();
     bind_all();
 }
 
@@ -79,6 +111,9 @@ void sound_kill() {
     library = nullptr;
     unbind_all();
     status = 0;
+    // A module initialised again starts as a new one: its first load is tried at once.
+    pause_left = 0;
+    next_pause = kFirstPause;
 }
 
 int32_t sound_status() { return status; }

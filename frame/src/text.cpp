@@ -76,7 +76,7 @@ std::size_t room_of(const ELEMENT_STRING *e) { return static_cast<std::size_t>(e
 // libraries round in their own ways, so there a fraction is left to snprintf. False when the
 // value is left to snprintf.
 bool add_fixed(Writer &w, double value, int decimals) {
-    constexpr double kWholeLimit = 9223372036854775808.0;  // 2^63
+    constexpr double kWholeLimit = 9223372036854775808.0;              // 2^63
     if (!(value > -kWholeLimit && value < kWholeLimit)) return false;  // NaN too
     if (decimals < 0 || decimals > 9) return false;
     auto whole = static_cast<int64_t>(value);

@@ -48,7 +48,8 @@ struct State {
     std::string current_directory = kDefaultCurrentDirectory;
     std::map<std::string, std::string, std::less<>> files;  // by normalised path
     SoundSettings sound;
-    std::map<void *, int> library_refs;  // references taken through plat_load_library
+    std::map<void *, int> library_refs;                         // references taken through plat_load_library
+    std::map<std::string, int64_t, std::less<>> load_attempts;  // plat_load_library calls by name
 };
 
 // A message was posted since the queues were last all emptied. Outside State, whose first use is
@@ -247,6 +248,7 @@ void reset() {
     s.files.clear();
     s.sound = SoundSettings{};
     detail::now = {};
+    s.load_attempts.clear();
     answers.forget();
     answers.reported = false;  // until the next host says it reports its loads
 }
@@ -335,6 +337,12 @@ void set_library_dir(std::string dir) {
     answers.forget();  // the same names now mean other files
 }
 const std::string &library_dir() { return state().library_dir; }
+
+int64_t load_attempts(std::string_view name) {
+    const auto &attempts = state().load_attempts;
+    const auto it = attempts.find(name);
+    return it == attempts.end() ? 0 : it->second;
+}
 
 bool library_loaded(std::string_view name) {
     const std::string n(name);
@@ -442,6 +450,7 @@ void plat_keybd_event(uint8_t virtual_key, uint8_t, uint32_t flags, uintptr_t) {
 }
 
 PlatLibrary plat_load_library(const char *name) {
+    if (name) ++state().load_attempts[name];
     char path[4096];
     if (!library_path(name, path, sizeof path)) return nullptr;
     const unsigned long long before = loader_generation();

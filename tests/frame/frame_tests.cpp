@@ -4,8 +4,10 @@
 // scaled clicks and keystrokes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -262,6 +264,59 @@ TEST(SoundBinding, WithoutTheLibraryEveryCallDoesNothingAndSequencesStillRun) {
     EXPECT_THAT(sim.sounds_since(0), IsEmpty());
     EXPECT_THAT(sim.records(crew::Kind::GroupAdd), IsEmpty());
     EXPECT_THAT(sim.shown("probe"), ElementsAre("T11 V1 U0"));
+}
+
+// Without the library a module tries to load it only after pauses that double from 90 updates up
+// to 2,880, never at every update; once the library is there, the next try finds it and the crew
+// is heard.
+TEST(SoundBinding, WithoutTheLibraryLoadsAreTriedAfterGrowingPausesAndTheCrewIsHeardOnceItAppears) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("crew-nosound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(PROBE_DIR) / "probe.so", dir / "probe.so", fs::copy_options::overwrite_existing);
+    {
+        auto options = probe_options();
+        options.gauges_dir = dir;
+        crew::Sim sim(options);
+        const auto attempts = [] { return crew::platform::load_attempts("GaugeSound"); };
+        ASSERT_EQ(attempts(), 1) << "the initialisation's load";
+
+        // The updates without a load between two loads (the initialisation's first).
+        std::vector<int> pauses;
+        int quiet = 0;
+        while (pauses.size() < 8) {
+            const auto before = attempts();
+            sim.tick(1);
+            ASSERT_LE(attempts() - before, 1);
+            if (attempts() == before) {
+                ++quiet;
+            } else {
+                pauses.push_back(quiet);
+                quiet = 0;
+            }
+        }
+        EXPECT_THAT(pauses, ElementsAre(90, 180, 360, 720, 1440, 2880, 2880, 2880));
+        sim.click("probe", "START", crew::Sim::kLeft);
+        EXPECT_THAT(sim.sounds_since(0), IsEmpty());
+
+        // The library appears: the load at the end of the running pause finds it, and stays.
+        fs::copy_file(fs::path(PROBE_DIR) / "GaugeSound.so", dir / "GaugeSound.so",
+                      fs::copy_options::overwrite_existing);
+        const auto before = attempts();
+        int waited = 0;
+        while (attempts() == before && waited <= 2881) {
+            sim.tick(1);
+            ++waited;
+        }
+        EXPECT_LE(waited, 2881) << "at most the longest pause, then the update that loads";
+        EXPECT_TRUE(crew::platform::library_loaded("GaugeSound"));
+        const auto mark = sim.mark();
+        sim.click("probe", "START", crew::Sim::kLeft);
+        EXPECT_THAT(sim.sounds_since(mark), ElementsAre("sound\\jumpseat\\md11\\misc\\click.wav"));
+        sim.tick(200);
+        EXPECT_EQ(attempts(), before + 1) << "a library that stays loaded is only bound again";
+    }
+    fs::remove_all(dir);
 }
 
 TEST(SoundBinding, AnOperationTheLibraryLacksDoesNothingWhileTheOthersWork) {

@@ -55,7 +55,8 @@ VoiceTable parse_voice_table(std::string_view text) {
             rest = rest.substr(tab + 1);
         }
         if (count != 3) {
-            fault(fmt::format("{} {}, not the four file, speaker, place, words", count + 1, count == 0 ? "column" : "columns"));
+            fault(fmt::format("{} {}, not the four file, speaker, place, words", count + 1,
+                              count == 0 ? "column" : "columns"));
             continue;
         }
         const Line row{fields[0], fields[1], fields[2], fields[3]};

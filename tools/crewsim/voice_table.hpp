@@ -29,8 +29,8 @@ struct Line {
     static constexpr std::string_view kNotSpeech = "sound";
 };
 
-inline constexpr std::string_view kSpeakers[] = {"captain", "first officer", "flight engineer", "purser",
-                                                 "cabin crew", "ground crew", Line::kNotSpeech};
+inline constexpr std::string_view kSpeakers[] = {"captain",    "first officer", "flight engineer", "purser",
+                                                 "cabin crew", "ground crew",   Line::kNotSpeech};
 inline constexpr std::string_view kPlaces[] = {"flight deck", "cabin PA", "ground headset"};
 
 // A table read from its text. The lines point into `text`, which must outlive them.

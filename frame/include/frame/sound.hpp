@@ -7,6 +7,8 @@
 
 namespace frame {
 
+// Without the library a load is tried again only after a pause: 90 updates after the first
+// failure, doubling with each further one up to 2,880; meanwhile only the handle is taken.
 void sound_initialize();  // load "GaugeSound" if this module holds no handle yet, look up all eight
 void sound_update();      // take or load the handle, look up all eight, poll Playing_Sound_Status
 void sound_kill();        // take or load the handle, TerminateSounds, release this module's reference

@@ -16,10 +16,8 @@ namespace frame {
 // The text, as snprintf "%s" writes it. A null text leaves the element's text as it was.
 void write_any_text(ELEMENT_STRING *e, const char *text);
 template <typename Text>
-    requires std::convertible_to<Text, const char *>
-void write_text(ELEMENT_STRING *e, Text text) {
-    write_any_text(e, text);
-}
+requires std::convertible_to<Text, const char *>
+void write_text(ELEMENT_STRING *e, Text text) { write_any_text(e, text); }
 // A literal (or any terminated character array): its length is known where it is written, so a
 // text that fits goes over at once. Its text is whatever comes before its first terminator, as
 // for any other text. The overload above is a template so that an array takes this one.

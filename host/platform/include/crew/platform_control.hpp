@@ -103,6 +103,11 @@ void set_library_dir(std::string dir);
 const std::string &library_dir();
 // Whether the library of that name is in the process now (asks the loader, adds no reference).
 bool library_loaded(std::string_view name);
+#if !defined(_WIN32)
+// How many times plat_load_library was asked for the library of that name since reset(), loaded
+// or not.
+int64_t load_attempts(std::string_view name);
+#endif
 // A host that loads or frees libraries itself (its gauge modules) calls this after each such load
 // and free, failed or not. From its first call until reset(), the answers of
 // plat_get_module_handle and plat_get_proc_address are kept without asking the loader again, so
