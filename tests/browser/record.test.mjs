@@ -5,46 +5,25 @@
 //   CREWSIM=build/dev/crewsim node --test tests/browser/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { crewsim, serve, launch } from './lib.mjs';
 
-const crewsim = resolve(process.env.CREWSIM || 'build/dev/crewsim');
 const top = mkdtempSync(join(tmpdir(), 'crewsim-record-'));
 const dir = join(top, 'made'), moved = join(top, 'elsewhere');
 const recorded = join(dir, 'recorded.toml'), sessionTrace = join(top, 'session.jsonl');
 let server, exited, browser, page;
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH: install Debian\'s chromium or set CHROMIUM');
-}
-
 before(async () => {
   mkdirSync(join(dir, 'voices', 'sound'), { recursive: true });
   // Started in the folder of the recording, with the sound folder named relative to it.
-  server = spawn(crewsim, ['serve', '--port', '0', '--sound-root', 'voices', '--record', 'recorded.toml',
-                           '--trace', sessionTrace], { stdio: ['ignore', 'pipe', 'inherit'], cwd: dir });
-  exited = new Promise((resolve) => server.on('exit', resolve));
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (m) resolve(m[0]);
-    });
-    setTimeout(() => reject(new Error(`no address from crewsim serve: ${out}`)), 20000);
-  });
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const served = await serve(['--sound-root', 'voices', '--record', 'recorded.toml', '--trace', sessionTrace],
+                             { cwd: dir });
+  ({ server, exited } = served);
+  const url = served.url;
+  browser = await launch();
   page = await browser.newPage({ acceptDownloads: true });
   await page.goto(url);
   await page.locator('.gauge[data-gauge="deckbar"]').waitFor();

@@ -5,40 +5,17 @@
 //   CREWSIM=build/dev/crewsim SCREENSHOT=out.png node --test tests/browser/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { chromium } from 'playwright-core';
+import { serve, launch } from './lib.mjs';
 
-const crewsim = process.env.CREWSIM || 'build/dev/crewsim';
 const screenshot = process.env.SCREENSHOT || '';
-let server, url, browser, page;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH: install Debian\'s chromium or set CHROMIUM');
-}
+let server, browser, page;
 
 before(async () => {
-  server = spawn(crewsim, ['serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  url = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (m) resolve(m[0]);
-    });
-    server.on('exit', (code) => reject(new Error(`crewsim serve exited ${code}: ${out}`)));
-    setTimeout(() => reject(new Error(`no address from crewsim serve: ${out}`)), 20000);
-  });
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const served = await serve([]);
+  server = served.server;
+  browser = await launch();
   page = await browser.newPage({ viewport: { width: 1700, height: 1000 } });
-  await page.goto(url);
+  await page.goto(served.url);
 });
 
 after(async () => {
@@ -74,6 +51,23 @@ test('GREEN presses advance the phase and the transcript tells each press', asyn
   const transcript = await page.locator('#transcript').textContent();
   assert.match(transcript, /deckbar\s+left click GREEN/);
   assert.match(transcript, /plays sound\\jumpseat\\md11\\fcp\\1\.wav/);
+});
+
+test('the crew view holds what the crew says and the captain presses, and a search finds in all of it', async () => {
+  await page.click('aside nav button[data-tab="crew"]');
+  const crew = page.locator('#crew');
+  await crew.getByText('left click GREEN').first().waitFor();
+  const lines = await crew.locator('.line').allTextContents();
+  assert.ok(lines.some((l) => /plays sound\\jumpseat\\md11\\fcp\\1\.wav/.test(l)), lines.join('\n'));
+  assert.ok(lines.every((l) => /left click|left release|right click|plays/.test(l)), lines.join('\n'));
+  await page.click('aside nav button[data-tab="history"]');
+  await page.fill('#search', 'FCP\\3');
+  await page.waitForFunction(() => {
+    const found = [...document.querySelectorAll('#transcript .line')].map((n) => n.textContent);
+    return found.length > 0 && found.every((l) => l.toLowerCase().includes('fcp\\3'));
+  });
+  await page.fill('#search', '');
+  await page.waitForFunction(() => /left click GREEN/.test(document.querySelector('#transcript').textContent));
 });
 
 test('a briefing panel opens and its selector steps', async () => {

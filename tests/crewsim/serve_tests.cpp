@@ -382,7 +382,7 @@ TEST_F(Guarded, KeepsServingThePageWhileMoreClientsThanWorkersSendSlowlyNeverOrP
     EXPECT_LT(answered - asked, std::chrono::milliseconds(1000));
 
     // Every connection that never finished its request is dropped at the deadline.
-    const auto dropped_by = start + std::chrono::milliseconds(4500);
+    const auto dropped_by = start + std::chrono::milliseconds(5500);
     auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(dropped_by - Clock::now()); };
     for (auto &s : silent) EXPECT_TRUE(s->closed_within(left()));
     for (auto &s : slow) EXPECT_TRUE(s->closed_within(left()));

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,8 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include "crew/aircraft.hpp"
 #include "crew/files.hpp"
 #include "crew/trace.hpp"
+#include "phases.hpp"
 #include "web_files.hpp"
 
 namespace crew::scenario {
@@ -30,6 +33,49 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> g_stop_all{false};
+
+// The aircraft at a glance, as a pilot reads it off the panel: what the aircraft substitute holds now.
+json aircraft_json(const aircraft::Aircraft &a) {
+    namespace token = aircraft::token;
+    // clang-format off
+    static constexpr const char *kFlaps[] = {"UP", "SLATS", "15", "28", "35", "50"};
+    static constexpr const char *kAutobrake[] = {"T/O", "OFF", "MIN", "MED", "MAX"};
+    // clang-format on
+    auto label = [](const auto &names, int32_t i) -> std::string {
+        return i >= 0 && static_cast<std::size_t>(i) < std::size(names) ? names[i] : fmt::format("{}", i);
+    };
+    auto on = [&](const char *state) { return a.state(state) == 1; };
+    const aircraft::Flight f = a.flight();
+    json engines = json::array();
+    for (const int progress : {642, 661, 680}) {
+        const double p = a.reading(progress);
+        engines.push_back(p >= 1.0 ? "RUN" : p > 0.0 ? fmt::format("START {:.0f}%", 100 * p) : std::string("OFF"));
+    }
+    const double gear = a.reading(token::gear);
+    return {{"altitude_ft", std::round(f.altitude_ft)},
+            {"height_ft", std::round(f.height_ft)},
+            {"ias_kt", std::round(f.ias_kt)},
+            {"gs_kt", std::round(f.gs_kt)},
+            {"vs_fpm", std::round(f.vs_fpm)},
+            {"heading_deg", std::round(f.heading_deg)},
+            {"on_ground", f.on_ground},
+            {"gear", gear >= 1.0   ? "DOWN"
+                     : gear <= 0.0 ? "UP"
+                                   : "IN TRANSIT"},
+            {"flaps", label(kFlaps, a.state("FLAP HANDLE"))},
+            {"spoilers", on("SPOILERS ARMED") ? "ARMED" : "DISARMED"},
+            {"landing_lights", on("LANDING LIGHTS")},
+            {"strobe_lights", on("STROBE LIGHTS")},
+            {"autobrake", label(kAutobrake, a.state("AUTOBRAKE"))},
+            {"parking_brake", on("PARKING BRAKE")},
+            {"engines", std::move(engines)},
+            {"profile", std::string(a.profile_row())}};
+}
+
+std::string phase_label(int32_t phase) {
+    const PhaseName *p = find_phase(phase);
+    return p ? std::string(p->band) : fmt::format("phase {}", phase);
+}
 
 std::string random_hex() {
     std::random_device device;
@@ -125,6 +171,24 @@ struct LiveServer::Impl {
             std::cerr << fmt::format("error: cannot write the session's scenario {}: {}\n",
                                      settings.record_file.string(), out.error());
         record_failed = !saved;
+    }
+
+    // The flight so far, one sample per aircraft.state record: time, altitude, speed (indicated in
+    // the air, ground speed on the ground) and the crew's phase then. Engine thread only.
+    std::vector<std::array<double, 4>> timeline;
+    std::size_t timeline_read = 0;  // trace records looked at
+    int32_t timeline_phase = 0;
+    void grow_timeline() {
+        const Trace &trace = sim.trace();
+        const int rate = std::max(sim.options().rate, 1);
+        for (; timeline_read < trace.size(); ++timeline_read) {
+            const Record &r = trace[timeline_read];
+            if (r.kind == Kind::VarChange && r.text == "checklist") timeline_phase = static_cast<int32_t>(r.value);
+            if (r.kind != Kind::AircraftState) continue;
+            const AircraftState &a = r.flight;
+            timeline.push_back({static_cast<double>(r.update) / rate, a.altitude_ft, a.on_ground ? a.gs_kt : a.ias_kt,
+                                static_cast<double>(timeline_phase)});
+        }
     }
 
     // The latest frame, which the page asks for.
@@ -231,6 +295,9 @@ struct LiveServer::Impl {
             tokens[std::to_string(id)] = std::isfinite(value) ? json(value) : json(fmt::format("{}", value));
         f["tokens"] = std::move(tokens);
 
+        if (const aircraft::Aircraft *a = sim.aircraft()) f["aircraft"] = aircraft_json(*a);
+        f["phase"] = phase_label(sim.var("checklist").value_or(0));
+        f["timeline"] = timeline.size();
         f["records"] = sim.trace().size();
         f["session"] = session;
         f["start"] = {
@@ -275,6 +342,7 @@ struct LiveServer::Impl {
         const int rate = std::max(sim.options().rate, 1);
         std::transform(query.begin(), query.end(), query.begin(), [](unsigned char c) { return std::tolower(c); });
         auto passes = [&](const Record &r, json &j) {
+            if (r.kind == Kind::AircraftState) return false;  // the timeline draws them; the transcript leaves them out
             if (crew && !crew_record(r)) return false;
             if (query.empty()) return true;
             std::string line = j["line"].get<std::string>();
@@ -310,6 +378,7 @@ struct LiveServer::Impl {
     }
 
     void publish() {
+        grow_timeline();
         json f = frame_json();
         {
             std::lock_guard lock(frame_mutex);
@@ -406,7 +475,8 @@ struct LiveServer::Impl {
     static std::string_view method_of(const std::string &path) {
         static constexpr std::string_view kPosts[] = {"/api/click", "/api/var", "/api/token", "/api/window",
                                                       "/api/clock"};
-        static constexpr std::string_view kGets[] = {"/api/layout", "/api/frame", "/api/records", "/api/scenario"};
+        static constexpr std::string_view kGets[] = {"/api/layout", "/api/frame", "/api/records", "/api/timeline",
+                                                     "/api/scenario"};
         if (std::find(std::begin(kPosts), std::end(kPosts), path) != std::end(kPosts)) return "POST";
         if (std::find(std::begin(kGets), std::end(kGets), path) != std::end(kGets)) return "GET";
         if (path.starts_with("/sounds/")) return "GET";
@@ -622,6 +692,25 @@ struct LiveServer::Impl {
             else
                 res.set_content(frame, "application/json");
         });
+        http.Get("/api/timeline", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string from_text = req.get_param_value("from");
+            if (from_text.size() > 12 || from_text.find_first_not_of("0123456789") != std::string::npos)
+                return send(res, error(400, "from is a whole number"));
+            const std::size_t from = from_text.empty() ? 0 : std::stoull(from_text);
+            send(res, call(
+                          [this, from] {
+                              json out{{"to", timeline.size()}};
+                              json samples = json::array();
+                              for (std::size_t i = std::min(from, timeline.size()); i < timeline.size(); ++i)
+                                  samples.push_back(timeline[i]);
+                              out["samples"] = std::move(samples);
+                              json phases = json::object();
+                              for (const PhaseName &p : kPhaseNames) phases[std::to_string(p.phase)] = p.band;
+                              out["phases"] = std::move(phases);
+                              return Reply{200, std::move(out)};
+                          },
+                          false));
+        });
         http.Get("/api/records", [this](const httplib::Request &req, httplib::Response &res) {
             auto number = [&](const char *name) -> std::optional<std::size_t> {
                 if (!req.has_param(name)) return std::nullopt;
@@ -706,6 +795,7 @@ bool LiveServer::listen(std::string &error) {
         return false;
     }
     im.policy.emplace(im.settings.bind, im.bound_port, im.settings.allow_origins);
+    im.http.widen_backlog();
     im.http_thread = std::thread([&im] { im.http.listen_after_bind(); });
     return true;
 }

@@ -187,6 +187,8 @@ GuardedServer::~GuardedServer() {
     ::close(wake_[1]);
 }
 
+void GuardedServer::widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
 void GuardedServer::finish() {
     if (finishing_.exchange(true)) return;
     const char c = 0;

@@ -35,6 +35,9 @@ public:
     GuardedServer(const GuardedServer &) = delete;
     GuardedServer &operator=(const GuardedServer &) = delete;
 
+    // After binding: lets the system hold many connections not yet accepted, so that a burst of
+    // them is not left waiting for the client's retries (the library asks for room for five).
+    void widen_backlog();
     // After stop(): drops the connections still sending and waits for the answers being written.
     void finish();
 

@@ -172,7 +172,105 @@ function drawPanel() {
   }
 }
 
+// ---- The aircraft at a glance, and the flight drawn as it grows -----------------------------------
+
+const stripItems = [
+  ['PHASE', (f) => f.phase],
+  ['ALT', (f, a) => `${a.altitude_ft.toLocaleString('en')} ft`],
+  ['IAS', (f, a) => `${a.ias_kt} kt`],
+  ['GS', (f, a) => `${a.gs_kt} kt`],
+  ['V/S', (f, a) => `${a.vs_fpm > 0 ? '+' : ''}${a.vs_fpm} fpm`],
+  ['HDG', (f, a) => `${String(Math.round(a.heading_deg) % 360).padStart(3, '0')}°`],
+  ['GEAR', (f, a) => a.gear, (a) => a.gear === 'DOWN' ? 'on' : a.gear === 'UP' ? '' : 'warn'],
+  ['FLAPS', (f, a) => a.flaps],
+  ['SPOILERS', (f, a) => a.spoilers, (a) => a.spoilers === 'ARMED' ? 'on' : ''],
+  ['LIGHTS', (f, a) => [a.landing_lights && 'LDG', a.strobe_lights && 'STROBE'].filter(Boolean).join(' ') || 'OFF',
+   (a) => a.landing_lights ? 'on' : ''],
+  ['AUTOBRAKE', (f, a) => a.autobrake],
+  ['ENGINES', (f, a) => a.engines.map((e, i) => `${i + 1}:${e === 'RUN' ? 'RUN' : e === 'OFF' ? 'OFF' : e.replace('START ', '')}`).join(' '),
+   (a) => a.engines.every((e) => e === 'RUN') ? 'on' : a.engines.some((e) => e !== 'OFF' && e !== 'RUN') ? 'warn' : ''],
+];
+const stripCells = {};
+
+function drawStrip(f) {
+  const glance = $('#glance');
+  if (!f.aircraft) return;
+  if (glance.hidden) {
+    glance.hidden = false;
+    for (const [name] of stripItems) {
+      const box = el('div');
+      box.appendChild(el('dt', '', name));
+      stripCells[name] = el('dd');
+      stripCells[name].dataset.item = name.toLowerCase().replace('/', '');
+      box.appendChild(stripCells[name]);
+      $('#strip').appendChild(box);
+    }
+    document.documentElement.style.setProperty('--glance', `${glance.offsetHeight}px`);
+  }
+  for (const [name, text, cls] of stripItems) {
+    stripCells[name].textContent = text(f, f.aircraft);
+    stripCells[name].className = cls ? cls(f.aircraft) : '';
+  }
+}
+
+const flight = {samples: [], phases: {}, drawn: 0, asking: false};
+async function growTimeline(size) {
+  if (flight.asking || size <= flight.samples.length) return;
+  flight.asking = true;
+  try {
+    const t = await (await fetch(`/api/timeline?from=${flight.samples.length}`)).json();
+    flight.phases = t.phases;
+    flight.samples.push(...t.samples);
+  } finally {
+    flight.asking = false;
+  }
+  drawTimeline();
+}
+
+const SVG = 'http://www.w3.org/2000/svg';
+function svg(tag, attrs, text) {
+  const n = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attrs)) n.setAttribute(k, v);
+  if (text !== undefined) n.textContent = text;
+  return n;
+}
+
+// Altitude (blue) and speed (orange) over the whole flight so far, each scaled to its own highest
+// value, with the crew's phases as bands behind them.
+function drawTimeline() {
+  const s = flight.samples;
+  const chart = $('#timeline');
+  if (!s.length || flight.drawn === s.length) return;
+  flight.drawn = s.length;
+  const W = Math.max(chart.clientWidth, 200), H = Math.max(chart.clientHeight, 60);
+  chart.setAttribute('viewBox', `0 0 ${W} ${H}`);
+  chart.textContent = '';
+  const end = Math.max(s[s.length - 1][0], 60);
+  const maxAlt = Math.max(1000, ...s.map((p) => p[1])), maxSpd = Math.max(50, ...s.map((p) => p[2]));
+  const x = (t) => (t / end) * W, y = (v, m) => H - 4 - (v / m) * (H - 16);
+  const colours = ['#2d4a6a', '#3d5a3a', '#5a4a2d', '#4a2d5a'];
+  for (let i = 0, band = 0; i < s.length; ++band) {
+    let j = i;
+    while (j < s.length && s[j][3] === s[i][3]) ++j;
+    const x0 = x(s[i][0]), x1 = x(j < s.length ? s[j][0] : s[s.length - 1][0]);
+    const rect = svg('rect', {x: x0, y: 0, width: Math.max(x1 - x0, 1), height: H, fill: colours[band % 4], class: 'band'});
+    rect.appendChild(svg('title', {}, flight.phases[s[i][3]] || `phase ${s[i][3]}`));
+    chart.appendChild(rect);
+    const name = flight.phases[s[i][3]] || '';
+    if (x1 - x0 > name.length * 6 + 6) chart.appendChild(svg('text', {x: x0 + 3, y: 11}, name));
+    i = j;
+  }
+  const line = (k, m) => s.map((p) => `${x(p[0]).toFixed(1)},${y(p[k], m).toFixed(1)}`).join(' ');
+  chart.appendChild(svg('polyline', {points: line(1, maxAlt), class: 'alt'}));
+  chart.appendChild(svg('polyline', {points: line(2, maxSpd), class: 'spd'}));
+  chart.appendChild(svg('text', {x: W - 4, y: H - 6, 'text-anchor': 'end'},
+                        `altitude to ${Math.round(maxAlt).toLocaleString('en')} ft · speed to ${Math.round(maxSpd)} kt · ${time(end)}`));
+}
+window.addEventListener('resize', () => { flight.drawn = 0; drawTimeline(); });
+
 function applyState(f) {
+  drawStrip(f);
+  if (f.aircraft) growTimeline(f.timeline);
   $('#time').textContent = `update ${f.update} · ${time(f.time)}`;
   $('#run').classList.toggle('on', f.clock.running);
   $('#pause').classList.toggle('on', !f.clock.running);
