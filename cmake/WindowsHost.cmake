@@ -56,10 +56,19 @@ add_custom_command(
           "-DOUT=${crew_flight_cpp}" -P "${CMAKE_SOURCE_DIR}/tools/crewsim/embed_files.cmake"
   DEPENDS ${crew_flight_files} "${CMAKE_SOURCE_DIR}/tools/crewsim/embed_files.cmake"
   VERBATIM)
+# What every recording says and who says it, embedded as the Linux build does.
+set(crew_voice_table_cpp "${CMAKE_BINARY_DIR}/tools/crewsim/voice_table_files.cpp")
+add_custom_command(
+  OUTPUT "${crew_voice_table_cpp}"
+  COMMAND ${CMAKE_COMMAND} "-DDIR=${CMAKE_SOURCE_DIR}/scripts/voices" "-DPATTERN=words.tsv"
+          "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}" "-DFUNCTION=voice_table_files" "-DHEADER=voice_table.hpp"
+          "-DOUT=${crew_voice_table_cpp}" -P "${CMAKE_SOURCE_DIR}/tools/crewsim/embed_files.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/scripts/voices/words.tsv" "${CMAKE_SOURCE_DIR}/tools/crewsim/embed_files.cmake"
+  VERBATIM)
 # Every source of the tool but the live viewer's, so that a new one joins here too.
 file(GLOB crew_tool_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/crewsim/*.cpp")
 list(FILTER crew_tool_sources EXCLUDE REGEX "/(serve|web_server)\\.cpp$")
-add_executable(crewsim ${crew_tool_sources} "${crew_flight_cpp}")
+add_executable(crewsim ${crew_tool_sources} "${crew_flight_cpp}" "${crew_voice_table_cpp}")
 target_include_directories(crewsim PRIVATE tools/crewsim)
 target_compile_definitions(crewsim PRIVATE CREWSIM_NO_SERVE CREWSIM_NO_AUDIO)
 target_link_libraries(crewsim PRIVATE crew_sim crew_sound_files crew_headers crew::files)
