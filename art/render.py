@@ -10,8 +10,8 @@ each lamp image), renders them with rsvg-convert and writes
   OUT/<gauge>/<id>.bmp        24-bit bitmaps, pure black only where the gauge is transparent
   OUT/<gauge>.rc              the gauge file's BITMAP resources, for windres
   ARTWORK/<gauge>/<id>.png    the images the viewer draws the panels with
-  ARTWORK/<gauge>.png, ARTWORK/<gauge>-night.png
-                              the panel as a user sees it (face and idle lamps), by day and night
+  ARTWORK/pictures/<gauge>.png, ARTWORK/pictures/<gauge>-night.png
+                              the panel as a user sees it, by day and by night
   ARTWORK/manifest.json       every bitmap: gauge, id, size, what it shows and its image
 
   render.py --out OUT --artwork ARTWORK art/deckbar.toml art/rampdesk.toml ...
@@ -21,6 +21,7 @@ import argparse
 import html
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -208,7 +209,11 @@ def label_beside(svg, look, item, box):
         raise DescriptionError(f"side '{side}' is not left, right, above or below")
 
 
-def draw_window(svg, look, item):
+SAMPLE_FONT = "DejaVu Sans Mono, monospace"
+SAMPLE_COLOUR = "#ffff80"  # the gauges' pale yellow, RGB(255,255,128)
+
+
+def draw_window(svg, look, item, samples=False):
     box = box_of(item)
     x, y, w, h = box
     svg.add(f'<rect x="{x}" y="{y}" width="{w}" height="{h}" fill="{look["window"]}"/>')
@@ -216,6 +221,12 @@ def draw_window(svg, look, item):
     svg.add(f'<path d="M{x + 0.5} {y + h - 1} V{y + 0.5} H{x + w - 1}" fill="none" stroke="{look["window_edge"]}" stroke-width="1"/>')
     svg.add(f'<path d="M{x + w - 0.5} {y + 1} V{y + h - 0.5} H{x + 1}" fill="none" stroke="{look["window_light"]}" stroke-width="1"/>')
     label_beside(svg, look, item, box)
+    if samples and item.get("sample"):
+        # Only in the pictures: a text such as the gauge writes there, so that the picture shows
+        # the panel in use.
+        sx = x + item.get("sample_x", 6)
+        svg.add(f'<text x="{sx}" y="{y + h / 2 + 6:.1f}" font-family="{SAMPLE_FONT}" font-size="{item.get("sample_size", 17)}" '
+                f'fill="{SAMPLE_COLOUR}">{esc(item["sample"])}</text>')
 
 
 def cap(svg, look, x, y, w, h, radius=2.5, top=None, bottom=None, edge=None, light=None):
@@ -257,7 +268,7 @@ def draw_button(svg, look, item):
     label_beside(svg, look, item, box)
 
 
-def draw_face(desc, look):
+def draw_face(desc, look, samples=False):
     w, h = desc["size"]
     svg = Svg(w, h)
     if desc.get("transparent"):
@@ -272,7 +283,7 @@ def draw_face(desc, look):
     for item in desc.get("rule", []):
         draw_rule(svg, look, item)
     for item in desc.get("window", []):
-        draw_window(svg, look, item)
+        draw_window(svg, look, item, samples)
     for item in desc.get("button", []):
         draw_button(svg, look, item)
     for item in desc.get("label", []):
@@ -465,16 +476,21 @@ def render_gauge(name, desc, out_dir, art_dir, work):
         entries.append(entry)
     write_if_changed(os.path.join(out_dir, f"{name}.rc"), "".join(rc_lines))
 
+    # Pictures of the panel as a user sees it, for the install guide; none of a gauge that shows
+    # nothing.
     pictures = {}
-    for key, face, at_night in (("picture", day, False), ("night_picture", night, True)):
-        if face is None:
-            continue
-        file = f"{name}-night.png" if at_night else f"{name}.png"
-        svg_file = os.path.join(work, file + ".svg")
-        with open(svg_file, "w", encoding="utf-8") as f:
-            f.write(panel_picture(desc, face, lamps, at_night).svg())
-        render_png(svg_file, os.path.join(art_dir, file))
-        pictures[key] = file
+    if not desc.get("transparent"):
+        os.makedirs(os.path.join(art_dir, "pictures"), exist_ok=True)
+        for key, look, at_night in (("picture", DAY, False), ("night_picture", NIGHT, True)):
+            if at_night and "lit" not in desc:
+                continue
+            face = draw_face(desc, look, samples=True)
+            file = f"pictures/{name}-night.png" if at_night else f"pictures/{name}.png"
+            svg_file = os.path.join(work, os.path.basename(file) + ".svg")
+            with open(svg_file, "w", encoding="utf-8") as f:
+                f.write(panel_picture(desc, face, lamps, at_night).svg())
+            render_png(svg_file, os.path.join(art_dir, file))
+            pictures[key] = file
 
     gauge = {"width": w, "height": h, "face": desc["face"], "bitmaps": entries}
     if "lit" in desc:
@@ -490,6 +506,9 @@ def main():
     parser.add_argument("--rsvg-convert", default="rsvg-convert", help="the SVG renderer")
     parser.add_argument("descriptions", nargs="+", help="art/<gauge>.toml files")
     args = parser.parse_args()
+    # Both folders are the render's own: nothing of an earlier drawing stays behind.
+    for folder in (args.out, args.artwork):
+        shutil.rmtree(folder, ignore_errors=True)
     global RSVG_CONVERT
     RSVG_CONVERT = args.rsvg_convert
     os.makedirs(args.out, exist_ok=True)

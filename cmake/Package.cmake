@@ -1,5 +1,7 @@
-# The release package of the Windows build (`cpack --preset win32`): a ZIP with the gauge files in
-# Gauges\, the panel configuration lines and the install guide.
+# The release package of the Windows build (`cpack --preset win32`): a ZIP with the stripped gauge
+# files in Gauges\, the demo voice folder in the simulator's layout (sound\jumpseat\md11\...), a
+# picture of each panel by day and by night in Pictures\, the panel configuration lines and the
+# install guide.
 get_property(crew_gauges GLOBAL PROPERTY CREW_GAUGE_TARGETS)
 foreach(g IN LISTS crew_gauges)
   install(FILES "$<TARGET_FILE:${g}>" DESTINATION Gauges COMPONENT gauges)
@@ -9,6 +11,24 @@ endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/docs/install/panel.cfg-window-titles.txt"
               "${CMAKE_SOURCE_DIR}/docs/install/panel.cfg-windows.txt" "${CMAKE_SOURCE_DIR}/packaging/INSTALL.txt"
         DESTINATION . COMPONENT gauges)
+# The pictures the artwork's render draws (art/, docs/artwork.md).
+install(DIRECTORY "${CREW_ARTWORK_DIR}/pictures/" DESTINATION Pictures COMPONENT gauges)
+
+# The demo voices, made with the package by scripts/make-voices.sh (espeak-ng and sox; about 20 s).
+# The script lists the recordings the crew plays by flying the Linux build's crewsim, which it
+# builds (the release preset) when build/release/crewsim is missing. Only the crew's own folder
+# goes in: the script's stand-ins for the aircraft add-on's own sounds (sound\pmdg\...) would
+# overwrite the add-on's recordings in a user's simulator.
+set(crew_voices_dir "${CMAKE_BINARY_DIR}/voices")
+install(CODE "
+  file(REMOVE_RECURSE \"${crew_voices_dir}\")
+  execute_process(COMMAND bash \"${CMAKE_SOURCE_DIR}/scripts/make-voices.sh\" \"${crew_voices_dir}\"
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY \"${crew_voices_dir}/sound/jumpseat/md11\")
+    message(FATAL_ERROR \"scripts/make-voices.sh ${crew_voices_dir} failed (exit \${rc}): the package holds the demo voices\")
+  endif()
+  file(INSTALL \"${crew_voices_dir}/sound/jumpseat\" DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sound\")
+" COMPONENT gauges)
 
 set(CPACK_PACKAGE_NAME "md11-crew")
 set(CPACK_PACKAGE_VENDOR "crewsim")

@@ -150,7 +150,8 @@ TEST_F(Artwork, EveryImageOfEveryGaugeIsDrawnAtItsDesignSize) {
         }
     }
     for (const DesignBitmap &d : kDesign)
-        EXPECT_TRUE(used.count({d.gauge, d.id})) << d.gauge << " " << d.id << " (" << d.what << ") is used by no element";
+        EXPECT_TRUE(used.count({d.gauge, d.id}))
+            << d.gauge << " " << d.id << " (" << d.what << ") is used by no element";
 }
 
 // What the viewer draws and what the gauge file carries are the same pictures at the same sizes:
@@ -165,7 +166,8 @@ TEST_F(Artwork, EveryBitmapIsAPngForTheViewerAndA24BitBitmapForTheGaugeFile) {
             SCOPED_TRACE(gauge + " " + std::to_string(id));
             const std::pair<int, int> size{b.at("width"), b.at("height")};
             EXPECT_EQ(png_size(artwork / b.at("image").get<std::string>()), size);
-            const BitmapFile bmp = read_bitmap(std::filesystem::path(CREW_ART_DIR) / gauge / (std::to_string(id) + ".bmp"));
+            const BitmapFile bmp =
+                read_bitmap(std::filesystem::path(CREW_ART_DIR) / gauge / (std::to_string(id) + ".bmp"));
             ASSERT_TRUE(bmp.ok) << "not a 24-bit uncompressed bitmap";
             EXPECT_EQ((std::pair{bmp.width, bmp.height}), size);
             if (b.at("transparent").get<bool>())
@@ -193,8 +195,8 @@ TEST_F(Artwork, AGaugeIsAsLargeAsItsFace) {
     for (const crew::GaugeLayout &g : sim.layout().gauges) boxes[g.name] = {g.width, g.height};
     for (const DesignBitmap &d : kDesign) {
         if (std::string(d.what) == "face" || std::string(d.what) == "face, all black") {
-            const std::pair<int, int> expected = std::string(d.gauge) == "fopanel" ? std::pair{306, 133}
-                                                                                   : std::pair{d.width, d.height};
+            const std::pair<int, int> expected =
+                std::string(d.gauge) == "fopanel" ? std::pair{306, 133} : std::pair{d.width, d.height};
             EXPECT_EQ(sim.face_size(d.gauge), expected) << d.gauge;
             EXPECT_EQ(boxes[d.gauge], expected) << d.gauge << " in the layout";
         }

@@ -25,7 +25,12 @@ inline ELEMENT_HEADER *next[2] = {&Child.header, nullptr};
 
 inline constexpr uint32_t kPaleYellow = 0x0080FFFFu;  // red 255, green 255, blue 128
 inline constexpr uint32_t kWhite = 0x00FFFFFFu;
-inline constexpr const char *kDisplayFont = "Bitstream Vera Sans Mono SZ";
+// The face every shown text asks the simulator for. Lucida Console is on every Windows, so the
+// texts look the same on any machine without a font to install; like the panels' intended
+// "Bitstream Vera Sans Mono SZ" (not on a stock Windows, and a missing face becomes whatever the
+// system substitutes) it is monospaced at 0.6 em, so every text keeps the width its window was
+// drawn for.
+inline constexpr const char *kDisplayFont = "Lucida Console";
 inline constexpr const char *kLogicFont = "Courier New";
 inline constexpr uint16_t kTextCapacity = 63;  // characters a string element may hold
 
