@@ -8,14 +8,9 @@ namespace detail {
 int32_t reset_done;  // 0 at load; never cleared while the module stays loaded
 }
 
-void initialize(SharedVar *const *vars, std::size_t count) {
-    sound_initialize();
-    bind_shared(vars, count);
-}
-
-void begin_update(TokenVar *const *tokens, std::size_t count) {
-    sound_update();
-    refresh_tokens(tokens, count);
+void initialize(std::span<SharedVar *const> vars, bool sound) {
+    if (sound) sound_initialize();
+    bind_shared(vars);
 }
 
 void kill() { sound_kill(); }

@@ -369,18 +369,8 @@ constexpr const auto &kAreas = kAreaTable.rows;
 // ---------------------------------------------------------------------------------------------
 // Service cycle.
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE:
-        frame::begin_update(kTokens);
-        evacuation_drill_update();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{
+    .bindings = kBindings, .tokens = kTokens, .update = &evacuation_drill_update, .reset = &reset_state};
 
 // A logic string at its place on the face, with its own box.
 constexpr ELEMENT_STRING logic_box(ELEMENT_STRING e, int32_t w, int32_t h) {
@@ -407,7 +397,7 @@ ELEMENT_HEADER *elements[] = {&face.header};
 
 FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge("cabinpa", elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("cabinpa", elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 

@@ -72,6 +72,7 @@ void define_flight_hints(std::index_sequence<I...>) {
     static ELEMENT_STRING *const all[] = {&FlightHint<I>::element..., nullptr};
     (void)all;
 }
+void define_all_flight_hints() { define_flight_hints(std::make_index_sequence<kFlightHintCount>{}); }
 constexpr ELEMENT_HEADER **after_ops() {
     if constexpr (kFlightHintCount > 0) {
         return frame::next<FlightHint<0>::element>;
@@ -142,23 +143,13 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE:
-        define_flight_hints(std::make_index_sequence<kFlightHintCount>{});
-        frame::initialize(kBindings);
-        break;
-    case PRE_UPDATE:
-        frame::begin_update(token::kRefreshOrder);
-        update();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{.bindings = kBindings,
+                                    .tokens = token::kRefreshOrder,
+                                    .initialize = &define_all_flight_hints,
+                                    .update = &update,
+                                    .reset = &reset_state};
 
-GAUGEHDR gauge = frame::panel_gauge("deckbar", elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("deckbar", elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 }  // namespace deckbar

@@ -344,15 +344,7 @@ int32_t GAUGE_CALL brief_button(PIXPOINT *, uint32_t flags) {
 
 void reset_state() { s = State{}; }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE: frame::begin_update(kTokens); break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{.bindings = kBindings, .tokens = kTokens, .reset = &reset_state};
 
 extern GAUGEHDR gauge;
 extern ELEMENT_STRING pilot, flaps, thrust, runway, anti_ice, weight, airport, altitude, briefing, pushback, aircraft,
@@ -400,7 +392,7 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge("depbrief", elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("depbrief", elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 

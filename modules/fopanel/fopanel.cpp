@@ -280,18 +280,8 @@ int32_t GAUGE_CALL close_strip(PIXPOINT *, uint32_t flags) {
 // ---- Service cycle -----------------------------------------------------------------------------
 void reset_state() { s = State{}; }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE:
-        frame::begin_update(kTokens);
-        engine_anti_ice_tick();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{
+    .bindings = kBindings, .tokens = kTokens, .update = &engine_anti_ice_tick, .reset = &reset_state};
 
 // A hidden logic string with its own text box.
 constexpr ELEMENT_STRING logic_box(GAUGEHDR *gauge, STRING_CALLBACK update, ELEMENT_HEADER **next_list, int32_t x,
@@ -324,7 +314,7 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge("fopanel", elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge("fopanel", elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 

@@ -652,18 +652,7 @@ void reset_state() { s = State{}; }
 
 void update() { s.minutes_to_departure = s.departure_minutes - s.elapsed_minutes; }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE:
-        frame::begin_update(kTokens);
-        update();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{.bindings = kBindings, .tokens = kTokens, .update = &update, .reset = &reset_state};
 
 extern GAUGEHDR gauge;
 extern ELEMENT_SLIDER lit;
@@ -698,7 +687,7 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge(kGaugeName, elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge(kGaugeName, elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 

@@ -499,8 +499,8 @@ void read_settings() {
 // ---------------------------------------------------------------------------------------------
 // Service cycle
 
+// After the sound library and the variables are bound.
 void initialize() {
-    frame::initialize(kBindings);
     read_settings();
     settings_value = decimal_value(settings_text);
 }
@@ -524,19 +524,9 @@ void update() {
 
 void reset_state() { s = State{}; }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: initialize(); break;
-    case PRE_UPDATE:
-        frame::begin_update(kTokens);
-        update();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{
+    .bindings = kBindings, .tokens = kTokens, .initialize = &initialize, .update = &update, .reset = &reset_state};
 
 }  // namespace
 
-FRAME_BACKGROUND_GAUGE("readback", 4352, &gauge_callback);
+FRAME_BACKGROUND_GAUGE("readback", 4352, &frame::gauge_callback<kServices>);

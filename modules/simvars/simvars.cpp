@@ -121,15 +121,9 @@ void update() {
     publish();
 }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INSTALL: register_all(); break;
-    case PRE_UPDATE: update(); break;
-    case PRE_KILL: unregister_all(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{
+    .install = &register_all, .update = &update, .kill = &unregister_all, .sound = false};
 
 }  // namespace
 
-FRAME_BACKGROUND_GAUGE("simvars", 0x1000, &gauge_callback);
+FRAME_BACKGROUND_GAUGE("simvars", 0x1000, &frame::gauge_callback<kServices>);

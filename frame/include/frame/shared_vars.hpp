@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
@@ -58,25 +59,17 @@ struct TokenVar {
 };
 
 // Binds each variable by name with initialize_var_by_name, in the order given.
-void bind_shared(SharedVar *const *vars, std::size_t count);
-template <std::size_t N>
-void bind_shared(SharedVar *const (&vars)[N]) {
-    bind_shared(vars, N);
-}
+void bind_shared(std::span<SharedVar *const> vars);
 
-// Refreshes each token variable with lookup_var, in the order given.
-void refresh_tokens(TokenVar *const *tokens, std::size_t count);
-// Inline for a module's own list: its records' addresses are constants there, so each refresh is
-// the call alone.
-template <std::size_t N>
-inline void refresh_tokens(TokenVar *const (&tokens)[N]) {
+// Refreshes each token variable with lookup_var, in the order given. Inline and unrolled: for a
+// module's own list (the crew bar's holds 42) the records' addresses are then constants, and each
+// refresh is the call alone.
+inline void refresh_tokens(std::span<TokenVar *const> tokens) {
     PANELS *p = panels();
     if (!p || !p->lookup_var) return;
     // Taken once: the host's service table does not change during an update.
     const auto lookup_var = p->lookup_var;
-#if defined(__GNUC__)
 #pragma GCC unroll 64
-#endif
     for (TokenVar *token : tokens) lookup_var(&token->record);
 }
 

@@ -122,18 +122,7 @@ int32_t GAUGE_CALL on_open_electrical(PIXPOINT *, uint32_t) {
 void update() { ++s.updates; }
 void reset_state() { s = State{}; }
 
-void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INITIALIZE: frame::initialize(kBindings); break;
-    case PRE_UPDATE:
-        frame::begin_update(kTokens);
-        update();
-        break;
-    case PRE_DRAW: frame::first_draw(reset_state); break;
-    case PRE_KILL: frame::kill(); break;
-    default: break;
-    }
-}
+constexpr frame::Services kServices{.bindings = kBindings, .tokens = kTokens, .update = &update, .reset = &reset_state};
 
 extern GAUGEHDR gauge;
 extern ELEMENT_SLIDER lit;
@@ -166,7 +155,7 @@ constexpr frame::MouseArea kAreas[] = {
 // clang-format on
 FRAME_MOUSE_AREAS(kAreas);
 
-GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects.data(), &gauge_callback);
+GAUGEHDR gauge = frame::panel_gauge(PROBE_NAME, elements, mouse_rects.data(), &frame::gauge_callback<kServices>);
 
 }  // namespace
 
