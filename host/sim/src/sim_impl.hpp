@@ -459,11 +459,10 @@ struct Sim::Impl final : platform::Observer {
     }
     void lookup_var_checked(MODULE_VAR *var);
     // A running gauge's call (serving_ set, so this is the live host): the usual one (of the text
-    // its address held when last asked, still unchanged there) answered here, any other out of line.
+    // its address held when last asked, still unchanged there) answered from its hint.
     int32_t calculator_serving(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
         const CalculatorHint &h = calculator_hint(code);
-        if (h.fast_code == code && h.still_says(code)) [[likely]]
-            return calculator_answer(*h.value, f, i, s);
+        if (code && h.code == code && h.still_says(code)) return calculator_answer(*h.value, f, i, s);
         return calculator_checked(code, f, i, s);
     }
     int32_t calculator_checked(const char *code, FLOAT64 *f, int32_t *i, const char **s);
@@ -659,60 +658,15 @@ struct Sim::Impl final : platform::Observer {
     };
     std::unordered_map<std::string, CalculatorParse, TextHash, std::equal_to<>> calculator_parses_;
     // The parse last found for a code text at an address (a module asks from its own constant
-    // texts): a hint only, taken when the text there is still exactly the parse's text. A text of
-    // fewer than 32 bytes with its terminator, whose first 32 bytes lie in one page, is kept with it
-    // as four words (zero past its terminator, masked off) to be compared in place: those reads
-    // cannot fault, as the page of the text's first byte is mapped. Any other is compared in full
-    // out of line.
-    // 128 bytes apart (aligned so), so a hint's place is the code's address masked and shifted.
-    struct alignas(64) CalculatorHint {
-        static constexpr std::size_t kBytes = 32;
-        static constexpr std::uintptr_t kPage = 4096;  // no host target has smaller pages
+    // texts): a hint only, taken when the text there is still exactly the parse's text.
+    struct CalculatorHint {
         const char *code = nullptr;
-        const char *fast_code = kNoCode;  // code when its text is kept here, else kNoCode
         CalculatorParse *parse = nullptr;
-        const detail::SimValue *value = nullptr;              // parse's value, kept with it: the usual call's one load
-        alignas(16) std::array<uint64_t, kBytes / 8> text{};  // aligned: compared straight from memory
-        alignas(16) std::array<uint64_t, kBytes / 8> mask{};
-        static constexpr char kNoCode[kBytes] = {};  // an address no module asks from
-#if defined(__GNUC__)
-        [[gnu::no_sanitize_address]]  // may read past a changed text's end, within its page
-#endif
-        bool
-        still_says(const char *at) const {
-#ifdef __SSE2__
-            // Two 16-byte halves (no helper: its reads would be checked by the sanitizer).
-            const auto *t = reinterpret_cast<const __m128i *>(text.data());
-            const auto *m = reinterpret_cast<const __m128i *>(mask.data());
-            const __m128i low =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), _mm_load_si128(t));
-            const __m128i high =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16)), _mm_load_si128(t + 1));
-            const __m128i diff =
-                _mm_or_si128(_mm_and_si128(low, _mm_load_si128(m)), _mm_and_si128(high, _mm_load_si128(m + 1)));
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
-#else
-            uint64_t diff = 0;
-            for (std::size_t k = 0; k < text.size(); ++k) diff |= (read_word(at + 8 * k) ^ text[k]) & mask[k];
-            return diff == 0;
-#endif
-        }
-#if defined(__GNUC__)
-        [[gnu::no_sanitize_address]]
-#endif
-        static uint64_t
-        read_word(const char *p) {
-#if defined(__GNUC__)
-            using Word [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;  // a plain load, even unoptimised
-            return *reinterpret_cast<const Word *>(p);
-#else
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            return w;
-#endif
-        }
+        const detail::SimValue *value = nullptr;  // parse's value, kept with it
+        // Compared up to the terminator of the shorter text, so a text rewritten shorter in its
+        // buffer is read no further than its own end.
+        bool still_says(const char *at) const { return std::strcmp(at, parse->code->c_str()) == 0; }
     };
-    static_assert(sizeof(CalculatorHint) == 128);
     std::array<CalculatorHint, 64> calculator_hints_{};
     CalculatorHint &calculator_hint(const char *code) {
         return calculator_hints_[(reinterpret_cast<std::uintptr_t>(code) >> 3) % calculator_hints_.size()];

@@ -427,7 +427,7 @@ int32_t Sim::Impl::calculator_checked(const char *code, FLOAT64 *f, int32_t *i, 
 const SimValue &Sim::Impl::calculator_value(const char *code) {
     CalculatorHint &hint = calculator_hint(code);
     CalculatorParse *parse = hint.parse;
-    if (hint.code != code || !code || std::strcmp(code, parse->code->c_str()) != 0) {
+    if (!code || hint.code != code || !hint.still_says(code)) {
         const std::string_view text = code ? std::string_view(code) : std::string_view();
         auto it = calculator_parses_.find(text);
         if (it == calculator_parses_.end()) {
@@ -439,22 +439,7 @@ const SimValue &Sim::Impl::calculator_value(const char *code) {
             if (v != sim_.end()) it->second.value = &v->second;
         }
         parse = &it->second;
-        if (code) {
-            hint.code = code;
-            hint.parse = parse;
-            hint.value = parse->value;
-            hint.fast_code = CalculatorHint::kNoCode;
-            const std::size_t size = text.size() + 1;
-            const std::uintptr_t in_page = reinterpret_cast<std::uintptr_t>(code) % CalculatorHint::kPage;
-            if (size <= CalculatorHint::kBytes && in_page <= CalculatorHint::kPage - CalculatorHint::kBytes) {
-                unsigned char bytes[CalculatorHint::kBytes] = {}, mask[CalculatorHint::kBytes] = {};
-                std::memcpy(bytes, code, size);
-                std::memset(mask, 0xFF, size);
-                std::memcpy(hint.text.data(), bytes, sizeof bytes);
-                std::memcpy(hint.mask.data(), mask, sizeof mask);
-                hint.fast_code = code;
-            }
-        }
+        if (code) hint = CalculatorHint{code, parse, parse->value};
     }
     return *parse->value;
 }
