@@ -1,6 +1,6 @@
-// The host's fast compares after every callback against the library's compare: a text with its
-// terminator, and a span of shared integers, over every length up to a few words and a difference
-// at every place.
+// The host's compares after every callback: a text with its terminator against the library's
+// compare, and a watch of spans of shared integers, over many lengths and a difference at every
+// place.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,37 +31,10 @@ TEST(TextCompare, SeesEveryChangeOfATextOrItsTerminatorAndNothingPastIt) {
     }
 }
 
-TEST(SpanCompare, SeesAChangeOfAnyIntegerOfAnyLengthOfSpan) {
-    for (uint32_t n = 1; n <= 80; ++n) {
-        std::vector<int32_t> now(n), last(n);
-        for (uint32_t i = 0; i < n; ++i) now[i] = last[i] = static_cast<int32_t>(i * 2654435761u);
-        EXPECT_TRUE(crew::detail::VarSnapshot::same(now.data(), last.data(), n)) << n;
-        EXPECT_TRUE(crew::detail::VarSnapshot::same_narrow(now.data(), last.data(), n)) << n;
-        if (n >= 8 && crew::detail::VarSnapshot::wide_) {
-            EXPECT_TRUE(crew::detail::VarSnapshot::same_wide(now.data(), last.data(), n)) << n;
-        }
-        for (uint32_t at = 0; at < n; ++at) {
-            for (int32_t by : {1, -1, INT32_MIN}) {
-                std::vector<int32_t> changed = now;
-                changed[at] = static_cast<int32_t>(static_cast<uint32_t>(changed[at]) + static_cast<uint32_t>(by));
-                EXPECT_FALSE(crew::detail::VarSnapshot::same(changed.data(), last.data(), n)) << n << " at " << at;
-                EXPECT_FALSE(crew::detail::VarSnapshot::same_narrow(changed.data(), last.data(), n))
-                    << n << " at " << at;
-                if (n >= 8 && crew::detail::VarSnapshot::wide_) {
-                    EXPECT_FALSE(crew::detail::VarSnapshot::same_wide(changed.data(), last.data(), n))
-                        << n << " at " << at;
-                }
-            }
-        }
-    }
-}
-
-// A watch of one, two or three spans of every shape, in either order, by the shaped compares (where
-// the processor has them) and span by span: every integer of every span is seen.
+// A watch of one, two or three spans of many lengths, in either order: every integer of every span
+// is seen.
 TEST(WatchCompare, SeesAChangeOfAnyIntegerOfAnySpanOfTheWatch) {
     const uint32_t others[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 33, 64, 65};
-    std::vector<bool> paths = {false};
-    if (crew::detail::VarSnapshot::wide_) paths.push_back(true);
     for (uint32_t n = 1; n <= 72; ++n) {
         for (uint32_t m : others) {
             for (uint32_t third : {0u, 3u}) {
@@ -80,26 +53,24 @@ TEST(WatchCompare, SeesAChangeOfAnyIntegerOfAnySpanOfTheWatch) {
                         const std::size_t s = reversed ? now.size() - 1 - k : k;
                         spans.push_back({now[s].data(), last[s].data(), 0, static_cast<uint32_t>(now[s].size())});
                     }
-                    for (bool wide : paths) {
-                        crew::detail::VarWatch watch;
-                        EXPECT_FALSE(watch.same()) << "a watch never made";
-                        watch.make(spans, 7, wide);
-                        EXPECT_EQ(watch.generation(), 7u);
-                        EXPECT_TRUE(watch.same()) << n << " " << m << " " << third << " wide " << wide;
-                        for (auto &span : now) {
-                            for (auto &v : span) {
-                                for (int32_t by : {1, INT32_MIN}) {
-                                    const int32_t was = v;
-                                    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(by));
-                                    EXPECT_FALSE(watch.same()) << n << " " << m << " " << third << " wide " << wide
-                                                               << " at " << (&v - span.data());
-                                    v = was;
-                                }
+                    crew::detail::VarWatch watch;
+                    EXPECT_FALSE(watch.same()) << "a watch never made";
+                    watch.make(spans, 7);
+                    EXPECT_EQ(watch.generation(), 7u);
+                    EXPECT_TRUE(watch.same()) << n << " " << m << " " << third;
+                    for (auto &span : now) {
+                        for (auto &v : span) {
+                            for (int32_t by : {1, INT32_MIN}) {
+                                const int32_t was = v;
+                                v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(by));
+                                EXPECT_FALSE(watch.same())
+                                    << n << " " << m << " " << third << " at " << (&v - span.data());
+                                v = was;
                             }
                         }
-                        watch.forget();
-                        EXPECT_FALSE(watch.same()) << "a watch forgotten";
                     }
+                    watch.forget();
+                    EXPECT_FALSE(watch.same()) << "a watch forgotten";
                 }
             }
         }

@@ -18,10 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "artwork.hpp"
 #include "crew/aircraft.hpp"
 #include "crew/platform_control.hpp"
@@ -126,44 +122,29 @@ struct VarSpan {
     uint32_t count = 0;
 };
 
+// Whether a span's integers all equal their last values (the C library's compare takes the
+// processor's widest).
+inline bool unchanged(const VarSpan &span) {
+    return std::memcmp(span.now, span.last, span.count * sizeof(int32_t)) == 0;
+}
+
 // The compare after a gauge's callback of the snapshot's variables it holds, made by
 // VarSnapshot::watch for one generation of the snapshot: a span for each of the snapshot's runs
-// that holds any of them, from its first held variable to its last. Where the processor has the
-// 32-byte compares and there are at most two spans of at most 64 integers each, by a compare made
-// for their shape, every chunk's place a constant but the one that ends a span; else span by span.
-// A watch forgotten (or never made) answers "changed", so that its caller makes it again.
+// that holds any of them, from its first held variable to its last. A watch forgotten (or never
+// made) answers "changed", so that its caller makes it again.
 class VarWatch {
 public:
-    bool same() const { return same_(*this); }
-    void forget() {
-        same_ = &changed;
-        generation_ = kNone;
-    }
+    bool same() const { return generation_ != kNone && std::all_of(spans_.begin(), spans_.end(), unchanged); }
+    void forget() { generation_ = kNone; }
     uint64_t generation() const { return generation_; }
     const std::vector<VarSpan> &spans() const { return spans_; }
-    // wide: whether to use the 32-byte compares (only where the processor has them).
-    void make(const std::vector<VarSpan> &spans, uint64_t generation, bool wide);
-
-    // A span as its shaped compare reads it: the chunk that ends it starts at index tail.
-    struct Piece {
-        const int32_t *now = nullptr;
-        const int32_t *last = nullptr;
-        std::size_t tail = 0;
-    };
-    // A span's shape: 0 none, 1 one integer, 2 two or three (two 8-byte chunks), 3 four to seven
-    // (two 16-byte chunks), 3 + k for k 32-byte chunks (8 to 64 integers).
-    static constexpr int kShapes = 12;
-    using Same = bool (*)(const VarWatch &);
-    template <int A, int B>
-    static bool same_shaped(const VarWatch &w);  // A >= B, the shapes of pieces_[0] and [1]
+    void make(const std::vector<VarSpan> &spans, uint64_t generation) {
+        spans_ = spans;
+        generation_ = generation;
+    }
 
 private:
     static constexpr uint64_t kNone = ~uint64_t{0};
-    static bool changed(const VarWatch &) { return false; }
-    static bool same_spans(const VarWatch &w);
-    static bool same_spans_wide(const VarWatch &w);
-    Same same_ = &changed;
-    std::array<Piece, 2> pieces_{};
     uint64_t generation_ = kNone;
     std::vector<VarSpan> spans_;
 };
@@ -262,7 +243,7 @@ public:
     void take_changes(const std::vector<VarSpan> &spans, Changed &&changed,
                       const std::vector<const int32_t *> *held = nullptr) {
         for (const VarSpan &span : spans) {
-            if (same(span.now, span.last, span.count)) continue;
+            if (unchanged(span)) continue;
             for (uint32_t i = 0; i < span.count; ++i) {
                 const int32_t now = span.now[i];
                 if (now == span.last[i]) continue;
@@ -272,44 +253,6 @@ public:
             }
         }
     }
-
-    // A span of eight or more by 32-byte compares where the processor has them (same_wide), else
-    // by same_narrow.
-    static bool same(const int32_t *a, const int32_t *b, uint32_t n) {
-        if (n >= 8 && wide_) return same_wide(a, b, n);
-        return same_narrow(a, b, n);
-    }
-    // A short span by fixed-size compares, four integers at a time with vector loads where the
-    // target has them: whole chunks, then one more that ends at the span's end (overlapping the
-    // one before); a long one by the library's compare.
-    static bool same_narrow(const int32_t *a, const int32_t *b, uint32_t n) {
-        if (n > 24) return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
-        if (n >= 4) {
-            for (uint32_t i = 0; i + 4 < n; i += 4)
-                if (!same4(a + i, b + i)) return false;
-            return same4(a + n - 4, b + n - 4);
-        }
-        if (n >= 2)
-            return std::memcmp(a, b, 2 * sizeof(int32_t)) == 0 &&
-                   std::memcmp(a + n - 2, b + n - 2, 2 * sizeof(int32_t)) == 0;
-        return n == 0 || *a == *b;
-    }
-    static bool same4(const int32_t *a, const int32_t *b) {
-#ifdef __SSE2__
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
-#else
-        return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0;
-#endif
-    }
-
-    // n >= 8, and only when wide_: eight integers at a time, their differences OR-ed together and
-    // tested once at the end.
-    static bool same_wide(const int32_t *a, const int32_t *b, uint32_t n);
-    // Whether every span equals its last values, in one call (only when wide_).
-    static bool all_same_wide(const VarSpan *span, const VarSpan *end);
-    static const bool wide_;  // the processor has the 32-byte compares
 
 private:
     void rebuild_runs();

@@ -9,12 +9,6 @@
 #include <cstring>
 #include <set>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define CREW_WIDE_COMPARES 1
-#include <immintrin.h>
-#endif
-#include <utility>
-
 #include "crew/registrar.hpp"
 #include "frame/numbers.hpp"
 #include "sim_impl.hpp"
@@ -107,126 +101,6 @@ void Sim::Impl::record_stray_changes() {
     });
 }
 
-#if CREW_WIDE_COMPARES
-namespace {
-__attribute__((target("avx2"))) inline __m256i diff8(const int32_t *a, const int32_t *b) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b)));
-}
-__attribute__((target("avx2"))) inline __m128i diff4(const int32_t *a, const int32_t *b) {
-    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)));
-}
-
-// n >= 8: whole chunks of eight, two per step, then one chunk that ends at the span's end
-// (overlapping the one before): every integer is looked at, the steady answer being "the same".
-__attribute__((target("avx2"))) inline bool wide_same(const int32_t *a, const int32_t *b, uint32_t n) {
-    __m256i diff = diff8(a + n - 8, b + n - 8);
-    uint32_t i = 0;
-    for (; i + 16 < n; i += 16)
-        diff = _mm256_or_si256(diff, _mm256_or_si256(diff8(a + i, b + i), diff8(a + i + 8, b + i + 8)));
-    if (i + 8 < n) diff = _mm256_or_si256(diff, diff8(a + i, b + i));
-    return _mm256_testz_si256(diff, diff) != 0;
-}
-}  // namespace
-
-const bool VarSnapshot::wide_ = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-
-__attribute__((target("avx2"))) bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
-    return wide_same(a, b, n);
-}
-
-// Every span by the compare its length takes, in one call: four to seven integers by two
-// overlapping 16-byte chunks, two or three by two overlapping 8-byte words.
-__attribute__((target("avx2"))) bool VarSnapshot::all_same_wide(const VarSpan *span, const VarSpan *end) {
-    for (; span != end; ++span) {
-        const int32_t *a = span->now, *b = span->last;
-        const uint32_t n = span->count;
-        bool same;
-        if (n >= 8) {
-            same = wide_same(a, b, n);
-        } else if (n >= 4) {
-            const __m128i diff = _mm_or_si128(diff4(a, b), diff4(a + n - 4, b + n - 4));
-            same = _mm_testz_si128(diff, diff) != 0;
-        } else if (n >= 2) {
-            uint64_t x[2] = {}, y[2] = {};
-            std::memcpy(&x[0], a, 8);
-            std::memcpy(&x[1], a + n - 2, 8);
-            std::memcpy(&y[0], b, 8);
-            std::memcpy(&y[1], b + n - 2, 8);
-            same = ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-        } else {
-            same = n == 0 || *a == *b;
-        }
-        if (!same) return false;
-    }
-    return true;
-}
-namespace {
-// A piece's differences from its last values, OR-ed into the accumulator its chunks' size takes.
-template <int S>
-__attribute__((target("avx2"))) inline void add_diff(const VarWatch::Piece &p, __m256i &wide, __m128i &narrow,
-                                                     uint64_t &scalar) {
-    if constexpr (S == 1) {
-        scalar |= static_cast<uint32_t>(*p.now ^ *p.last);
-    } else if constexpr (S == 2) {
-        uint64_t x[2], y[2];
-        std::memcpy(&x[0], p.now, 8);
-        std::memcpy(&x[1], p.now + p.tail, 8);
-        std::memcpy(&y[0], p.last, 8);
-        std::memcpy(&y[1], p.last + p.tail, 8);
-        scalar |= (x[0] ^ y[0]) | (x[1] ^ y[1]);
-    } else if constexpr (S == 3) {
-        narrow = _mm_or_si128(narrow, _mm_or_si128(diff4(p.now, p.last), diff4(p.now + p.tail, p.last + p.tail)));
-    } else if constexpr (S > 3) {
-#pragma GCC unroll 8
-        for (int j = 0; j < S - 4; ++j) wide = _mm256_or_si256(wide, diff8(p.now + 8 * j, p.last + 8 * j));
-        wide = _mm256_or_si256(wide, diff8(p.now + p.tail, p.last + p.tail));
-    }
-}
-}  // namespace
-
-template <int A, int B>
-__attribute__((target("avx2"))) bool VarWatch::same_shaped(const VarWatch &w) {
-    __m256i wide = _mm256_setzero_si256();
-    __m128i narrow = _mm_setzero_si128();
-    uint64_t scalar = 0;
-    add_diff<A>(w.pieces_[0], wide, narrow, scalar);
-    add_diff<B>(w.pieces_[1], wide, narrow, scalar);
-    constexpr bool has_wide = A > 3, has_narrow = A == 3 || B == 3;
-    constexpr bool has_scalar = A == 1 || A == 2 || B == 1 || B == 2;
-    bool same = true;
-    if constexpr (has_wide && has_narrow) wide = _mm256_or_si256(wide, _mm256_zextsi128_si256(narrow));
-    if constexpr (has_wide)
-        same = _mm256_testz_si256(wide, wide) != 0;
-    else if constexpr (has_narrow)
-        same = _mm_testz_si128(narrow, narrow) != 0;
-    if constexpr (has_scalar) same = same & (scalar == 0);
-    return same;
-}
-
-namespace {
-// The shaped compare of every pair of shapes, by shape * kShapes + shape, the larger shape first.
-template <std::size_t... I>
-constexpr std::array<VarWatch::Same, sizeof...(I)> shaped_table(std::index_sequence<I...>) {
-    constexpr int k = VarWatch::kShapes;
-    return {{&VarWatch::same_shaped<std::max(static_cast<int>(I) / k, static_cast<int>(I) % k),
-                                    std::min(static_cast<int>(I) / k, static_cast<int>(I) % k)>...}};
-}
-constexpr auto kShapedCompares = shaped_table(std::make_index_sequence<VarWatch::kShapes * VarWatch::kShapes>{});
-}  // namespace
-#else
-const bool VarSnapshot::wide_ = false;
-bool VarSnapshot::same_wide(const int32_t *a, const int32_t *b, uint32_t n) {
-    return std::memcmp(a, b, n * sizeof(int32_t)) == 0;
-}
-bool VarSnapshot::all_same_wide(const VarSpan *span, const VarSpan *end) {
-    for (; span != end; ++span)
-        if (!same(span->now, span->last, span->count)) return false;
-    return true;
-}
-#endif
-
 void VarSnapshot::add(VarSlot *s) {
     slots_.push_back(s);
     ptrs_.push_back(s->ptr);
@@ -262,7 +136,7 @@ void VarSnapshot::rebuild_runs() {
         }
         runs_.push_back(VarSpan{p, &last_[i], static_cast<uint32_t>(i), 1});
     }
-    all_.make(runs_, generation_, wide_);
+    all_.make(runs_, generation_);
 }
 
 // A span for each run that holds any of the held variables, from the first to the last: one
@@ -281,48 +155,7 @@ void VarSnapshot::watch(const std::vector<const int32_t *> &held, VarWatch &out)
         if (first < run.count)
             spans.push_back(VarSpan{run.now + first, run.last + first, run.first + first, last - first + 1});
     }
-    out.make(spans, generation_, wide_);
-}
-
-namespace {
-
-int shape_of(uint32_t n) {
-    if (n >= 8) return 3 + static_cast<int>((n + 7) / 8);
-    return n >= 4 ? 3 : n >= 2 ? 2 : static_cast<int>(n);
-}
-
-}  // namespace
-
-void VarWatch::make(const std::vector<VarSpan> &spans, uint64_t generation, bool wide) {
-    spans_ = spans;
-    generation_ = generation;
-    same_ = wide ? &same_spans_wide : &same_spans;
-    if (!wide || spans_.size() > pieces_.size()) return;
-    int shape[2] = {0, 0};
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-        const VarSpan &span = spans_[i];
-        shape[i] = shape_of(span.count);
-        if (shape[i] >= kShapes) return;
-        const uint32_t chunk = span.count >= 8 ? 8 : span.count >= 4 ? 4 : span.count >= 2 ? 2 : 1;
-        pieces_[i] = Piece{span.now, span.last, span.count - chunk};
-    }
-    if (shape[0] < shape[1]) {
-        std::swap(shape[0], shape[1]);
-        std::swap(pieces_[0], pieces_[1]);
-    }
-#if CREW_WIDE_COMPARES
-    same_ = kShapedCompares[static_cast<std::size_t>(shape[0] * kShapes + shape[1])];
-#endif
-}
-
-bool VarWatch::same_spans(const VarWatch &w) {
-    for (const VarSpan &span : w.spans_)
-        if (!VarSnapshot::same_narrow(span.now, span.last, span.count)) return false;
-    return true;
-}
-
-bool VarWatch::same_spans_wide(const VarWatch &w) {
-    return VarSnapshot::all_same_wide(w.spans_.data(), w.spans_.data() + w.spans_.size());
+    out.make(spans, generation_);
 }
 
 VarSlot *Sim::Impl::slot(std::string_view name) {
