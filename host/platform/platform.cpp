@@ -90,7 +90,7 @@ struct Asked {
 
 struct AskedHash {
     std::size_t operator()(const Asked &a) const {
-        return std::hash<const void *>{}(a.name) * 31 + std::hash<const void *>{}(a.library);
+        return std::hash<const void *>{}(a.name) ^ std::hash<const void *>{}(a.library);
     }
 };
 

@@ -175,7 +175,7 @@ void Sim::Impl::tick_once() {
             }
         } restore{*this, current_};
         if (options_.record)
-            run_gauges_recording();
+            run_gauges<true>();
         else
             run_gauges<false>();
     }
@@ -207,8 +207,6 @@ inline void Sim::Impl::run_gauges() {
     }
 }
 
-void Sim::Impl::run_gauges_recording() { run_gauges<true>(); }
-
 // After a callback of the tick: a recording host's full look, else only the delivery of what the
 // callback posted, as after_callback would do when it records nothing.
 template <bool Recording>
@@ -230,23 +228,11 @@ inline void Sim::Impl::update(Gauge &g) {
 }
 
 void Sim::Impl::prepare_steps(Gauge &g) {
-    g.step_headers.clear();
-    g.step_elements.clear();
-    g.runs.clear();
+    g.steps.clear();
     for (Element &e : g.elements) {
         const int type = e.header->element_type;
-        if (type != ELEMENT_TYPE_SLIDER && type != ELEMENT_TYPE_STRING && type != ELEMENT_TYPE_ICON) continue;
-        g.step_headers.push_back(e.header);
-        g.step_elements.push_back(&e);
-        if (g.runs.empty() || g.runs.back().type != type) g.runs.push_back(ElementRun{type, 0, nullptr, nullptr});
-        --g.runs.back().start;
-    }
-    // The lists are complete: their addresses hold.
-    ELEMENT_HEADER *const *headers = g.step_headers.data();
-    Element *const *elements = g.step_elements.data();
-    for (ElementRun &run : g.runs) {
-        run.headers_end = headers -= run.start;
-        run.elements_end = elements -= run.start;
+        if (type == ELEMENT_TYPE_SLIDER || type == ELEMENT_TYPE_STRING || type == ELEMENT_TYPE_ICON)
+            g.steps.push_back(ElementStep{type, &e});
     }
 }
 
@@ -269,63 +255,36 @@ void Sim::Impl::image_changed(Element &e, uint32_t flags) {
     r.y = (flags & IMAGE_USE_BRIGHT) != 0 ? 1 : 0;
 }
 
-// The element callbacks in chain order, a run of one type at a time (a run is never empty). A
-// string's text is checked after its callback, a lamp's or slider's image after its callbacks
-// (recording only). A run's steps are counted up to its end from minus its count, so that the
-// count's step and its test are one instruction.
+// The element callbacks in chain order. A string's text is checked after its callback, a lamp's
+// or slider's image after its callbacks (recording only).
 template <bool Recording>
 inline void Sim::Impl::run_elements(Gauge &g) {
-    for (const ElementRun &run : g.runs) {
-        ELEMENT_HEADER *const *const headers = run.headers_end;
-        std::ptrdiff_t i = run.start;
-        if (run.type == ELEMENT_TYPE_STRING) {
-            [[maybe_unused]] Element *const *const elements = Recording ? run.elements_end : nullptr;
-            const auto step = [&](std::ptrdiff_t k) {
-                auto *s = reinterpret_cast<ELEMENT_STRING *>(headers[k]);
-                if (s->update) {
-                    s->update(s);
-                    after_tick_callback<Recording>(g);
-                    if constexpr (Recording) check_text(*elements[k], s);
-                }
-            };
-            // Two strings a turn (most runs are long), so the count's step and test come once for
-            // both; an odd run takes its first alone.
-            if (i & 1) {
-                step(i);
-                if (++i == 0) continue;
+    for (const ElementStep &step : g.steps) {
+        Element &e = *step.element;
+        if (step.type == ELEMENT_TYPE_STRING) {
+            auto *s = reinterpret_cast<ELEMENT_STRING *>(e.header);
+            if (!s->update) continue;
+            s->update(s);
+            after_tick_callback<Recording>(g);
+            if constexpr (Recording) check_text(e, s);
+        } else if (step.type == ELEMENT_TYPE_SLIDER) {
+            auto *s = reinterpret_cast<ELEMENT_SLIDER *>(e.header);
+            if (s->update_x) {
+                e.x = s->update_x(s);
+                after_tick_callback<Recording>(g);
             }
-            do {
-                step(i);
-                step(i + 1);
-            } while ((i += 2) != 0);
-        } else if (run.type == ELEMENT_TYPE_SLIDER) {  // asked before icons: most gauges have a slider
-            Element *const *const elements = run.elements_end;
-            // The slider and its element read from the lists again after each callback rather than
-            // kept across it (as many loads, and no register of the tick's held for them).
-            const auto slider = [&] { return reinterpret_cast<ELEMENT_SLIDER *>(headers[i]); };
-            do {
-                if (ELEMENT_SLIDER *const s = slider(); s->update_x) {
-                    const double x = s->update_x(s);
-                    elements[i]->x = x;
-                    after_tick_callback<Recording>(g);
-                }
-                if (ELEMENT_SLIDER *const s = slider(); s->update_y) {
-                    const double y = s->update_y(s);
-                    elements[i]->y = y;
-                    after_tick_callback<Recording>(g);
-                }
-                if constexpr (Recording) image_change(*elements[i]);
-            } while (++i != 0);
+            if (s->update_y) {
+                e.y = s->update_y(s);
+                after_tick_callback<Recording>(g);
+            }
+            if constexpr (Recording) image_change(e);
         } else {
-            Element *const *const elements = run.elements_end;
-            do {
-                auto *icon = reinterpret_cast<ELEMENT_ICON *>(headers[i]);
-                if (icon->update) {
-                    elements[i]->image = static_cast<int>(icon->update(icon));
-                    after_tick_callback<Recording>(g);
-                }
-                if constexpr (Recording) image_change(*elements[i]);
-            } while (++i != 0);
+            auto *icon = reinterpret_cast<ELEMENT_ICON *>(e.header);
+            if (icon->update) {
+                e.image = static_cast<int>(icon->update(icon));
+                after_tick_callback<Recording>(g);
+            }
+            if constexpr (Recording) image_change(e);
         }
     }
 }
@@ -341,8 +300,7 @@ inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
     const uint64_t guard = word(checked - kGuardBytes);            // the guard bytes end where the copy starts
     const uint32_t hidden = s->header.image_flags & IMAGE_HIDDEN;  // s is e.header's element
     if (s->string == reinterpret_cast<const char *>(buffer) && guard == kGuardWord && hidden == e.checked_hidden &&
-        (e.checked_mask != 0 ? ((word(buffer) ^ word(checked)) & e.checked_mask) == 0
-                             : same_text(buffer, checked, e.checked_size)))
+        std::memcmp(buffer, checked, e.checked_size + 1) == 0)
         return;
     text_changed(e, s, guard, hidden);
 }
@@ -364,7 +322,6 @@ void Sim::Impl::text_changed(Element &e, ELEMENT_STRING *s, uint64_t guard, uint
     const std::size_t length = std::strlen(buffer);  // terminated within the capacity now
     std::memcpy(e.checked(), buffer, length + 1);
     e.checked_size = static_cast<uint32_t>(length);
-    e.checked_mask = length + 1 < 8 ? first_bytes(length + 1) : 0;
     e.checked_hidden = hidden;
     const std::string_view now =
         hidden ? std::string_view() : std::string_view(reinterpret_cast<const char *>(e.checked()), length);

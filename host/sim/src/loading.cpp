@@ -367,9 +367,7 @@ void Sim::Impl::unload(Gauge &g) {
     g.imports = nullptr;
     g.header = nullptr;
     g.root = nullptr;
-    g.step_headers.clear();
-    g.step_elements.clear();
-    g.runs.clear();
+    g.steps.clear();
     g.elements.clear();
     g.areas.clear();
     const std::string file = g.file.string();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -67,50 +66,29 @@ inline uint64_t word(const unsigned char *p) {
     return w;
 }
 
-// The bits of the first m bytes (m < 8) of a word read by `word`.
-constexpr uint64_t first_bytes(std::size_t m) {
-    return std::endian::native == std::endian::little ? (uint64_t{1} << (8 * m)) - 1 : ~uint64_t{0} << (8 * (8 - m));
-}
-
 struct Element {
     ELEMENT_HEADER *header = nullptr;
     int index = 0;
     // strings: the text buffer (capacity + 1), the guard bytes, then the buffer's text as last
-    // checked with its terminator, in a room of capacity + 1 + 8 that starts zeroed, so that eight
-    // bytes can be read from it whatever the text's length (see check_text)
+    // checked with its terminator (room of capacity + 1), all zeroed at first (see check_text)
     std::unique_ptr<unsigned char[]> buffer;
     unsigned char *checked_at = nullptr;  // strings: where that text starts, set with the buffer
     uint32_t capacity = 0;                // strings: max_string_length
     uint32_t checked_size = 0;            // strings: the length of the text as last checked
-    // strings: first_bytes of that length and its terminator when they fit in a word (the usual
-    // short text, compared as one word), else 0
-    uint64_t checked_mask = first_bytes(1);
-    std::string shown;            // strings: text shown after the last callback
-    uint32_t checked_hidden = 0;  // strings: IMAGE_HIDDEN when hidden when last checked, else 0
+    std::string shown;                    // strings: text shown after the last callback
+    uint32_t checked_hidden = 0;          // strings: IMAGE_HIDDEN when hidden when last checked, else 0
     unsigned char *checked() const { return checked_at; }
     void set_buffer(std::unique_ptr<unsigned char[]> b) {  // of buffer_bytes(capacity), zeroed
         buffer = std::move(b);
         checked_at = buffer.get() + capacity + 1 + kGuardBytes;
     }
-    static std::size_t buffer_bytes(uint32_t capacity) { return 2 * (std::size_t{capacity} + 1 + kGuardBytes); }
+    static std::size_t buffer_bytes(uint32_t capacity) { return 2 * (std::size_t{capacity} + 1) + kGuardBytes; }
     double x = 0, y = 0;          // sliders
     int image = -1;               // icons
     std::string name;             // the transcript's name for it (see element_names)
     int recorded_image = -1;      // icons and sliders: as last recorded
     uint32_t recorded_flags = 0;  // IMAGE_HIDDEN | IMAGE_USE_BRIGHT as last recorded
 };
-
-// Whether the first n + 1 bytes of a and b (a text and its terminator) are the same, eight bytes at
-// a time with no library call and no exit on the way: whole words, then one that ends at the
-// terminator (overlapping the one before); a text shorter than a word by one word with the bytes
-// past its terminator masked off. Eight bytes must be readable at both whatever n is.
-inline bool same_text(const unsigned char *a, const unsigned char *b, std::size_t n) {
-    const std::size_t m = n + 1;
-    if (m < 8) return ((word(a) ^ word(b)) & first_bytes(m)) == 0;
-    uint64_t diff = word(a + m - 8) ^ word(b + m - 8);
-    for (std::size_t i = 0; i + 8 < m; i += 8) diff |= word(a + i) ^ word(b + i);
-    return diff == 0;
-}
 
 // A stretch of the variable snapshot (see VarSnapshot): variables consecutive in registration
 // order whose integers are consecutive in memory. Its pointers stay valid until the snapshot's
@@ -149,13 +127,10 @@ private:
     std::vector<VarSpan> spans_;
 };
 
-// A stretch of consecutive elements of one type that the update calls back (see Gauge::runs):
-// the ends of its parts of the gauge's step lists, which the walk reaches from minus its count.
-struct ElementRun {
+// An element the update calls back, with its type as checked at load.
+struct ElementStep {
     int type = 0;
-    int32_t start = 0;  // minus its count: the walk's first step, counted up to 0 (never 0 when made)
-    ELEMENT_HEADER *const *headers_end = nullptr;
-    Element *const *elements_end = nullptr;
+    Element *element = nullptr;
 };
 
 inline constexpr bool kNoWindowOpen = false;  // the open flag of a gauge placed in no window
@@ -170,12 +145,8 @@ struct Gauge {
     ELEMENT_HEADER *root = nullptr;
     std::vector<Element> elements;
     // The elements the update calls back (sliders, strings, icons; a static image has no
-    // callback), in chain order, grouped into runs of one type so that the walk decides the
-    // type once per run. Made at load from the types checked then (prepare_steps). Each element's
-    // header, and the host's record of it, in two lists of one entry per element.
-    std::vector<ELEMENT_HEADER *> step_headers;
-    std::vector<Element *> step_elements;
-    std::vector<ElementRun> runs;
+    // callback), in chain order. Made at load from the types checked then (prepare_steps).
+    std::vector<ElementStep> steps;
     std::vector<MOUSERECT *> areas;
     std::vector<std::string> area_names;  // one per area when the module names them
     int window = -1;                      // index into the system windows; -1: placed in none
@@ -449,27 +420,14 @@ struct Sim::Impl final : platform::Observer {
     std::vector<Gauge *> reload(Gauge &g);
     void leave(const std::vector<Gauge *> &going);
     void tick_once();
-    // The gauges' updates and draws, with their element callbacks, in the tick's own frame; the
-    // recording host's out of it, as its checks would crowd the tick's registers.
+    // The gauges' updates and draws, with their element callbacks; Recording: the host records
+    // (fixed for its life, so decided once per tick).
     template <bool Recording>
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    run_gauges();
-    void run_gauges_recording();
+    void run_gauges();
     template <bool Recording>
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    update(Gauge &g);
+    void update(Gauge &g);
     template <bool Recording>
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    run_elements(Gauge &g);
+    void run_elements(Gauge &g);
     template <bool Recording>
     void draw(Gauge &g);
     template <bool Recording>
