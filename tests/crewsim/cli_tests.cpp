@@ -1,5 +1,6 @@
 // The crewsim binary on small scenario files: exit codes, and what it says when a scenario fails or
-// cannot be run. The scenarios load simvars alone.
+// cannot be run. The scenarios load simvars alone, but for the practice check's, which loads the
+// crew bar.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -196,6 +197,68 @@ TEST_F(CrewsimBinary, ReadsAUsersPanelFileFromTheScenarioOrTheCommandLine) {
     }
 }
 
+// Two checklist items pressed an update apart: the second starts over the first, and too soon.
+constexpr const char *kHurriedChecklist = R"([host]
+modules = ["simvars", "deckbar"]
+open = [30000]
+[[step]]
+tick = 2
+[[step]]
+click = "deckbar.GREEN"
+[[step]]
+tick = 1
+[[step]]
+click = "deckbar.GREEN"
+[[step]]
+tick = 40
+)";
+
+TEST_F(CrewsimBinary, ChecksARunOrItsTraceAgainstAirlinePracticeAllowingTheListedExceptions) {
+    write("s.toml", kHurriedChecklist);
+    const std::string over = "0:00.17  one-voice-at-a-time        'fcp\\2.wav' (deckbar) starts while 'fcp\\1.wav'";
+    const std::string soon = "0:00.17  checklist-pace             'fcp\\2.wav' 0.06 s after the item before it started";
+    const std::string table = "## Exceptions to airline practice\n\n| rule | time | why |\n|---|---|---|\n";
+    write("both.md", table + "| one-voice-at-a-time | 0:00.17 | a test |\n| checklist-pace | 0:00.17 | a test |\n");
+    write("one.md", table + "| checklist-pace | 0:00.17 | a test |\n");
+    write("more.md", table +
+                         "| checklist-pace | 0:00.17 | a test |\n| one-voice-at-a-time | 0:00.17 | a test |\n"
+                         "| crew-silence | 1:00.00 | not in this flight |\n");
+    write("bad.jsonl", "{\"kind\": \"sound.play\", \"time\": 1}\nnot json\n");
+    ASSERT_EQ(crewsim("run --quiet --trace t.jsonl s.toml").exit_code, 0) << "practice alone fails no run";
+
+    struct Case {
+        const char *args;
+        int exit_code;
+        std::vector<std::string> out_parts, err_parts;
+    };
+    const Case cases[] = {
+        {"run --quiet --practice s.toml", 1, {"# practice: 2 breaches of airline practice\n", over, soon}, {}},
+        {"practice t.jsonl", 1, {"practice: 2 breaches of airline practice\n", over, soon}, {}},
+        {"practice t.jsonl --allow both.md",
+         0,
+         {"practice: 0 breaches of airline practice (2 more allowed by both.md)"},
+         {}},
+        {"run --quiet --practice --allow one.md s.toml", 1, {"# practice: 1 breach of", over}, {}},
+        {"practice t.jsonl --allow more.md", 1, {"more.md:7: the exception 1:00.00 crew-silence did not happen"}, {}},
+        {"practice bad.jsonl", 2, {}, {"bad.jsonl:2: not a JSON record"}},
+        {"practice nope.jsonl", 2, {}, {"the trace nope.jsonl does not exist"}},
+        {"practice", 2, {}, {"give the trace to check"}},
+        {"practice t.jsonl --allow s.toml",
+         2,
+         {},
+         {"--allow: s.toml: no heading \"## Exceptions to airline practice\""}},
+        {"run --quiet --allow both.md s.toml", 2, {}, {"--allow goes with --practice"}},
+        {"practice --rules", 0, {"250-below-10000 ", "one-voice-at-a-time ", "(reads var checklist)"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = crewsim(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+        for (const std::string &part : c.out_parts) EXPECT_THAT(o.out, HasSubstr(part));
+        for (const std::string &part : c.err_parts) EXPECT_THAT(o.err, HasSubstr(part));
+    }
+}
+
 TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     struct Case {
         const char *args;
@@ -206,7 +269,7 @@ TEST_F(CrewsimBinary, ExitsTwoForBadUsageAndZeroForHelp) {
     const Case cases[] = {
         {"",                          2, "crewsim run FILE.toml|FOLDER [--quiet]"},
         {"run",                       2, "FILE"},
-        {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, serve, check)"},
+        {"flyy",                      2, "unknown command 'flyy' (commands: run, fly, serve, check, practice)"},
         {"--version",                 2, "unknown option '--version'"},
         {"run --loud s.toml",         2, "--loud"},
         {"run missing.toml",          2, "missing.toml: does not exist"},

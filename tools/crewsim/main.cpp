@@ -3,6 +3,7 @@
 //   crewsim fly [--quiet] [--trace FILE.jsonl] [--panel FILE]                    the built-in default flight
 //   crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--panel FILE]               the panel live in a browser
 //   crewsim check FILE.toml|FOLDER                                parse only
+//   crewsim practice TRACE.jsonl [--allow FILE.md]                a trace against airline practice
 // Exit codes: 0 every expectation held, 1 one failed, 2 a bad scenario, bad usage or an output that
 // could not be written, 128 + the signal's number when SIGINT or SIGTERM ended the run.
 #include <fmt/format.h>
@@ -10,11 +11,15 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <iostream>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "crew/files.hpp"
 #include "flight.hpp"
+#include "practice.hpp"
 #include "runner.hpp"
 #include "scenario.hpp"
 #ifndef CREWSIM_NO_SERVE  // the Windows test host has no live viewer
@@ -61,6 +66,8 @@ struct RunArgs {
     std::string played;
     std::string panel;
     std::string timeline;
+    bool practice = false;
+    std::string allow;
 };
 
 void add_run_options(CLI::App *cmd, RunArgs &args) {
@@ -85,6 +92,49 @@ void add_run_options(CLI::App *cmd, RunArgs &args) {
     cmd->add_option("--panel", args.panel,
                     "Read this panel.cfg (an aircraft's, with the crew's lines) instead of the scenario's panel")
         ->type_name("FILE");
+    cmd->add_flag("--practice", args.practice,
+                  "Check the run against airline practice (crewsim practice --rules lists the rules) and list each "
+                  "breach at the end; exit 1 when there is one");
+    cmd->add_option("--allow", args.allow,
+                    "With --practice: the breaches this Markdown file's table \"Exceptions to airline practice\" "
+                    "lists are allowed (docs/flight.md for the default flight)")
+        ->type_name("FILE.md");
+}
+
+// The exceptions an --allow file lists; false, with the error printed, when it cannot be read.
+bool read_allowed(const std::string &file, std::vector<crew::practice::Exception> &allowed) {
+    if (file.empty()) return true;
+    std::string text, why;
+    if (!crew::files::read_input(file, crew::files::kTextLimit, text, why)) {
+        std::cerr << fmt::format("--allow: {} {}\n", file, why);
+        return false;
+    }
+    try {
+        allowed = crew::practice::read_exceptions(text, file);
+    } catch (const crew::practice::TraceError &e) {
+        std::cerr << "--allow: " << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The verdict of the practice check, `prefix` before each line; true when it is clean.
+bool report_practice(std::vector<crew::practice::Breach> breaches,
+                     const std::vector<crew::practice::Exception> &allowed, const std::string &allow_file,
+                     std::string_view prefix) {
+    const std::size_t all = breaches.size();
+    const crew::practice::Verdict v = crew::practice::against(std::move(breaches), allowed);
+    std::cout << fmt::format(
+        "{}practice: {} breach{} of airline practice{}\n", prefix, v.breaches.size(),
+        v.breaches.size() == 1 ? "" : "es",
+        allow_file.empty() ? "" : fmt::format(" ({} more allowed by {})", all - v.breaches.size(), allow_file));
+    for (const crew::practice::Breach &b : v.breaches)
+        std::cout << prefix << "  " << crew::practice::line_of(b) << '\n';
+    for (const crew::practice::Exception &x : v.unseen) {
+        std::cout << fmt::format("{}  {}:{}: the exception {} {} did not happen\n", prefix, allow_file, x.line, x.time,
+                                 x.rule);
+    }
+    return v.clean();
 }
 
 int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
@@ -106,7 +156,47 @@ int run_sources(const std::vector<Source> &sources, const RunArgs &args) {
     settings.panel_file = args.panel;
     if (!args.timeline.empty()) settings.timeline = args.timeline;
     settings.interrupt = &g_interrupt;
-    return run(scenario, settings, std::cout, std::cerr);
+    if (!args.practice) {
+        if (!args.allow.empty()) {
+            std::cerr << "--allow goes with --practice\n";
+            return kBadScenario;
+        }
+        return run(scenario, settings, std::cout, std::cerr);
+    }
+    std::vector<crew::practice::Exception> allowed;
+    if (!read_allowed(args.allow, allowed)) return kBadScenario;
+    crew::practice::Check check;
+    settings.trace_lines = [&](const std::string &line) { check.add(nlohmann::json::parse(line)); };
+    const int rc = run(scenario, settings, std::cout, std::cerr);
+    if (rc != kPassed && rc != kFailed) return rc;  // a bad scenario, an output not written, an interrupt
+    const bool clean = report_practice(check.finish(), allowed, args.allow, "# ");
+    return rc == kPassed && !clean ? kFailed : rc;
+}
+
+// `crewsim practice TRACE.jsonl`: a trace written by --trace, checked against airline practice.
+int practice_trace(const std::string &trace, const std::string &allow) {
+    std::vector<crew::practice::Exception> allowed;
+    if (!read_allowed(allow, allowed)) return kBadScenario;
+    const std::string why = crew::files::not_an_input(trace, std::numeric_limits<std::uintmax_t>::max());
+    std::ifstream in(trace, std::ios::binary);
+    if (!why.empty() || !in) {
+        std::cerr << fmt::format("error: the trace {} {}\n", trace, why.empty() ? "cannot be read" : why);
+        return kBadScenario;
+    }
+    try {
+        return report_practice(crew::practice::check_trace(in, trace), allowed, allow, "") ? kPassed : kFailed;
+    } catch (const crew::practice::TraceError &e) {
+        std::cerr << e.what() << '\n';
+        return kBadScenario;
+    }
+}
+
+void list_rules() {
+    const auto rules = crew::practice::rules();
+    std::size_t width = 0;
+    for (const auto &r : rules) width = std::max(width, r.name.size());
+    for (const auto &r : rules)
+        std::cout << fmt::format("{:<{}}  {}\n{:<{}}  (reads {})\n", r.name, width, r.checks, "", width, r.reads);
 }
 
 #ifndef CREWSIM_NO_SERVE
@@ -210,6 +300,8 @@ static int crewsim_main(int argc, char **argv) {
         "  crewsim serve [SCENARIO.toml|FOLDER] [--port N] [--bind ADDR] [--sound-root DIR] [--panel FILE]\n"
         "                [--record FILE.toml] [--trace FILE.jsonl] [--setup-only] [--run] [--transcript]\n"
         "  crewsim check FILE.toml|FOLDER\n"
+        "  crewsim practice TRACE.jsonl [--allow FILE.md] | --rules\n"
+        "  (run and fly also take --practice [--allow FILE.md])\n"
         "  crewsim COMMAND --help   what each option does\n"
         "\n"
         "The scenario format, every key and the default flight: docs/scenarios.md");
@@ -275,6 +367,21 @@ static int crewsim_main(int argc, char **argv) {
     CLI::App *check_cmd = app.add_subcommand("check", "Parse a scenario file or flight folder without running it");
     check_cmd->add_option("FILE", check_path, "Scenario file or flight folder")->required();
 
+    std::string practice_path, practice_allow;
+    bool practice_rules = false;
+    CLI::App *practice_cmd = app.add_subcommand(
+        "practice", "Check a flight's trace (written with --trace) against airline practice, listing each breach");
+    practice_cmd->add_option("TRACE", practice_path, "The trace, JSON Lines")->type_name("TRACE.jsonl");
+    practice_cmd
+        ->add_option("--allow", practice_allow,
+                     "The breaches this Markdown file's table \"Exceptions to airline practice\" lists are allowed, "
+                     "and each must happen (docs/flight.md for the default flight)")
+        ->type_name("FILE.md");
+    practice_cmd->add_flag("--rules", practice_rules, "List the rules: what each checks and the records it reads");
+    practice_cmd->footer(
+        "Each breach is a line: its time in the trace, the rule, and why. Exit codes: 0 no breach (none beyond "
+        "those allowed, and every one allowed happened), 1 a breach, 2 a trace or file that cannot be read.\n");
+
     // No command at all: the short help says what there is to run.
     if (argc <= 1) {
         std::cerr << app.help();
@@ -285,9 +392,10 @@ static int crewsim_main(int argc, char **argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         // A mistyped command reads to the parser as no command at all; say which word it did not know.
-        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd && !(serve_cmd && *serve_cmd)) {
+        if (e.get_exit_code() != 0 && argc > 1 && !*run_cmd && !*fly_cmd && !*check_cmd && !*practice_cmd &&
+            !(serve_cmd && *serve_cmd)) {
             std::cerr << fmt::format(
-                "unknown {} '{}' (commands: run, fly, serve, check)\n"
+                "unknown {} '{}' (commands: run, fly, serve, check, practice)\n"
                 "Run with --help for more information.\n",
                 argv[1][0] == '-' ? "option" : "command", argv[1]);
             return kBadScenario;
@@ -318,6 +426,17 @@ static int crewsim_main(int argc, char **argv) {
             return kPassed;
         }
         return run_sources(sources, fly_args);
+    }
+    if (*practice_cmd) {
+        if (practice_rules) {
+            list_rules();
+            return kPassed;
+        }
+        if (practice_path.empty()) {
+            std::cerr << "practice: give the trace to check (TRACE.jsonl), or --rules\n";
+            return kBadScenario;
+        }
+        return practice_trace(practice_path, practice_allow);
     }
 #ifndef CREWSIM_NO_SERVE
     if (*serve_cmd) {

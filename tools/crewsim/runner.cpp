@@ -362,7 +362,11 @@ private:
             for (; streamed_ < end; ++streamed_) {
                 const Record &r = trace[streamed_ - start];
                 if (!settings_.quiet) transcript_->add(r, lines_);
-                if (trace_file_.is_open()) trace_file_.write(to_json_line(r, sim_->options().rate) + '\n');
+                if (trace_file_.is_open() || settings_.trace_lines) {
+                    const std::string line = to_json_line(r, sim_->options().rate);
+                    if (trace_file_.is_open()) trace_file_.write(line + '\n');
+                    if (settings_.trace_lines) settings_.trace_lines(line);
+                }
                 if (voices_) voices_->add(r, streamed_);
             }
         }

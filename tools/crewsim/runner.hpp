@@ -37,6 +37,8 @@ struct RunSettings {
     // whatever it does, so the transcript, the trace file and the voices follow. `expect_mark` is
     // the trace position that a next expect would check from.
     std::function<void(Sim &sim, const std::function<void()> &pump, std::size_t expect_mark)> live;
+    // When set, called with every record's JSON line (docs/trace-schema.json) as the trace grows.
+    std::function<void(const std::string &line)> trace_lines;
     int64_t *updates = nullptr;      // when set, receives the number of updates the run made
     std::string *failure = nullptr;  // when set, receives what a failed expectation printed
     // When set, a signal's number stored here (by its handler) ends the run at the next update
