@@ -30,6 +30,8 @@ import tomllib
 from PIL import Image
 
 FONT = "DejaVu Sans Condensed, DejaVu Sans, sans-serif"
+LABEL_SIZE = 8  # the engraved labels' size unless a description or an item names its own
+LEGEND_SIZE = 7  # the legends' on the caps, likewise
 
 # The two looks of every panel. The lit face is the night look of the day face: the same drawing
 # with a dark plate and backlit (glowing) legends.
@@ -56,10 +58,10 @@ NIGHT = {
 
 # Lit colours of the lamps: (legend, lens tint) by day and by night.
 LAMP_COLOURS = {
-    "green": ("#3df07a", "#0f3a1d"),
-    "amber": ("#ffb52e", "#3d2a08"),
-    "blue": ("#66d4ff", "#0b2f40"),
-    "white": ("#f6f8ff", "#34373d"),
+    "green": ("#5dff92", "#124d27"),
+    "amber": ("#ffc24a", "#523709"),
+    "blue": ("#84ddff", "#0e4057"),
+    "white": ("#ffffff", "#4a4e55"),
 }
 KEY_COLOURS = {  # cap gradient top, bottom, edge, lit (night) top, bottom
     "green": ("#33a856", "#1d7436", "#0f3d1c", "#46d46e", "#249448"),
@@ -166,7 +168,7 @@ def draw_label(svg, look, item):
 def draw_group(svg, look, item):
     x, y, w, h = box_of(item)
     caption = item.get("caption", "")
-    size = item.get("size", 7)
+    size = item.get("size", LABEL_SIZE - 1)
     gap = len(caption) * size * 0.62 + 6 if caption else 0
     cx = x + w / 2
     for colour, d in ((look["groove"], 0), (look["groove_light"], 1)):
@@ -192,7 +194,7 @@ def label_beside(svg, look, item, box):
     if not label:
         return
     x, y, w, h = box
-    size = item.get("label_size", 8)
+    size = item.get("label_size", LABEL_SIZE)
     side = item.get("side", "left")
     gap = item.get("gap", 5)
     lines = label.count("\n") + 1
@@ -264,7 +266,9 @@ def draw_button(svg, look, item):
         raise DescriptionError(f"button shape '{shape}' is not cap, arrow-left, arrow-right, close or minus")
     legend = item.get("legend")
     if legend:
-        svg.centred_text(x, y, w, h, legend, item.get("legend_size", 7), look["legend"], look["glow"])
+        # A spare cap that does nothing shows its legend unlit.
+        colour, glow = (look["idle_legend"], None) if item.get("inactive") else (look["legend"], look["glow"])
+        svg.centred_text(x, y, w, h, legend, item.get("legend_size", LEGEND_SIZE), colour, glow)
     label_beside(svg, look, item, box)
 
 
@@ -322,7 +326,7 @@ def draw_annunciator(svg, lamp, active, night):
     lit, tint = LAMP_COLOURS[lamp["colour"]]
     svg.add(f'<rect x="0" y="0" width="{w}" height="{h}" fill="{look["cap_edge"]}"/>')
     svg.add(f'<rect x="1" y="1" width="{w - 2}" height="{h - 2}" fill="{look["cap_light"]}"/>')
-    lens = svg.gradient(tint, look["lens"]) if active else look["lens"]
+    lens = svg.gradient(tint, tint) if active else look["lens"]
     svg.add(f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" fill="{lens}" stroke="{look["lens_edge"]}" stroke-width="0.8"/>')
     size = lamp.get("legend_size", 8)
     if active:
@@ -430,6 +434,9 @@ def read_description(path):
 
 
 def render_gauge(name, desc, out_dir, art_dir, work):
+    global LABEL_SIZE, LEGEND_SIZE
+    LABEL_SIZE = desc.get("label_size", 8)
+    LEGEND_SIZE = desc.get("legend_size", 7)
     os.makedirs(os.path.join(out_dir, name), exist_ok=True)
     os.makedirs(os.path.join(art_dir, name), exist_ok=True)
     w, h = desc["size"]
