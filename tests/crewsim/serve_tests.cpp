@@ -153,10 +153,18 @@ TEST_F(Served, HandsOutThePageAndThePanelItDraws) {
     ASSERT_TRUE(layout);
     const json l = json::parse(layout->body);
     std::vector<std::string> areas;
-    for (const auto &g : l["gauges"])
-        if (g["name"] == "deckbar")
-            for (const auto &a : g["areas"]) areas.push_back(a["name"]);
+    std::vector<int> images;
+    for (const auto &g : l["gauges"]) {
+        if (g["name"] != "deckbar") continue;
+        for (const auto &a : g["areas"]) areas.push_back(a["name"]);
+        // The bar as large as its face, and each image element by its bitmap (docs/artwork.md).
+        EXPECT_EQ(g["width"], 944);
+        EXPECT_EQ(g["height"], 56);
+        for (const auto &e : g["elements"])
+            if (e["resource"] != -1) images.push_back(e["resource"]);
+    }
     EXPECT_THAT(areas, ::testing::Contains("GREEN"));
+    EXPECT_THAT(images, ::testing::ElementsAre(5120, 5376, 5632, 5636, 5640, 5644, 5648, 5652, 5656));
 }
 
 TEST_F(Served, CarriesAClickAndTheClockToTheHost) {

@@ -234,7 +234,9 @@ struct LiveServer::Impl {
             out["windows"].push_back(
                 {{"ident", w.ident}, {"main", w.main}, {"title", w.title}, {"width", w.width}, {"height", w.height}});
         for (const GaugeLayout &g : l.gauges) {
-            json gj{{"name", g.name}, {"main", g.main_window}, {"x", g.x}, {"y", g.y}};
+            // width and height: the gauge's own box from the artwork (docs/artwork.md), 0 unknown.
+            json gj{{"name", g.name}, {"main", g.main_window}, {"x", g.x},
+                    {"y", g.y},       {"width", g.width},      {"height", g.height}};
             gj["window"] = g.window ? json(*g.window) : json(nullptr);
             gj["areas"] = json::array();
             for (const AreaLayout &a : g.areas)
@@ -250,7 +252,8 @@ struct LiveServer::Impl {
                                           {"h", e.h},
                                           {"colour", e.colour},
                                           {"font_height", e.font_height},
-                                          {"images", e.image_count}});
+                                          {"images", e.image_count},
+                                          {"resource", e.resource}});
             out["gauges"].push_back(std::move(gj));
         }
         for (const AddonLayout &a : l.addons)
