@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap_file.hpp"
 #include "crew/files.hpp"
 #include "voices.hpp"
 
@@ -407,6 +408,34 @@ TEST_F(CrewsimFiles, WriteAudioPastAPlainWavsSizesAsRf64WithItsSamplesWhole) {
         EXPECT_NEAR(samples[100], 0.5f, 1e-3) << "the recording, in its first second";
         EXPECT_EQ(samples[30000], 0.0f) << "silence after it";
     }
+}
+
+// An aircraft folder as users have them: its panel.cfg with the install guide's lines, size_mm
+// with the width alone beside the background bitmaps it names (one in another case than the
+// file writes), and a window without size_mm. It loads, and the crew flies the default flight.
+TEST_F(CrewsimFiles, FlyWithARealAircraftFolderWhoseWindowsTakeTheirHeightFromTheirBitmaps) {
+    const fs::path panel = dir_ / "MD-11" / "panel";
+    fs::create_directories(panel);
+    fs::copy_file(CREW_AIRCRAFT_PANEL, panel / "panel.cfg");
+    ASSERT_THAT(slurp(panel / "panel.cfg"),
+                HasSubstr("file=md11_main_cpt.bmp\nfile_1024=md11_main_cpt.bmp\nsize_mm=1600\n"));
+    crew_test::write_bitmap(panel / "md11_main_cpt.bmp", 1024, 768);
+    crew_test::write_bitmap(panel / "MD11_OVHD.BMP", 1600, 900);
+    const Outcome o = crewsim({"fly", "--quiet", "--trace", "t.jsonl", "--panel", "MD-11/panel/panel.cfg"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const auto records = records_of(dir_ / "t.jsonl");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back()["result"], "passed");
+    std::vector<std::string> sizes;
+    for (const auto &r : records) {
+        EXPECT_NE(r["kind"], "problem") << r.dump();
+        if (r["kind"] == "note" && r["text"].get<std::string>().find("size_mm") != std::string::npos)
+            sizes.push_back(r["text"]);
+    }
+    // The bitmaps give the heights; only the window without size_mm or a bitmap is noted.
+    EXPECT_THAT(sizes, ::testing::ElementsAre(::testing::EndsWith(
+                           "window [Window02] has no size_mm and it names no background bitmap: it takes the extent "
+                           "of its gauges, 456 x 378")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,16 +14,19 @@
 #include <set>
 #include <sstream>
 
+#include "bitmap_file.hpp"
 #include "crew/platform_control.hpp"
 #include "frame/platform.h"
 #include "host_test_support.hpp"
 #include "panel_config.hpp"
 
 using namespace host_test;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -44,7 +48,9 @@ TEST(PanelConfig, RefusesWhatCannotBeReadWithItsFileAndLine) {
         {"[Window00]\nident=12ab\n",                                ":2: ident '12ab' is not a number"},
         {"[Window00]\nident=4294967296\n",                          ":2: ident 4294967296 is out of range (1 to 4294967295)"},
         {"[Window00]\nident=$X\n",                                  ":2: ident '$X' is neither a number nor a name"},
-        {"[Window00]\nident=30000\nsize_mm=10\n",                   ":3: size_mm '10' is not two numbers 'a,b'"},
+        {"[Window00]\nident=30000\nsize_mm=10,20,30\n",             ":3: size_mm '10,20,30' is not two numbers 'a,b'"},
+        {"[Window00]\nident=30000\nsize_mm=wide\n",                 ":3: size_mm 'wide' is not a number"},
+        {"[Window00]\nident=30000\nsize_mm=0\n",                    ":3: size_mm 0 is out of range (1 to 32767)"},
         {"[Window00]\nident=30000\nsize_mm=0,10\n",                 ":3: size_mm '0,10': 0 is out of range (1 to 32767)"},
         {"[Window00]\nident=30000\nsize_mm=10,99999999999999999999\n",
                                                                     ":3: size_mm '10,99999999999999999999': 99999999999999999999 is out of range"},
@@ -229,11 +235,11 @@ TEST(PanelConfig, NotesEachSectionAndKeyItLeavesAloneOnceAtItsFirstLine) {
         "Layout=1\n"
         "[Window00]\n"
         "ident=MAIN_PANEL\n"
-        "file=a.bmp\n"
+        "size_mm=1600,1200\n"
         "FILE_1024=a.bmp\n"
         "[Window01]\n"
         "ident=30000\n"
-        "File=b.bmp\n"
+        "size_mm=944,56\n"
         "size=944,56\n"
         "[Vcockpit01]\n"
         "gauge00=x!y, 0, 0\n"
@@ -243,7 +249,6 @@ TEST(PanelConfig, NotesEachSectionAndKeyItLeavesAloneOnceAtItsFirstLine) {
     crew::Sim sim(options);
     const std::string again = " is not read (skipped here and wherever it appears again)";
     EXPECT_THAT(notes(sim), ElementsAre("Options::panel_config:4: key 'layout' in [Window Titles]" + again,
-                                        "Options::panel_config:7: key 'file' in a window" + again,
                                         "Options::panel_config:8: key 'file_1024' in a window" + again,
                                         "Options::panel_config:12: key 'size' in a window" + again,
                                         "Options::panel_config:13: section [Vcockpit01] is not read (skipped)",
@@ -281,10 +286,12 @@ TEST(PanelConfig, TheCrewsGaugesFollowTheirRulesAndTheAircraftsOwnAreNotedOnceAn
         "gauge01=MD11_Main!ND, 300, 0\n"
         "gauge02=MD11_Main!PFD, 600, 0\n"
         "gauge03=Fx_A!fx_a, 0, 0\n"
+        "size_mm=1600,1200\n"
         "[Window01]\n"
         "ident=1003\n"
         "gauge00=fs9gps!gps_500, 0, 0\n"
-        "gauge01=fx_b!fx_b, 0, 0\n";
+        "gauge01=fx_b!fx_b, 0, 0\n"
+        "size_mm=500,500\n";
     options.panel_config.replace(options.panel_config.find("ident=1003"), 10, "ident=32000");
     crew::Sim sim(options);
     EXPECT_THAT(sim.loaded(), ElementsAre("fx_a", "fx_b"));
@@ -292,7 +299,7 @@ TEST(PanelConfig, TheCrewsGaugesFollowTheirRulesAndTheAircraftsOwnAreNotedOnceAn
     EXPECT_THAT(notes(sim),
                 ElementsAre("Options::panel_config:3: gauge module 'MD11_Main' is not in the gauges folder " + dir +
                                 ": taken as the aircraft's own, not loaded (placed 3 times)",
-                            "Options::panel_config:9: gauge module 'fs9gps' is not in the gauges folder " + dir +
+                            "Options::panel_config:10: gauge module 'fs9gps' is not in the gauges folder " + dir +
                                 ": taken as the aircraft's own, not loaded"));
 }
 
@@ -379,7 +386,175 @@ TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
     };
     EXPECT_EQ(rect(30000), (std::vector<int>{328, 1144, 944, 56}));
     EXPECT_EQ(rect(32000), (std::vector<int>{552, 100, 497, 2160}));
-    EXPECT_EQ(rect(40000), (std::vector<int>{1290, 0, 310, 49}));
+    EXPECT_EQ(rect(40000), (std::vector<int>{1290, 0, 310, 140}));
+}
+
+// A window's size where its file does not give it whole, as aircraft folders write them:
+// size_mm with the width alone takes its height from the background bitmap's proportions (read
+// from its header, the file found without case), else the screen's; a window without size_mm takes
+// its bitmap's size, else the extent of its gauges, else the screen's. Each fall-back is noted.
+TEST(PanelConfig, AWindowWithoutItsWholeSizeTakesItFromItsBitmapElseItsGaugesElseTheScreen) {
+    const auto dir = scratch_dir("crew_panel_sizes");
+    crew_test::write_bitmap(dir / "bar.bmp", 400, 28);
+    crew_test::write_bitmap(dir / "core.bmp", 400, 28, crew_test::BitmapHeader::Core);
+    crew_test::write_bitmap(dir / "down.bmp", 400, 28, crew_test::BitmapHeader::Info, true);
+    crew_test::write_bitmap(dir / "panels" / "Wide.BMP", 1920, 1080);
+    std::ofstream(dir / "text.bmp") << "not a bitmap";
+    std::filesystem::create_directories(dir / "folder.bmp");
+    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    struct Case {
+        std::string keys;   // of [Window00], ident 30000, after its gauge line
+        std::string gauge;  // where fx_a is placed
+        int screen_width, screen_height;
+        int width, height;  // the design size taken
+        std::string note;   // the one note about it, after "panel.cfg:N: "; empty: none
+    };
+    const std::string bitmap = (dir / "missing.bmp").string();
+    // clang-format off
+    const Case cases[] = {
+        {"size_mm=800\nfile=bar.bmp\n",        "0, 0", 1600, 1200,  800,   56, ""},
+        {"size_mm=800\nfile=BAR.bmp\n",        "0, 0", 1600, 1200,  800,   56, ""},
+        {"size_mm=800\nfile=core.bmp\n",       "0, 0", 1600, 1200,  800,   56, ""},
+        {"size_mm=800\nfile=down.bmp\n",       "0, 0", 1600, 1200,  800,   56, ""},
+        {"size_mm=960\nfile=panels\\wide.bmp\n", "0, 0", 1600, 1200, 960, 540, ""},
+        {"file=bar.bmp\n",                      "0, 0", 1600, 1200,  400,   28, ""},
+        {"size_mm=800\n",                       "0, 0", 1600, 1200,  800,  600,
+         "size_mm gives the width alone and it names no background bitmap: the height follows the screen's proportions, 800 x 600"},
+        {"size_mm=960\n",                       "0, 0", 1920, 1080,  960,  540,
+         "the height follows the screen's proportions, 960 x 540"},
+        {"size_mm=800\nfile=missing.bmp\n",    "0, 0", 1600, 1200,  800,  600,
+         "size_mm gives the width alone and its background bitmap " + bitmap + " does not exist: the height follows the screen's proportions, 800 x 600"},
+        {"size_mm=800\nfile=text.bmp\n",       "0, 0", 1600, 1200,  800,  600, "text.bmp is not a bitmap the host can read the size of"},
+        {"size_mm=800\nfile=fifo.bmp\n",       "0, 0", 1600, 1200,  800,  600, "fifo.bmp is a FIFO (a named pipe), not a file"},
+        {"size_mm=800\nfile=folder.bmp\n",     "0, 0", 1600, 1200,  800,  600, "folder.bmp is a folder, not a file"},
+        {"",                                    "10, 5, 300, 40", 1600, 1200, 310, 45,
+         "window [Window00] has no size_mm and it names no background bitmap: it takes the extent of its gauges, 310 x 45"},
+        {"file=missing.bmp\n",                  "10, 5, 300", 1600, 1200, 1600, 1200,
+         "does not exist: it takes the screen's size (no gauge of a known size is in it), 1600 x 1200"},
+        {"",                                    "0, 0", 1920, 1080, 1920, 1080,
+         "it takes the screen's size (no gauge of a known size is in it), 1920 x 1080"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys + c.gauge);
+        std::ofstream(dir / "panel.cfg") << "[Window00]\nident=30000\ngauge00=fx_a!fx_a, " << c.gauge << "\n" << c.keys;
+        auto options = fixtures({"fx_a"});
+        options.panel_config.clear();
+        options.panel_file = dir / "panel.cfg";
+        options.screen.width_px = c.screen_width;
+        options.screen.height_px = c.screen_height;
+        crew::Sim sim(options);
+        const crew::PanelLayout layout = sim.layout();
+        ASSERT_EQ(layout.windows.size(), 1u);
+        EXPECT_EQ(layout.windows[0].design_width, c.width);
+        EXPECT_EQ(layout.windows[0].design_height, c.height);
+        EXPECT_EQ(layout.windows[0].width, c.width) << "shown at its design size";
+        EXPECT_EQ(layout.windows[0].height, c.height);
+        const auto noted = notes(sim);
+        if (c.note.empty()) {
+            EXPECT_THAT(noted, IsEmpty());
+        } else {
+            ASSERT_EQ(noted.size(), 1u) << ::testing::PrintToString(noted);
+            EXPECT_TRUE(noted[0].starts_with((dir / "panel.cfg").string() + ":")) << noted[0];
+            EXPECT_THAT(noted[0], HasSubstr(c.note));
+        }
+        EXPECT_THAT(problems(sim), Not(Contains(HasSubstr("panel.cfg")))) << "fx_a lies in its window";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The crew's own gauges in a window without size_mm: the window holds each at its face's size, so
+// every click on them lands.
+TEST(PanelConfig, AWindowWithoutSizeMmHoldsTheCrewsGaugesAtTheirOwnSizes) {
+    crew::Options options;
+    options.modules = {"simvars", "deckbar", "fopanel"};
+    options.open = {30000};
+    options.panel_config =
+        "[Window00]\nident=30000\nposition=4\ngauge00=deckbar!deckbar, 0, 0\ngauge01=fopanel!fopanel, 100, 56\n";
+    crew::Sim sim(options);
+    const auto box = sim.face_size("fopanel");
+    ASSERT_TRUE(box);
+    const crew::PanelLayout layout = sim.layout();
+    ASSERT_EQ(layout.windows.size(), 1u);
+    EXPECT_EQ(layout.windows[0].design_width, std::max(944, 100 + box->first));
+    EXPECT_EQ(layout.windows[0].design_height, 56 + box->second);
+    EXPECT_EQ(layout.windows[0].width, layout.windows[0].design_width);
+    EXPECT_THAT(notes(sim), ElementsAre(HasSubstr("Options::panel_config:1: window [Window00] has no size_mm and it "
+                                                  "names no background bitmap: it takes the extent of its gauges")));
+    EXPECT_THAT(problems(sim), IsEmpty());
+    sim.tick(2);
+    EXPECT_TRUE(sim.click("deckbar", "GREEN", crew::Sim::kLeft));
+    EXPECT_TRUE(sim.click("fopanel", "WIPERS", crew::Sim::kLeft));
+}
+
+// A crew gauge where no click can reach it, wholly or in part, is a problem with its panel line.
+TEST(PanelConfig, AGaugePlacedOutsideItsWindowIsAProblemWithItsLine) {
+    struct Case {
+        const char *window;   // size_mm and the gauge line of [Window00], ident 30000
+        const char *problem;  // empty: none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"size_mm=944,56\ngauge00=deckbar!deckbar, 32767, 32767", "Options::panel_config:4: gauge 'deckbar' at (32767,32767) lies outside its window [Window00] (944 x 56): no click reaches it"},
+        {"size_mm=944,56\ngauge00=deckbar!deckbar, -1, 0",        "Options::panel_config:4: gauge 'deckbar' at (-1,0) lies outside its window [Window00] (944 x 56)"},
+        {"size_mm=944,56\ngauge00=deckbar!deckbar, 10, 0",        "Options::panel_config:4: gauge 'deckbar' at (10,0), 944 x 56, reaches past its window [Window00] (944 x 56): no click reaches what lies beyond"},
+        {"size_mm=310,49\ngauge00=fopanel!fopanel, 0, 0",         "Options::panel_config:4: gauge 'fopanel' at (0,0), 306 x 133, reaches past its window [Window00] (310 x 49)"},
+        {"size_mm=310,140\ngauge00=fopanel!fopanel, 0, 0",        ""},
+        {"size_mm=944,56\ngauge00=deckbar!deckbar, 0, 0",         ""},
+        {"size_mm=472,28\ngauge00=deckbar!deckbar, 0, 0, 472, 28", ""},
+        {"size_mm=472,28\ngauge00=deckbar!deckbar, 0, 0, 472",     ""},
+        {"size_mm=472,28\ngauge00=deckbar!deckbar, 0, 0, 473",     "Options::panel_config:4: gauge 'deckbar' at (0,0), 473 x 28, reaches past"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        crew::Options options;
+        options.panel_config = std::string("[Window00]\nident=30000\n") + c.window + "\n";
+        crew::Sim sim(options);
+        // The host's own problems with the panel, not the gauges' with the names nobody registers here.
+        std::vector<std::string> found;
+        for (const std::string &p : problems(sim))
+            if (p.starts_with(": Options::panel_config")) found.push_back(p);
+        if (*c.problem == '\0') {
+            EXPECT_THAT(found, IsEmpty());
+        } else {
+            EXPECT_THAT(found, ElementsAre(HasSubstr(c.problem)));
+        }
+    }
+}
+
+// Every mouse area of every gauge lies inside its window in what ships: the host's own panel and
+// an aircraft's with the install guide's lines.
+TEST(PanelConfig, EveryMouseAreaOfEveryGaugeLiesInsideItsWindowInTheShippedConfigurations) {
+    for (const std::filesystem::path &file :
+         {crew::default_gauges_dir() / "panel.cfg", std::filesystem::path(CREW_AIRCRAFT_PANEL)}) {
+        SCOPED_TRACE(file.string());
+        crew::Options options;
+        options.panel_file = file;
+        crew::Sim sim(options);
+        const crew::PanelLayout layout = sim.layout();
+        int areas = 0;
+        std::set<std::string> fopanel;
+        for (const crew::GaugeLayout &g : layout.gauges) {
+            if (!g.window && !g.main_window) continue;
+            const auto w = std::find_if(
+                layout.windows.begin(), layout.windows.end(),
+                [&](const crew::WindowLayout &in) { return g.main_window ? in.main : in.ident == *g.window; });
+            ASSERT_NE(w, layout.windows.end()) << g.name;
+            for (const crew::AreaLayout &a : g.areas) {
+                SCOPED_TRACE(g.name + "." + a.name);
+                EXPECT_GE(g.x + a.x, 0);
+                EXPECT_GE(g.y + a.y, 0);
+                EXPECT_LE(g.x + a.x + a.w, w->design_width);
+                EXPECT_LE(g.y + a.y + a.h, w->design_height);
+                ++areas;
+                if (g.name == "fopanel") fopanel.insert(a.name);
+            }
+        }
+        EXPECT_GT(areas, 50) << "the crew's panels are loaded";
+        EXPECT_EQ(fopanel.size(), 6u) << "fopanel's areas are among them";
+        EXPECT_THAT(problems(sim), IsEmpty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,22 +590,27 @@ TEST(AircraftPanel, WithTheInstallLinesLoadsTheCrewInItsWindowsAndLeavesTheAircr
     auto count = [&](const std::string &part) {
         return std::count_if(all.begin(), all.end(), [&](const std::string &n) { return n.find(part) != n.npos; });
     };
-    std::vector<std::string> parts = {"section [VIEWS]",
-                                      "section [Vcockpit01]",
-                                      "section [Vcockpit02]",
-                                      "section [Color]",
-                                      "section [Default View]",
-                                      "key 'file' in a window",
-                                      "key 'file_1024' in a window",
-                                      "key 'window_size_ratio' in a window",
-                                      "key 'background_color' in a window",
-                                      "key 'type' in a window",
-                                      "module 'MD11_Main' is not in the gauges folder",
-                                      "module 'MD11_Radio' is not in the gauges folder",
-                                      "module 'MD11_Ovhd' is not in the gauges folder",
-                                      "module 'MD11_Sound' is not in the gauges folder",
-                                      "module 'fs9gps' is not in the gauges folder",
-                                      "module 'Magnetic_Compass' is not in the gauges folder"};
+    std::vector<std::string> parts = {
+        "section [VIEWS]",
+        "section [Vcockpit01]",
+        "section [Vcockpit02]",
+        "section [Color]",
+        "section [Default View]",
+        "md11_main_cpt.bmp does not exist: the height follows the screen's proportions, "
+        "1600 x 1200",
+        "md11_ovhd.bmp does not exist: the height follows the screen's proportions",
+        "window [Window02] has no size_mm and it names no background bitmap: it takes the "
+        "extent of its gauges, 456 x 378",
+        "key 'file_1024' in a window",
+        "key 'window_size_ratio' in a window",
+        "key 'background_color' in a window",
+        "key 'type' in a window",
+        "module 'MD11_Main' is not in the gauges folder",
+        "module 'MD11_Radio' is not in the gauges folder",
+        "module 'MD11_Ovhd' is not in the gauges folder",
+        "module 'MD11_Sound' is not in the gauges folder",
+        "module 'fs9gps' is not in the gauges folder",
+        "module 'Magnetic_Compass' is not in the gauges folder"};
     for (const std::string &g : not_built) parts.push_back("module '" + g + "' is not in the gauges folder");
     for (const std::string &part : parts) EXPECT_EQ(count(part), 1) << part;
     EXPECT_EQ(all.size(), parts.size()) << ::testing::PrintToString(all);

@@ -14,7 +14,8 @@ PanelLayout Sim::layout() const {
     PanelLayout out;
     for (const SystemWindow &w : im.windows_) {
         const auto &def = im.config_.windows[static_cast<std::size_t>(&w - im.windows_.data())];
-        out.windows.push_back(WindowLayout{w.ident, w.main, w.title, def.width, def.height});
+        out.windows.push_back(
+            WindowLayout{w.ident, w.main, w.title, def.width, def.height, def.design_width, def.design_height});
     }
     for (const auto &gp : im.gauges_) {
         const Gauge &g = *gp;

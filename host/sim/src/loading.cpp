@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -107,8 +111,10 @@ void Sim::Impl::read_panel_config() {
     } else {
         const auto file = options_.panel_file.empty() ? gauges_dir_ / "panel.cfg" : options_.panel_file;
         read(read_panel_file(file), file.string());
+        panel_folder_ = file.parent_path();
     }
     for (const std::string &n : config_.notes) record(Kind::Note).text = n;
+    size_windows(false);
 
     for (const PanelWindowDef &d : config_.windows) {
         SystemWindow w;
@@ -176,6 +182,120 @@ void Sim::Impl::load_gauges() {
         if (window >= 0) g->window_open = &windows_[static_cast<std::size_t>(window)].open;
         gauges_.push_back(std::move(g));
         load(*gauges_.back());
+    }
+    size_windows(true);
+    check_placements();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window sizes and where the gauges sit in them
+
+namespace {
+
+// A background bitmap's size from its header, found in the panel folder as the simulator finds it:
+// without case, a backslash a folder.
+std::optional<std::pair<int, int>> bitmap_size(const std::filesystem::path &folder, const std::string &name,
+                                               std::string &why) {
+    namespace fs = std::filesystem;
+    if (folder.empty()) {
+        why = fmt::format("the panel is a text, with no folder for its background bitmap {}", name);
+        return std::nullopt;
+    }
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    fs::path file = folder / relative;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        for (const auto &entry : fs::directory_iterator(file.parent_path(), ec))
+            if (lower(entry.path().filename().string()) == lower(file.filename().string())) file = entry.path();
+    }
+    const std::string where = fmt::format("its background bitmap {}", file.string());
+    if (std::string kind = files::not_an_input(file, UINTMAX_MAX); !kind.empty()) {
+        why = fmt::format("{} {}", where, kind);
+        return std::nullopt;
+    }
+    // BITMAPFILEHEADER, then the info header's size and the image's width and height: 16-bit in
+    // the old 12-byte header, 32-bit (a negative height: drawn top down) in every later one.
+    unsigned char head[26] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char *>(head), sizeof head);
+    auto le = [&](int at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | head[at + i];
+        return v;
+    };
+    int64_t width = 0, height = 0;
+    if (in.gcount() == sizeof head && head[0] == 'B' && head[1] == 'M') {
+        if (le(14, 4) == 12) {
+            width = le(18, 2);
+            height = le(20, 2);
+        } else if (le(14, 4) >= 40) {
+            width = static_cast<int32_t>(le(18, 4));
+            height = std::abs(int64_t{static_cast<int32_t>(le(22, 4))});
+        }
+    }
+    if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+        why = fmt::format("{} is not a bitmap the host can read the size of", where);
+        return std::nullopt;
+    }
+    return std::pair{static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> Sim::Impl::drawn_size(const PanelGaugeLine &line) const {
+    if (line.width > 0 && line.height > 0) return std::pair{line.width, line.height};
+    // The gauge's own: its box once loaded, else its face as the artwork draws it.
+    std::optional<std::pair<int, int>> own;
+    for (const auto &g : gauges_)
+        if (g->library && lower(g->name) == lower(line.module)) own = own_box(*g);
+    if (!own)
+        if (const auto face = artwork_.face(line.module)) own = std::pair{face->width, face->height};
+    if (!own || line.width == 0) return own;
+    // A width alone keeps the gauge's proportions.
+    return std::pair{line.width, std::max(1, static_cast<int>(std::lround(static_cast<double>(line.width) *
+                                                                          own->second / std::max(1, own->first))))};
+}
+
+WindowSizeSources Sim::Impl::size_sources() const {
+    return {[this](const std::string &bitmap, std::string &why) { return bitmap_size(panel_folder_, bitmap, why); },
+            [this](const PanelGaugeLine &line) { return drawn_size(line); }};
+}
+
+void Sim::Impl::size_windows(bool crew_loaded) {
+    const PanelScreen screen{options_.screen.width_px, options_.screen.height_px};
+    const WindowSizeSources sources = size_sources();
+    for (std::size_t i = 0; i < config_.windows.size(); ++i) {
+        PanelWindowDef &d = config_.windows[i];
+        const bool crew = std::any_of(d.gauges.begin(), d.gauges.end(),
+                                      [&](const PanelGaugeLine &g) { return folder_.count(lower(g.module)) != 0; });
+        if (!needs_size(d) || crew != crew_loaded) continue;
+        for (std::string &n : size_window(d, config_.file, screen, sources)) record(Kind::Note).text = std::move(n);
+        if (i < windows_.size()) windows_[i].rect = PlatRect{d.x, d.y, d.x + d.width, d.y + d.height};
+    }
+}
+
+// A crew gauge placed where no click can reach it, wholly or in part, is a fault of the panel
+// configuration the user would not see until a click did nothing.
+void Sim::Impl::check_placements() {
+    for (const auto &g : gauges_) {
+        if (g->window < 0) continue;
+        const PanelWindowDef &w = config_.windows[static_cast<std::size_t>(g->window)];
+        for (const PanelGaugeLine &line : w.gauges) {
+            if (lower(line.module) != lower(g->name)) continue;
+            const std::string where =
+                fmt::format("{}:{}: gauge '{}' at ({},{})", config_.file, line.line, g->name, line.x, line.y);
+            const std::string window =
+                fmt::format("its window [{}] ({} x {})", w.section, w.design_width, w.design_height);
+            if (line.x < 0 || line.y < 0 || line.x >= w.design_width || line.y >= w.design_height) {
+                record(Kind::Problem).text = fmt::format("{} lies outside {}: no click reaches it", where, window);
+            } else if (const auto size = drawn_size(line); size && (int64_t{line.x} + size->first > w.design_width ||
+                                                                    int64_t{line.y} + size->second > w.design_height)) {
+                record(Kind::Problem).text =
+                    fmt::format("{}, {} x {}, reaches past {}: no click reaches what lies beyond", where, size->first,
+                                size->second, window);
+            }
+        }
     }
 }
 

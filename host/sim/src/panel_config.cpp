@@ -256,16 +256,24 @@ private:
             ident(n, v);
         } else if (k == "size_mm") {
             once(n, k, w.section);
-            std::tie(w.design_width, w.design_height) = int_pair(n, k, v, 1, kSizeMax);
+            w.size_line = n;
+            // Many aircraft write the width alone: the height then follows the background bitmap.
+            if (v.find(',') == std::string_view::npos)
+                w.design_width = static_cast<int>(single(n, "size_mm", v, 1, kSizeMax));
+            else
+                std::tie(w.design_width, w.design_height) = int_pair(n, k, v, 1, kSizeMax);
+        } else if (k == "file") {
+            once(n, k, w.section);
+            w.background = std::string(v);
         } else if (k == "window_size") {
             once(n, k, w.section);
-            size_ = fraction_pair(n, k, v, true);
+            w.screen_size = fraction_pair(n, k, v, true);
         } else if (k == "window_pos") {
             once(n, k, w.section);
-            pos_ = fraction_pair(n, k, v, false);
+            w.screen_pos = fraction_pair(n, k, v, false);
         } else if (k == "position") {
             once(n, k, w.section);
-            preset_ = static_cast<int>(single(n, "position", v, 0, 8));
+            w.preset = static_cast<int>(single(n, "position", v, 0, 8));
         } else if (k == "visible") {
             once(n, k, w.section);
             if (v != "0" && v != "1") fail(n, fmt::format("visible '{}' is not 0 or 1", v));
@@ -336,30 +344,10 @@ private:
             if (w.ident != 0 && o.ident == w.ident)
                 fail(ident_line_, fmt::format("ident {} is already the ident of [{}]", w.ident, o.section));
         }
-        // On the screen: window_size and window_pos are fractions of it; without window_size the
-        // window shows at its design size, and without window_pos at its preset place.
-        if (size_) {
-            w.width = std::max(1, static_cast<int>(std::lround(size_->first * screen_.width)));
-            w.height = std::max(1, static_cast<int>(std::lround(size_->second * screen_.height)));
-        } else {
-            w.width = w.design_width;
-            w.height = w.design_height;
-        }
-        if (pos_) {
-            w.x = static_cast<int>(std::lround(pos_->first * screen_.width));
-            w.y = static_cast<int>(std::lround(pos_->second * screen_.height));
-        } else if (preset_) {
-            // 0 1 2 along the top, 3 4 5 across the middle, 6 7 8 along the bottom.
-            const int free_x = std::max(0, screen_.width - w.width), free_y = std::max(0, screen_.height - w.height);
-            w.x = free_x * (*preset_ % 3) / 2;
-            w.y = free_y * (*preset_ / 3) / 2;
-        }
+        place_window(w, screen_);
         if (w.main) w.visible = true;
         config_.windows.push_back(std::move(w));
         current_.reset();
-        size_.reset();
-        pos_.reset();
-        preset_.reset();
     }
 
     void apply_titles() {
@@ -383,8 +371,6 @@ private:
     PanelConfig config_;
     std::optional<SectionKind> kind_;
     std::optional<PanelWindowDef> current_;
-    std::optional<std::pair<double, double>> size_, pos_;
-    std::optional<int> preset_;
     std::map<std::string, int> sections_;                        // lower-case name -> line
     std::map<std::string, int> seen_;                            // keys read in this section -> line
     std::map<std::string, std::pair<std::string, int>> titles_;  // "window03" -> title, line (0 once used)
@@ -403,6 +389,72 @@ bool is_plain_module_name(std::string_view name) {
 
 PanelConfig parse_panel_config(std::string_view text, const std::string &file, PanelScreen screen) {
     return Parser(text, file, screen).run();
+}
+
+void place_window(PanelWindowDef &w, PanelScreen screen) {
+    if (w.screen_size) {
+        w.width = std::max(1, static_cast<int>(std::lround(w.screen_size->first * screen.width)));
+        w.height = std::max(1, static_cast<int>(std::lround(w.screen_size->second * screen.height)));
+    } else {
+        w.width = w.design_width;
+        w.height = w.design_height;
+    }
+    if (w.screen_pos) {
+        w.x = static_cast<int>(std::lround(w.screen_pos->first * screen.width));
+        w.y = static_cast<int>(std::lround(w.screen_pos->second * screen.height));
+    } else if (w.preset) {
+        // 0 1 2 along the top, 3 4 5 across the middle, 6 7 8 along the bottom.
+        const int free_x = std::max(0, screen.width - w.width), free_y = std::max(0, screen.height - w.height);
+        w.x = free_x * (*w.preset % 3) / 2;
+        w.y = free_y * (*w.preset / 3) / 2;
+    }
+}
+
+std::vector<std::string> size_window(PanelWindowDef &w, const std::string &file, PanelScreen screen,
+                                     const WindowSizeSources &sources) {
+    std::vector<std::string> notes;
+    if (!needs_size(w)) return notes;
+    auto note = [&](int line, const std::string &what) {
+        notes.push_back(fmt::format("{}:{}: {}", file, line, files::printable(what)));
+    };
+    std::string why = "it names no background bitmap";
+    std::optional<std::pair<int, int>> bitmap;
+    if (!w.background.empty()) {
+        why.clear();
+        bitmap = sources.bitmap(w.background, why);
+    }
+    auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 1, kSizeMax)); };
+    if (w.design_width > 0) {
+        // size_mm gave the width: the height in the bitmap's proportions, else the screen's.
+        const auto [across, down] = bitmap ? *bitmap : std::pair{screen.width, screen.height};
+        w.design_height = clamp(std::llround(static_cast<double>(w.design_width) * down / std::max(1, across)));
+        if (!bitmap)
+            note(w.size_line, fmt::format("size_mm gives the width alone and {}: the height follows the screen's "
+                                          "proportions, {} x {}",
+                                          why, w.design_width, w.design_height));
+    } else if (bitmap) {
+        std::tie(w.design_width, w.design_height) = *bitmap;
+    } else {
+        // The extent of the gauges at the sizes they are drawn at; one of unknown size gives none.
+        int64_t across = 0, down = 0;
+        for (const PanelGaugeLine &g : w.gauges) {
+            const auto size = sources.gauge(g);
+            if (!size) continue;
+            across = std::max<int64_t>(across, int64_t{g.x} + size->first);
+            down = std::max<int64_t>(down, int64_t{g.y} + size->second);
+        }
+        const bool screen_across = across <= 0, screen_down = down <= 0;
+        w.design_width = screen_across ? screen.width : clamp(across);
+        w.design_height = screen_down ? screen.height : clamp(down);
+        const char *taken = !screen_across && !screen_down ? "the extent of its gauges"
+                            : screen_across && screen_down ? "the screen's size (no gauge of a known size is in it)"
+                            : screen_across                ? "the extent of its gauges, with the screen's width"
+                                                           : "the extent of its gauges, with the screen's height";
+        note(w.line, fmt::format("window [{}] has no size_mm and {}: it takes {}, {} x {}", w.section, why, taken,
+                                 w.design_width, w.design_height));
+    }
+    place_window(w, screen);
+    return notes;
 }
 
 void check_crew_gauges(const PanelConfig &config, const std::function<bool(std::string_view module)> &ours) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace crew {
@@ -30,12 +32,17 @@ struct PanelWindowDef {
     bool main = false;     // the main panel (ident MAIN_PANEL), always open
     bool visible = false;  // open at start
     int zorder = 0;
-    int design_width = 0;  // size_mm: the design size gauges are placed in; 0 when not given
-    int design_height = 0;
+    int design_width = 0;       // size_mm: the design size gauges are placed in; 0 when not given
+    int design_height = 0;      // 0 when not given (size_mm with one number gives the width alone)
+    int size_line = 0;          // line of size_mm; 0 when the file gives none
+    std::string background;     // `file`: the window's background bitmap, as written; empty: none
     int width = 0, height = 0;  // on the screen, in pixels (window_size, else the design size)
     int x = 0, y = 0;           // on the screen, in pixels (window_pos, else the preset `position`)
     int line = 0;               // line of the section header
     std::vector<PanelGaugeLine> gauges;
+    // As the file writes them: window_size and window_pos (fractions of the screen), `position`.
+    std::optional<std::pair<double, double>> screen_size, screen_pos;
+    std::optional<int> preset;
 };
 
 struct PanelConfig {
@@ -59,6 +66,31 @@ bool is_plain_module_name(std::string_view name);
 
 // Parses the text; `file` names it in errors and notes. Throws LoadError "file:line: what is wrong".
 PanelConfig parse_panel_config(std::string_view text, const std::string &file, PanelScreen screen = {});
+
+// The window's size and place on the screen, from its design size and what the file says:
+// window_size and window_pos are fractions of the screen; without window_size the window shows at
+// its design size, without window_pos at its preset place (the top-left corner without either).
+void place_window(PanelWindowDef &w, PanelScreen screen);
+
+// A window the file gives no whole design size (no size_mm, or size_mm with the width alone).
+inline bool needs_size(const PanelWindowDef &w) { return w.design_width == 0 || w.design_height == 0; }
+
+// What a window's design size follows when its file does not give it whole.
+struct WindowSizeSources {
+    // The size of the background bitmap the file names, or why there is none.
+    std::function<std::optional<std::pair<int, int>>(const std::string &bitmap, std::string &why)> bitmap;
+    // The size a gauge line draws its gauge at in design pixels (the line's, else the gauge's own
+    // face); none when unknown.
+    std::function<std::optional<std::pair<int, int>>(const PanelGaugeLine &line)> gauge;
+};
+
+// Gives a window that needs_size() its design size, and places it again: size_mm with the width
+// alone takes its height from the background bitmap's proportions, else from the screen's; a
+// window without size_mm takes its background bitmap's size, else the extent of its gauges at the
+// sizes they are drawn at, else (in the dimension they leave at 0) the screen's. Never 0 x 0. Each
+// fall-back is a note "file:line: ..." in the returned list.
+std::vector<std::string> size_window(PanelWindowDef &w, const std::string &file, PanelScreen screen,
+                                     const WindowSizeSources &sources);
 
 // The rules for the crew's own gauges, those `ours` says are in the gauges folder: each module
 // holds one gauge named as the module, placed once, in a window of its own panel rather than one of

@@ -327,6 +327,12 @@ struct Sim::Impl final : platform::Observer {
     void read_panel_config();
     void register_outside_names();
     void load_gauges();
+    // The panel's windows the file gives no whole size: those without a crew gauge as the panel is
+    // read, the rest once the crew's gauges are loaded, whose own sizes they may follow.
+    void size_windows(bool crew_loaded);
+    WindowSizeSources size_sources() const;
+    std::optional<std::pair<int, int>> drawn_size(const PanelGaugeLine &line) const;
+    void check_placements();
     void open_start_windows();
 
     // Services the modules call (through the PANELS table).
@@ -530,6 +536,7 @@ struct Sim::Impl final : platform::Observer {
     Options options_;
     std::filesystem::path gauges_dir_;
     PanelConfig config_;
+    std::filesystem::path panel_folder_;         // where the panel file is (its background bitmaps); empty for a text
     Artwork artwork_;                            // the gauges' bitmap sizes, from the gauges folder
     std::map<std::string, std::string> folder_;  // the gauges folder's modules: lower-case name -> file name
     std::vector<std::unique_ptr<Gauge>> gauges_;

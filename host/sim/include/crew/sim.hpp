@@ -137,7 +137,8 @@ struct WindowLayout {
     uint32_t ident = 0;
     bool main = false;
     std::string title;
-    int width = 0, height = 0;
+    int width = 0, height = 0;                // on the screen
+    int design_width = 0, design_height = 0;  // the pixels its gauges are placed in
 };
 struct AddonLayout {  // one of the aircraft add-on's own panel windows
     std::string title;
