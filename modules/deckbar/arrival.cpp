@@ -66,9 +66,10 @@ const TimedRow kTaxiToGate[] = {
 // clang-format on
 
 // clang-format off
-const Step kAfterLanding[] = {
-    {1, 0, nullptr, "al", "1.wav", nullptr, 1, [] { f.after_landing_running = 1; }},
-};
+constexpr auto kAfterLanding = numbered({
+    // item condition folder file     pick     then
+    {kItem, nullptr,  "al",  "1.wav", nullptr, [] { f.after_landing_running = 1; }},
+});
 // clang-format on
 
 void after_landing() {
@@ -81,8 +82,8 @@ void after_landing() {
 // Parking (phase 17): the checklist, the air click, the shutdown flow and what follows it.
 
 // clang-format off
-const Step kParkingChecklist[] = {
-    {1, 0, nullptr, "pk", "1.wav", nullptr, 1, [] {
+constexpr auto kParkingChecklist = numbered({
+    {kItem, nullptr, "pk", "1.wav", nullptr, [] {
         f.reverse_stage = 0;
         isthruflight = 1;
         state.climb_mode_choice = 0;
@@ -91,9 +92,9 @@ const Step kParkingChecklist[] = {
         // would hold its stage into the next flight, which then never hears the altimeter call.
         f.transition_armed = 0;
         f.transition_stage = 0; }},
-    {2, 1, nullptr, "pk", nullptr, [] { return park_test() != 0.0 ? "2.wav" : "2a.wav"; }, 2, nullptr},
-    {3, 2, nullptr, "pk", "3.wav", nullptr, 0, [] { to_phase(phase::leaving); resetpf = 1; }},
-};
+    {kItem, nullptr, "pk", nullptr, [] { return park_test() != 0.0 ? "2.wav" : "2a.wav"; }, nullptr},
+    {kItem, nullptr, "pk", "3.wav", nullptr, [] { to_phase(phase::leaving); resetpf = 1; }, kDone},
+});
 // clang-format on
 
 // clang-format off
@@ -182,10 +183,11 @@ const TimedRow kLeavingFlow[] = {
 // clang-format on
 
 // clang-format off
-const Step kLeaving[] = {
-    {1, 0, nullptr, "lv", "1.wav", nullptr, 1, [] { start(f.leaving); }},
-    {2, 1, nullptr, "lv", "2.wav", nullptr, 0, [] { to_phase(phase::final_cockpit_prep); }},
-};
+constexpr auto kLeaving = numbered({
+    // item condition folder file     pick     then                                         flow after
+    {kItem, nullptr,  "lv",  "1.wav", nullptr, [] { start(f.leaving); }},
+    {kItem, nullptr,  "lv",  "2.wav", nullptr, [] { to_phase(phase::final_cockpit_prep); }, kDone},
+});
 // clang-format on
 
 void leaving() {

@@ -30,22 +30,22 @@ void fcp2() {
 void fcp4() { pfa = 4; }
 
 // clang-format off
-const Step kFinalCockpitPrep[] = {
-    // green flow  condition   folder file       pick                   next  then
-    {1,     0,    nullptr,    "fcp", "1.wav",    nullptr,               1,    &fcp1},
-    {2,     1,    nullptr,    "fcp", "2.wav",    nullptr,               2,    &fcp2},
-    {3,     2,    nullptr,    "fcp", "3.wav",    nullptr,               3,    nullptr},
-    {4,     3,    nullptr,    "fcp", nullptr,    nullptr,               4,    &fcp4},
-    {5,     4,    &passenger, "fcp", "5.wav",    nullptr,               5,    nullptr},
-    {5,     4,    &freighter, "fcp", nullptr,    nullptr,               5,    nullptr},  // silent on a freighter
-    {6,     5,    nullptr,    "fcp", "6.wav",    nullptr,               6,    nullptr},
-    {7,     6,    nullptr,    "fcp", "7.wav",    nullptr,               7,    nullptr},
-    {8,     7,    nullptr,    "fcp", "8.wav",    nullptr,               8,    nullptr},
-    {9,     8,    nullptr,    "fcp", "9.wav",    nullptr,               10,   nullptr},  // 10, not 9
-    {10,    10,   nullptr,    "fcp", nullptr,    &takeoff_flap_setting, 11,   nullptr},
-    {11,    11,   nullptr,    "fcp", "10.wav",   nullptr,               12,   nullptr},
-    {12,    12,   nullptr,    "fcp", "11.wav",   nullptr,               0,    &move_to<phase::before_start>},
-};
+constexpr auto kFinalCockpitPrep = numbered({
+    // item condition   folder file      pick                   then                           flow after
+    {kItem, nullptr,    "fcp", "1.wav",  nullptr,               &fcp1},
+    {kItem, nullptr,    "fcp", "2.wav",  nullptr,               &fcp2},
+    {kItem, nullptr,    "fcp", "3.wav",  nullptr,               nullptr},
+    {kItem, nullptr,    "fcp", nullptr,  nullptr,               &fcp4},
+    {kItem, &passenger, "fcp", "5.wav",  nullptr,               nullptr},
+    {kOr,   &freighter, "fcp", nullptr,  nullptr,               nullptr},  // silent on a freighter
+    {kItem, nullptr,    "fcp", "6.wav",  nullptr,               nullptr},
+    {kItem, nullptr,    "fcp", "7.wav",  nullptr,               nullptr},
+    {kItem, nullptr,    "fcp", "8.wav",  nullptr,               nullptr},
+    {kItem, nullptr,    "fcp", "9.wav",  nullptr,               nullptr,                       10},  // flow step 10, not 9
+    {kItem, nullptr,    "fcp", nullptr,  &takeoff_flap_setting, nullptr},
+    {kItem, nullptr,    "fcp", "10.wav", nullptr,               nullptr},
+    {kItem, nullptr,    "fcp", "11.wav", nullptr,               &move_to<phase::before_start>, kDone},
+});
 // clang-format on
 
 // ---- Before start ----------------------------------------------------------------------------
@@ -56,15 +56,15 @@ bool t323_clear() { return token::t323.value() == 0.0; }
 void start_pushback_hand_off() { state.pushback.on = 1; }
 
 // clang-format off
-const Step kBeforeStart[] = {
-    // green flow  condition         folder file         pick     next  then
-    {1,     0,    &pushback_wanted, "bs",  "prep.wav",   nullptr, 2,    &start_pushback_hand_off},
-    {1,     0,    &no_pushback,     "bs",  "prepa.wav",  nullptr, 2,    &start_pushback_hand_off},
-    {2,     2,    nullptr,          "bs",  "1.wav",      nullptr, 3,    nullptr},
-    {3,     3,    nullptr,          "bs",  "2.wav",      nullptr, 4,    nullptr},
-    {4,     4,    &t323_set,        "bs",  "3.wav",      nullptr, 0,    &move_to<phase::engine_start>},
-    {4,     4,    &t323_clear,      "bs",  "3a.wav",     nullptr, 0,    &move_to<phase::engine_start>},
-};
+constexpr auto kBeforeStart = numbered({
+    // item condition         folder file         pick     then                           flow after
+    {kItem, &pushback_wanted, "bs",  "prep.wav",  nullptr, &start_pushback_hand_off,      2},
+    {kOr,   &no_pushback,     "bs",  "prepa.wav", nullptr, &start_pushback_hand_off,      2},
+    {kItem, nullptr,          "bs",  "1.wav",     nullptr, nullptr},
+    {kItem, nullptr,          "bs",  "2.wav",     nullptr, nullptr},
+    {kItem, &t323_set,        "bs",  "3.wav",     nullptr, &move_to<phase::engine_start>, kDone},
+    {kOr,   &t323_clear,      "bs",  "3a.wav",    nullptr, &move_to<phase::engine_start>, kDone},
+});
 // clang-format on
 
 // ---- Pushback hand-off (any phase); its stage is `tug_called` ------------------------------

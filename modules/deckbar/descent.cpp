@@ -18,17 +18,17 @@ FlightState &f = state.flight;
 // Descent checklist (phase 11, GREEN).
 
 // clang-format off
-const Step kDescentChecklist[] = {
-    {1, 0, nullptr, "ds", "1.wav", nullptr, 1, [] { f.descent_begun = 1; }},
-    {2, 1, nullptr, "ds", "2.wav", nullptr, 2, nullptr},
-    {3, 2, nullptr, "ds", nullptr, [] {  // any other `brief`: the last item waits
-        return brief == 2 ? "3.wav" : brief == 0 || brief == 1 ? "3a.wav" : nullptr; }, 0, [] {
+constexpr auto kDescentChecklist = numbered({
+    {kItem, nullptr, "ds", "1.wav", nullptr, [] { f.descent_begun = 1; }},
+    {kItem, nullptr, "ds", "2.wav", nullptr, nullptr},
+    {kItem, nullptr, "ds", nullptr, [] {  // any other `brief`: the last item waits
+        return brief == 2 ? "3.wav" : brief == 0 || brief == 1 ? "3a.wav" : nullptr; }, [] {
         to_phase(phase::approach);
         f.transition_level_pending = 1;
         // A new exchange: one that the flaps 28 call cut short on an earlier approach left its
         // stage behind, which would skip this descent's altimeter call.
-        f.tl_stage = 0; }},
-};
+        f.tl_stage = 0; }, kDone},
+});
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------
@@ -135,14 +135,13 @@ void transition_level() {
 // Approach checklist (phase 12, GREEN).
 
 // clang-format off
-const Step kApproachChecklist[] = {
-    {1, 0, nullptr, "ap", "1.wav", nullptr, 4, nullptr},
-    {2, 4, nullptr, "ap", nullptr, [] {
+constexpr auto kApproachChecklist = numbered({
+    {kItem, nullptr, "ap", "1.wav", nullptr, nullptr, 4},
+    {kItem, nullptr, "ap", nullptr, [] {
         if (freightyes == 1) return "2f.wav";
         if (freightyes != 0) return static_cast<const char *>(nullptr);
-        return state.cabin_ready_landing == 1 ? "2.wav" : state.cabin_ready_landing == 0 ? "2a.wav" : nullptr; },
-        0, [] { to_phase(phase::final_approach); }},
-};
+        return state.cabin_ready_landing == 1 ? "2.wav" : state.cabin_ready_landing == 0 ? "2a.wav" : nullptr; }, [] { to_phase(phase::final_approach); }, kDone},
+});
 // clang-format on
 
 // Glideslope and localiser come alive (phases 12 and 13).

@@ -26,12 +26,12 @@ void order_engine_2() {
 }
 
 // clang-format off
-const Step kEngineStart[] = {
-    // green flow  condition folder    file          pick     next  then
-    {1,     0,    nullptr,  "engine", "start3.wav", nullptr, 1,    nullptr},
-    {2,     1,    nullptr,  "engine", "start1.wav", nullptr, 2,    nullptr},
-    {3,     2,    nullptr,  "engine", "start2.wav", nullptr, 0,    &order_engine_2},
-};
+constexpr auto kEngineStart = numbered({
+    // item condition folder    file          pick     then             flow after
+    {kItem, nullptr,  "engine", "start3.wav", nullptr, nullptr},
+    {kItem, nullptr,  "engine", "start1.wav", nullptr, nullptr},
+    {kItem, nullptr,  "engine", "start2.wav", nullptr, &order_engine_2, kDone},
+});
 // clang-format on
 
 // ---- Start callouts ---------------------------------------------------------------------------
@@ -99,9 +99,10 @@ void start_callouts() {
 void begin_after_start_flow() { s.after_start_running = 1; }
 
 // clang-format off
-const Step kAfterStartFlow[] = {
-    {1, 0, nullptr, "engine", "afterstart.wav", nullptr, 1, &begin_after_start_flow},
-};
+constexpr auto kAfterStartFlow = numbered({
+    // item condition folder    file              pick     then
+    {kItem, nullptr,  "engine", "afterstart.wav", nullptr, &begin_after_start_flow},
+});
 // clang-format on
 
 constexpr const frame::AircraftPanel &kAntiIce = frame::panel::anti_ice;
@@ -189,17 +190,17 @@ const char *trim_setting() {
 }
 
 // clang-format off
-const Step kAfterStartChecklist[] = {
-    // green flow  condition        folder file      pick           next  then
-    {1,     0,    nullptr,         "as",  "1.wav",   nullptr,       1,    nullptr},
-    {2,     1,    &eai_switch_off, "as",  "2.wav",   nullptr,       2,    nullptr},
-    {2,     1,    &eai_switch_on,  "as",  "2a.wav",  nullptr,       2,    nullptr},
-    {3,     2,    nullptr,         "as",  nullptr,   &trim_setting, 3,    nullptr},
-    {4,     3,    &passenger,      "as",  "3.wav",   nullptr,       4,    nullptr},
-    {4,     3,    &freighter,      "as",  "3f.wav",  nullptr,       5,    &skip_item_five},
-    {5,     4,    nullptr,         "as",  "4.wav",   nullptr,       5,    nullptr},
-    {6,     5,    nullptr,         "as",  "5.wav",   nullptr,       0,    &move_to<phase::controls_check>},
-};
+constexpr auto kAfterStartChecklist = numbered({
+    // item condition        folder file      pick           then                             flow after
+    {kItem, nullptr,         "as",  "1.wav",  nullptr,       nullptr},
+    {kItem, &eai_switch_off, "as",  "2.wav",  nullptr,       nullptr},
+    {kOr,   &eai_switch_on,  "as",  "2a.wav", nullptr,       nullptr},
+    {kItem, nullptr,         "as",  nullptr,  &trim_setting, nullptr},
+    {kItem, &passenger,      "as",  "3.wav",  nullptr,       nullptr},
+    {kOr,   &freighter,      "as",  "3f.wav", nullptr,       &skip_item_five,                 5},
+    {kItem, nullptr,         "as",  "4.wav",  nullptr,       nullptr},
+    {kItem, nullptr,         "as",  "5.wav",  nullptr,       &move_to<phase::controls_check>, kDone},
+});
 // clang-format on
 
 void engine_start_tick() {

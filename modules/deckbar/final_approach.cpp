@@ -24,8 +24,12 @@ bool gear_not_up() { return gear_position() != 0.0; }
 bool flaps_35() { return landingflap == 0; }
 bool flaps_50() { return landingflap == 1; }
 
+// The flap and gear calls are steps of the flaps as much as of a list: with the gear not up the
+// gear call is passed over, and flaps 50 take a second press at flow step 1 after the flaps-35
+// call. Their counts are written out; the landing checklist carries on from them.
 // clang-format off
 const Step kFlapAndGearCalls[] = {
+    // green flow condition  folder file           pick     next then
     {1, 0, nullptr,     "fi", "slats.wav",    nullptr, 1, [] { frame::trigger_key_event(key::flaps_up, 0); flap_lever_timer_on();
                                                                state.final_flap_stage = 1; }},
     {2, 1, nullptr,     "fi", "flap15.wav",   nullptr, 2, [] { flap_lever_timer_on(); state.final_flap_stage = 2; red = 0; }},
@@ -44,22 +48,24 @@ void arm_spoilers() {
     frame::trigger_key_event(key::spoilers_arm_toggle, 0);
 }
 
-const Step kLandingChecklist[] = {
-    { 7,  5, nullptr,                           "fi", "2.wav",    nullptr,  6, nullptr},
-    { 8,  6, nullptr,                           "fi", "3.wav",    nullptr,  7, nullptr},
-    { 9,  7, nullptr,                           "fi", "4.wav",    nullptr,  8, nullptr},
-    {10,  8, flaps_35,                          "fi", "5.wav",    nullptr,  9, arm_spoilers},
-    {10,  8, [] { return landingflap != 0; },   "fi", "5a.wav",   nullptr,  9, arm_spoilers},
-    {11,  9, [] { return landingbrake == 0; },  "fi", "6off.wav", nullptr, 10, nullptr},
-    {11,  9, [] { return landingbrake == 1; },  "fi", "6min.wav", nullptr, 10, nullptr},
-    {11,  9, [] { return landingbrake == 2; },  "fi", "6med.wav", nullptr, 10, nullptr},
-    {11,  9, [] { return landingbrake == 3; },  "fi", "6max.wav", nullptr, 10, nullptr},
-    {12, 10, nullptr,                           "fi", "7.wav",    nullptr,  0, [] { to_phase(phase::decision); }},
-};
+constexpr auto kLandingChecklist = numbered({
+    // item condition                         folder file        pick     then                               flow after
+    {kItem, nullptr,                          "fi",  "2.wav",    nullptr, nullptr},
+    {kItem, nullptr,                          "fi",  "3.wav",    nullptr, nullptr},
+    {kItem, nullptr,                          "fi",  "4.wav",    nullptr, nullptr},
+    {kItem, flaps_35,                         "fi",  "5.wav",    nullptr, arm_spoilers},
+    {kOr,   [] { return landingflap != 0; },  "fi",  "5a.wav",   nullptr, arm_spoilers},
+    {kItem, [] { return landingbrake == 0; }, "fi",  "6off.wav", nullptr, nullptr},
+    {kOr,   [] { return landingbrake == 1; }, "fi",  "6min.wav", nullptr, nullptr},
+    {kOr,   [] { return landingbrake == 2; }, "fi",  "6med.wav", nullptr, nullptr},
+    {kOr,   [] { return landingbrake == 3; }, "fi",  "6max.wav", nullptr, nullptr},
+    {kItem, nullptr,                          "fi",  "7.wav",    nullptr, [] { to_phase(phase::decision); }, kDone},
+}, Start{7, 5});
 
-const Step kDecision[] = {
-    {1, 0, nullptr, "fi", "land.wav", nullptr, 1, nullptr},
-};
+constexpr auto kDecision = numbered({
+    // item condition folder file        pick     then
+    {kItem, nullptr,  "fi",  "land.wav", nullptr, nullptr},
+});
 // clang-format on
 
 // After a re-entry of the phase by the arrows the first press continues after the last flap call
@@ -113,9 +119,10 @@ const TimedRow kGoAround[] = {
 // clang-format on
 
 // clang-format off
-const Step kGoAroundFlaps[] = {
-    {1, 0, nullptr, "gor", "flap15.wav", nullptr, 0, [] { start(f.flap_key); to_phase(phase::climb); }},
-};
+constexpr auto kGoAroundFlaps = numbered({
+    // item condition folder file          pick     then                                               flow after
+    {kItem, nullptr,  "gor", "flap15.wav", nullptr, [] { start(f.flap_key); to_phase(phase::climb); }, kDone},
+});
 // clang-format on
 
 void go_around() {

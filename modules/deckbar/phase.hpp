@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "checklist.hpp"
 #include "frame/crew_phase.hpp"
 #include "frame/elements.hpp"
 #include "frame/numbers.hpp"
@@ -46,28 +47,13 @@ inline bool freighter() { return freightyes == 1; }
 using frame::count_tick;
 using frame::truncate;
 
-// ---- Checklists ------------------------------------------------------------------------------
-// One line of a GREEN-driven checklist. It fires on the tick on which `checklist` holds the phase,
-// `green` equals `green_count` and `flow_step` equals `flow`, and `when` holds (null: always). It
-// plays `file` under "sound\jumpseat\md11\<folder>\", or the recording that `pick` chooses (a pick
-// that finds none keeps the step waiting); then `flow_step` := `next` and `then` runs.
-struct Step {
-    int32_t green_count;
-    int32_t flow;
-    bool (*when)();
-    const char *folder;
-    const char *file;       // null: nothing to play (unless pick)
-    const char *(*pick)();  // chosen recording, or null when none fits
-    int32_t next;
-    void (*then)();
-};
-
+// ---- Checklists (checklist.hpp) -------------------------------------------------------------
 // Every line is tested in order and re-reads the variables, as the crew's checklist is read; a
 // line's own changes keep the later lines of the same press from firing. Inlined and unrolled at
 // each checklist, so a line's own constants are folded in: a line that does not fire, nearly
 // every line at every tick, is then a compare of the values already read.
-template <std::size_t N>
-[[gnu::always_inline]] inline void run_checklist_lines(int32_t in_phase, const Step (&steps)[N]) {
+template <typename Steps>
+[[gnu::always_inline]] inline void run_checklist_lines(int32_t in_phase, const Steps &steps) {
 #pragma GCC unroll 64
     for (const Step &s : steps) {
         if (green.get() != s.green_count || state.flow_step != s.flow || checklist.get() != in_phase) continue;
@@ -85,8 +71,8 @@ template <std::size_t N>
 
 // Every hosted checklist is walked at every tick, and only the current phase's can fire: the
 // others stop at this test, made where they are called and before any line has run.
-template <std::size_t N>
-inline void run_checklist(int32_t in_phase, const Step (&steps)[N]) {
+template <typename Steps>
+inline void run_checklist(int32_t in_phase, const Steps &steps) {
     if (checklist.get() == in_phase) run_checklist_lines(in_phase, steps);
 }
 

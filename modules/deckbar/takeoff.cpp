@@ -66,11 +66,11 @@ void timed_key_actions() {
 bool captains_takeoff() { return fotakeoff == 0; }
 
 // clang-format off
-const Step kCaptainsTakeoff[] = {
-    {1, 0, captains_takeoff, "to", "autothrust.wav", nullptr, 1, [] {
+constexpr auto kCaptainsTakeoff = numbered({
+    {kItem, captains_takeoff, "to", "autothrust.wav", nullptr, [] {
         f.ca_field_altitude = truncate(altitude());
         start(f.autothrust_key); }},
-};
+});
 // clang-format on
 
 struct SpeedCall {
@@ -129,8 +129,11 @@ bool mode_profile() { return state.climb_mode_choice == 0; }
 bool mode_heading() { return state.climb_mode_choice == 1; }
 bool mode_none_airborne() { return state.climb_mode_choice == 2 && ground_flag() == 0.0; }
 
+// Its counts are written out: the third line answers before any press (green 0), when no climb
+// mode was chosen in the air, and stands in for the first press.
 // clang-format off
 const Step kClimbAndCleanUp[] = {
+    // green flow condition        folder file                pick     next then
     {1, 0, mode_profile,       "to", "engageprofile.wav", nullptr, 1, [] { start(f.profile_keys); }},
     {1, 0, mode_heading,       "to", "pullhdg.wav",       nullptr, 1, [] { start(f.heading_key); }},
     {0, 0, mode_none_airborne, "to", nullptr,             nullptr, 1, [] { green = 1; }},
@@ -141,11 +144,11 @@ const Step kClimbAndCleanUp[] = {
         start(f.after_slats); }},
 };
 
-const Step kAfterTakeoff[] = {
-    {1, 0, nullptr, "to", nullptr, [] { return f.transition_done == 0 ? "afterto.wav" : "aftertoa.wav"; }, 0, [] {
+constexpr auto kAfterTakeoff = numbered({
+    {kItem, nullptr, "to", nullptr, [] { return f.transition_done == 0 ? "afterto.wav" : "aftertoa.wav"; }, [] {
         to_phase(phase::descent);
-        f.after_takeoff_done = 1; }},
-};
+        f.after_takeoff_done = 1; }, kDone},
+});
 // clang-format on
 
 // Below `transalt` - 500, formed in 32 bits and taken as unsigned: a transition altitude under 500
@@ -253,22 +256,23 @@ void hand_back_control() {
 }
 
 // clang-format off
-const Step kCaptainsCalls[] = {
-    { 1,  0, fo_takeoff, "foto", "control.wav",          nullptr,  1, [] {
+constexpr auto kCaptainsCalls = numbered({
+    // item condition   folder  file                    pick     then                                         flow after
+    {kItem, fo_takeoff, "foto", "control.wav",          nullptr, [] {
         f.fo_field_altitude = truncate(altitude());
         f.ca_field_altitude = f.fo_field_altitude;  // the "TA" hint measures from the latest takeoff's field
         f.fo.thrust_timer_on = 1; }},
-    { 2,  1, fo_takeoff, "foto", "thrustengaged_fo.wav", nullptr,  2, [] { f.fo_flap_reference = truncate(flap_handle()); }},
-    { 3,  2, fo_takeoff, "foto", "thrustset_fo.wav",     nullptr,  3, nullptr},
-    { 4,  3, fo_takeoff, "foto", "80_fo.wav",            nullptr,  4, nullptr},
-    { 5,  4, fo_takeoff, "foto", "v1_fo.wav",            nullptr,  5, nullptr},
-    { 6,  5, fo_takeoff, "foto", "vr_fo.wav",            nullptr,  6, [] { f.fo.rotate_on = 1; }},
-    { 7,  6, fo_takeoff, "foto", "pc_fo.wav",            nullptr,  7, [] { f.transition_armed = 1; }},
-    { 8,  7, fo_takeoff, "foto", "gearlights_fo.wav",    nullptr,  8, nullptr},
-    { 9,  8, fo_takeoff, "foto", "fr_ca.wav",            nullptr,  9, nullptr},
-    {10,  9, fo_takeoff, "foto", "sr_ca.wav",            nullptr, 10, nullptr},
-    {11, 10, fo_takeoff, "foto", "recontrol.wav",        nullptr,  0, hand_back_control},
-};
+    {kItem, fo_takeoff, "foto", "thrustengaged_fo.wav", nullptr, [] { f.fo_flap_reference = truncate(flap_handle()); }},
+    {kItem, fo_takeoff, "foto", "thrustset_fo.wav",     nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "80_fo.wav",            nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "v1_fo.wav",            nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "vr_fo.wav",            nullptr, [] { f.fo.rotate_on = 1; }},
+    {kItem, fo_takeoff, "foto", "pc_fo.wav",            nullptr, [] { f.transition_armed = 1; }},
+    {kItem, fo_takeoff, "foto", "gearlights_fo.wav",    nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "fr_ca.wav",            nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "sr_ca.wav",            nullptr, nullptr},
+    {kItem, fo_takeoff, "foto", "recontrol.wav",        nullptr, hand_back_control,                           kDone},
+});
 
 // Pitch steps: each fires once while the pitch attitude (truncated) is below its limit.
 struct PitchStep {

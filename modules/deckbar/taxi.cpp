@@ -28,14 +28,14 @@ void controls_done_prompt_cabin() {
 }
 
 // clang-format off
-const Step kControlsCheck[] = {
-    // green flow  condition   folder file          pick     next  then
-    {1,     0,    nullptr,    "tx",  "left.wav",    nullptr, 1,    &left_side_clear},
-    {2,     1,    nullptr,    "tx",  "fcc.wav",     nullptr, 2,    &start_controls_check},
-    {3,     2,    nullptr,    "tx",  "rleft.wav",   nullptr, 3,    nullptr},
-    {4,     3,    &passenger, "tx",  "rright.wav",  nullptr, 0,    &controls_done_prompt_cabin},
-    {4,     3,    &freighter, "tx",  "rright.wav",  nullptr, 0,    &move_to<phase::taxi>},
-};
+constexpr auto kControlsCheck = numbered({
+    // item condition   folder file          pick     then                         flow after
+    {kItem, nullptr,    "tx",  "left.wav",   nullptr, &left_side_clear},
+    {kItem, nullptr,    "tx",  "fcc.wav",    nullptr, &start_controls_check},
+    {kItem, nullptr,    "tx",  "rleft.wav",  nullptr, nullptr},
+    {kItem, &passenger, "tx",  "rright.wav", nullptr, &controls_done_prompt_cabin, kDone},
+    {kOr,   &freighter, "tx",  "rright.wav", nullptr, &move_to<phase::taxi>,       kDone},
+});
 // clang-format on
 
 // The first officer moves the controls: ailerons left and right and centred again, elevator down
@@ -115,22 +115,22 @@ bool cabin_ready() { return s.cabin_ready_takeoff == 1; }
 bool cabin_not_reported() { return s.cabin_ready_takeoff == 0; }
 
 // clang-format off
-const Step kTaxi[] = {
-    // green flow  condition               folder file       pick                next  then
-    {1,     0,    nullptr,                "tx",  "1.wav",    nullptr,            1,    nullptr},
-    {2,     1,    nullptr,                "tx",  nullptr,    &taxi_flap_setting, 2,    nullptr},
-    {3,     2,    nullptr,                "tx",  "2.wav",    nullptr,            3,    &compose_vspeeds},
-    {4,     3,    nullptr,                "tx",  nullptr,    &flex_item,         4,    nullptr},
-    {5,     4,    nullptr,                "tx",  nullptr,    nullptr,            5,    &play_vspeeds},
-    {6,     5,    nullptr,                "tx",  "3.wav",    nullptr,            6,    &compose_altimeter},
-    {7,     6,    nullptr,                "tx",  nullptr,    nullptr,            7,    &play_altimeter},
-    {8,     7,    &passenger_briefed,     "tx",  "4.wav",    nullptr,            8,    nullptr},
-    {8,     7,    &passenger_not_briefed, "tx",  "4a.wav",   nullptr,            8,    nullptr},
-    {8,     7,    &freighter_briefed,     "tx",  "4f.wav",   nullptr,            0,    &move_to<phase::before_takeoff>},
-    {8,     7,    &freighter_not_briefed, "tx",  "4fa.wav",  nullptr,            0,    &move_to<phase::before_takeoff>},
-    {9,     8,    &cabin_ready,           "tx",  "5.wav",    nullptr,            0,    &move_to<phase::before_takeoff>},
-    {9,     8,    &cabin_not_reported,    "tx",  "5a.wav",   nullptr,            0,    &move_to<phase::before_takeoff>},
-};
+constexpr auto kTaxi = numbered({
+    // item condition               folder file       pick                then                             flow after
+    {kItem, nullptr,                "tx",  "1.wav",   nullptr,            nullptr},
+    {kItem, nullptr,                "tx",  nullptr,   &taxi_flap_setting, nullptr},
+    {kItem, nullptr,                "tx",  "2.wav",   nullptr,            &compose_vspeeds},
+    {kItem, nullptr,                "tx",  nullptr,   &flex_item,         nullptr},
+    {kItem, nullptr,                "tx",  nullptr,   nullptr,            &play_vspeeds},
+    {kItem, nullptr,                "tx",  "3.wav",   nullptr,            &compose_altimeter},
+    {kItem, nullptr,                "tx",  nullptr,   nullptr,            &play_altimeter},
+    {kItem, &passenger_briefed,     "tx",  "4.wav",   nullptr,            nullptr},
+    {kOr,   &passenger_not_briefed, "tx",  "4a.wav",  nullptr,            nullptr},
+    {kOr,   &freighter_briefed,     "tx",  "4f.wav",  nullptr,            &move_to<phase::before_takeoff>, kDone},
+    {kOr,   &freighter_not_briefed, "tx",  "4fa.wav", nullptr,            &move_to<phase::before_takeoff>, kDone},
+    {kItem, &cabin_ready,           "tx",  "5.wav",   nullptr,            &move_to<phase::before_takeoff>, kDone},
+    {kOr,   &cabin_not_reported,    "tx",  "5a.wav",  nullptr,            &move_to<phase::before_takeoff>, kDone},
+});
 // clang-format on
 
 // ---- Before-takeoff checklist ------------------------------------------------------------------
@@ -138,13 +138,13 @@ void start_lineup() { s.lineup.on = 1; }
 void to_takeoff() { to_phase_clearing_red(phase::takeoff); }
 
 // clang-format off
-const Step kBeforeTakeoff[] = {
-    // green flow  condition   folder file      pick     next  then
-    {1,     0,    &passenger, "bt",  "1.wav",   nullptr, 1,    &start_lineup},
-    {1,     0,    &freighter, "bt",  "1f.wav",  nullptr, 1,    &start_lineup},
-    {2,     1,    nullptr,    "bt",  "2.wav",   nullptr, 2,    nullptr},
-    {3,     2,    nullptr,    "bt",  "3.wav",   nullptr, 0,    &to_takeoff},
-};
+constexpr auto kBeforeTakeoff = numbered({
+    // item condition   folder file      pick     then          flow after
+    {kItem, &passenger, "bt",  "1.wav",  nullptr, &start_lineup},
+    {kOr,   &freighter, "bt",  "1f.wav", nullptr, &start_lineup},
+    {kItem, nullptr,    "bt",  "2.wav",  nullptr, nullptr},
+    {kItem, nullptr,    "bt",  "3.wav",  nullptr, &to_takeoff,  kDone},
+});
 // clang-format on
 
 // ---- Line-up -----------------------------------------------------------------------------------
