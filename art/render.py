@@ -404,15 +404,31 @@ def write_bmp(png_file, bmp_file, size):
     bitmap.save(bmp_file, format="BMP")
 
 
-def write_if_changed(path, content):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == content:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(content)
+# What a description may say, so that a misspelt key is an error rather than a silent default.
+KEYS = {
+    "": {"size", "face", "lit", "transparent", "base", "screw_inset", "label_size", "legend_size",
+         "label", "group", "rule", "window", "button", "lamp"},
+    "label": {"text", "at", "size", "anchor"},
+    "group": {"box", "caption", "size"},
+    "rule": {"from", "to"},
+    "window": {"box", "label", "side", "gap", "label_size", "sample", "sample_x", "sample_size"},
+    "button": {"box", "shape", "legend", "legend_size", "inactive", "label", "side", "gap", "label_size"},
+    "lamp": {"name", "id", "at", "size", "style", "colour", "legend", "legend_size"},
+}
+
+
+def check_keys(desc):
+    unknown = set(desc) - KEYS[""]
+    if unknown:
+        raise DescriptionError(f"unknown keys {sorted(unknown)}")
+    for kind in ("label", "group", "rule", "window", "button", "lamp"):
+        items = desc.get(kind, [])
+        if not isinstance(items, list):
+            raise DescriptionError(f"'{kind}' must be a list of [[{kind}]] tables")
+        for n, item in enumerate(items, 1):
+            unknown = set(item) - KEYS[kind]
+            if unknown:
+                raise DescriptionError(f"[[{kind}]] number {n} has unknown keys {sorted(unknown)}")
 
 
 def read_description(path):
@@ -425,6 +441,7 @@ def read_description(path):
             merged = tomllib.load(f)
         merged.update({k: v for k, v in desc.items() if k != "base"})
         desc = merged
+    check_keys(desc)
     size = desc.get("size")
     if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size)):
         raise DescriptionError(f"'size' must be [width, height] in pixels, found {size!r}")
@@ -442,12 +459,9 @@ def render_gauge(name, desc, out_dir, art_dir, work):
     w, h = desc["size"]
     bitmaps = []  # (id, width, height, what, svg, extra)
 
-    day = draw_face(desc, DAY)
-    bitmaps.append((desc["face"], w, h, "face", day, {}))
-    night = None
+    bitmaps.append((desc["face"], w, h, "face", draw_face(desc, DAY), {}))
     if "lit" in desc:
-        night = draw_face(desc, NIGHT)
-        bitmaps.append((desc["lit"], w, h, "lit face", night, {}))
+        bitmaps.append((desc["lit"], w, h, "lit face", draw_face(desc, NIGHT), {}))
     lamps = []
     for lamp in desc.get("lamp", []):
         for key in ("name", "id", "at", "size"):
@@ -473,7 +487,8 @@ def render_gauge(name, desc, out_dir, art_dir, work):
         svg_file = os.path.join(out_dir, name, f"{bid}.svg")
         png_file = os.path.join(art_dir, name, f"{bid}.png")
         bmp_file = os.path.join(out_dir, name, f"{bid}.bmp")
-        write_if_changed(svg_file, svg.svg())
+        with open(svg_file, "w", encoding="utf-8") as f:
+            f.write(svg.svg())
         render_png(svg_file, png_file)
         write_bmp(png_file, bmp_file, (bw, bh))
         rc_lines.append(f'{bid} BITMAP "{bmp_file}"\n')
@@ -481,7 +496,8 @@ def render_gauge(name, desc, out_dir, art_dir, work):
                  "transparent": bool(desc.get("transparent"))}
         entry.update(extra)
         entries.append(entry)
-    write_if_changed(os.path.join(out_dir, f"{name}.rc"), "".join(rc_lines))
+    with open(os.path.join(out_dir, f"{name}.rc"), "w", encoding="utf-8") as f:
+        f.write("".join(rc_lines))
 
     # Pictures of the panel as a user sees it, for the install guide; none of a gauge that shows
     # nothing.
