@@ -158,10 +158,10 @@ TEST_F(Served, HandsOutThePageAndThePanelItDraws) {
         if (g["name"] != "deckbar") continue;
         for (const auto &a : g["areas"]) areas.push_back(a["name"]);
         // The bar as large as its face, and each image element by its bitmap (docs/artwork.md).
-        EXPECT_EQ(g["width"], 944);
-        EXPECT_EQ(g["height"], 56);
+        EXPECT_EQ(g.at("width"), 944);
+        EXPECT_EQ(g.at("height"), 56);
         for (const auto &e : g["elements"])
-            if (e["resource"] != -1) images.push_back(e["resource"]);
+            if (e.at("resource") != -1) images.push_back(e.at("resource"));
     }
     EXPECT_THAT(areas, ::testing::Contains("GREEN"));
     EXPECT_THAT(images, ::testing::ElementsAre(5120, 5376, 5632, 5636, 5640, 5644, 5648, 5652, 5656));
