@@ -31,6 +31,36 @@ test('one step of the clock draws the crew bar with its phase', async () => {
   await gauge('deckbar').getByText('FINAL COCKPIT PREP').waitFor({ timeout: 10000 });
 });
 
+test('each gauge is drawn with its own face and lamps from the artwork, its areas named in full', async () => {
+  // The crew bar's day face at its design size, made from the gauge's own picture.
+  const face = gauge('deckbar').locator('img.face');
+  await page.waitForFunction(() => {
+    const img = document.querySelector('.gauge[data-gauge="deckbar"] img.face');
+    return img && img.complete && img.naturalWidth > 0 && img.src.startsWith('data:image/png');
+  });
+  assert.deepEqual(await face.evaluate((img) => [img.naturalWidth, img.naturalHeight]), [944, 56]);
+  // Its GREEN lamp shows one of its four images, the lamp's own picture.
+  const lamps = await gauge('deckbar').locator('img.lamp').evaluateAll((ns) => ns.filter((n) => !n.hidden)
+    .map((n) => Number(n.dataset.id) - Number(n.dataset.first)));
+  assert.ok(lamps.length > 0 && lamps.every((i) => i >= 0 && i <= 3), String(lamps));
+  const shown = await page.evaluate(async () => (await fetch('/artwork/deckbar/5632.png')).headers.get('content-type'));
+  assert.equal(shown, 'image/png');
+  // Hovering an area names it in full.
+  const call = area('deckbar', 'CALL_ENG');
+  await call.hover();
+  assert.equal(await call.evaluate((n) => getComputedStyle(n, '::after').content), '"CALL_ENG · deckbar"');
+});
+
+test('the add-on\'s panels are plates of their switches, each with its position', async () => {
+  const plates = page.locator('.addon[data-title="Electrical Panel"] .plate');
+  assert.ok(await plates.count() >= 5);
+  const battery = page.locator('.addon-box', { has: page.locator('.addon[data-title="Electrical Panel"]') })
+    .locator('li', { hasText: 'BATTERY' });
+  assert.equal(await battery.locator('.pos').textContent(), 'OFF');
+  // A window of the panel that holds none of the crew's gauges says whose it is.
+  assert.match(await page.locator('.window[data-window="39000"] .foreign').textContent(), /add-on's own window/);
+});
+
 test('a shared variable edited in the page reaches the host', async () => {
   // The departure briefing's flaps, which the cockpit preparation's flaps item reads.
   await page.click('aside nav button[data-tab="vars"]');
@@ -48,7 +78,12 @@ test('GREEN presses advance the phase and the transcript tells each press', asyn
     await page.waitForTimeout(150);  // an update or two between presses, as a captain's hand gives
   }
   await gauge('deckbar').getByText('BEFORE START FLOW').waitFor({ timeout: 10000 });
+  // The crew's answers come as captions: the speaker and the words.
+  const caption = page.locator('#captions .caption', { hasText: 'Parking brake, set.' });
+  await caption.first().waitFor({ state: 'attached' });
+  assert.equal(await caption.first().locator('.speaker').textContent(), 'first officer');
   const transcript = await page.locator('#transcript').textContent();
+  assert.match(transcript, /first officer\s*Final cockpit preparation checklist complete\./);
   assert.match(transcript, /deckbar\s+left click GREEN/);
   assert.match(transcript, /plays sound\\jumpseat\\md11\\fcp\\1\.wav/);
 });

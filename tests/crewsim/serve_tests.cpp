@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "serve.hpp"
+#include "voice_table.hpp"
 
 namespace {
 
@@ -275,7 +276,15 @@ TEST_F(Served, PagesTheWholeHistoryBothWaysAndFindsInIt) {
     // The crew's own: every voice and every click of the captain, nothing else.
     const json crew = records("from=0&count=5000&crew=1");
     std::set<std::string> kinds;
-    for (const auto &r : crew["records"]) kinds.insert(r["kind"]);
+    for (const auto &r : crew["records"]) {
+        kinds.insert(r["kind"]);
+        if (r["kind"] != "sound.play") continue;
+        // Each voice with its speaker and words, from the table the voice pack is made from.
+        const crew::scenario::Line *line = crew::scenario::voice_line(r["files"][0].get<std::string>());
+        ASSERT_NE(line, nullptr) << r["files"][0];
+        EXPECT_EQ(r["voice"][0]["speaker"], std::string(line->speaker));
+        EXPECT_EQ(r["voice"][0]["words"], std::string(line->words));
+    }
     EXPECT_THAT(kinds, ::testing::UnorderedElementsAre("click", "sound.play"));
     // A search matches without regard to case, and what it finds is all that matches.
     const json found = records("from=0&count=5000&q=gReEn");
@@ -292,6 +301,22 @@ TEST_F(Served, PagesTheWholeHistoryBothWaysAndFindsInIt) {
         auto r = client_->Get(std::string("/api/records?") + bad);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400) << bad;
+    }
+}
+
+TEST_F(Served, ServesTheGaugesPicturesAndNothingBesideThem) {
+    auto face = client_->Get("/artwork/deckbar/5120.png");
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->status, 200);
+    EXPECT_EQ(face->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(face->body.substr(1, 3), "PNG");
+    EXPECT_EQ(client_->Get("/artwork/manifest.json")->status, 200);
+    EXPECT_TRUE(json::parse(client_->Get("/api/layout")->body)["artwork"]);
+    for (const char *path : {"/artwork/..%2Fdeckbar.so", "/artwork/deckbar/5120.bmp", "/artwork/%2Fetc%2Fpasswd",
+                             "/artwork/deckbar/nosuch.png"}) {
+        auto r = client_->Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 404) << path;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "crew/files.hpp"
 #include "crew/trace.hpp"
 #include "phases.hpp"
+#include "voice_table.hpp"
 #include "web_files.hpp"
 
 namespace crew::scenario {
@@ -97,14 +98,17 @@ std::string_view content_type(std::string_view name) {
     return "application/octet-stream";
 }
 
-// A recording the page asks for, as a file under the sound folder: only plain relative names of
-// .wav files, and only what lies inside the folder once every link is followed.
-std::optional<std::filesystem::path> sound_file(const std::filesystem::path &root, const std::string &rel) {
+// A file the page asks for under a folder (a recording under the sound folder, a picture under the
+// artwork): only plain relative names with one of the extensions, and only what lies inside the
+// folder once every link is followed.
+std::optional<std::filesystem::path> file_inside(const std::filesystem::path &root, const std::string &rel,
+                                                 std::initializer_list<std::string_view> extensions) {
     if (root.empty() || rel.empty() || rel.size() > 512 || rel.front() == '/') return std::nullopt;
     if (rel.find_first_of("\\:\0", 0, 3) != std::string::npos) return std::nullopt;
     std::string lower = rel;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!lower.ends_with(".wav")) return std::nullopt;
+    if (std::none_of(extensions.begin(), extensions.end(), [&](std::string_view e) { return lower.ends_with(e); }))
+        return std::nullopt;
     std::filesystem::path p(rel);
     for (const auto &part : p)
         if (part == ".." || part == "." || part.empty()) return std::nullopt;
@@ -138,6 +142,8 @@ struct LiveServer::Impl {
     Sim &sim;
     std::function<void()> pump;
     ServeSettings settings;
+    const std::filesystem::path artwork_dir =
+        (sim.options().gauges_dir.empty() ? default_gauges_dir() : sim.options().gauges_dir) / "artwork";
     GuardedServer http{settings.limits};
     std::thread http_thread;
     int bound_port = 0;
@@ -198,6 +204,7 @@ struct LiveServer::Impl {
 
     // Tells one server's pages from the next one's, and goes with every command: a page elsewhere
     // cannot read it, so it cannot send a command that carries it.
+    const std::vector<aircraft::SwitchPlace> switches = aircraft::switch_places();
     const std::string session = random_hex();
     const std::string token = random_hex();
     std::optional<AddressPolicy> policy;  // once the port is known
@@ -230,6 +237,19 @@ struct LiveServer::Impl {
         out["sound_ticks"] = sim.options().sound_ticks;
         out["recording"] = recording.has_value();
         out["token"] = token;
+        std::error_code ec;
+        out["artwork"] = std::filesystem::is_regular_file(artwork_dir / "manifest.json", ec);
+        out["switches"] = json::array();
+        if (sim.aircraft())
+            for (const aircraft::SwitchPlace &s : switches)
+                out["switches"].push_back({{"window", s.window},
+                                           {"name", s.name},
+                                           {"x", s.x},
+                                           {"y", s.y},
+                                           {"w", s.w},
+                                           {"h", s.h},
+                                           {"positions", s.positions},
+                                           {"kind", s.kind}});
         for (const WindowLayout &w : l.windows)
             out["windows"].push_back(
                 {{"ident", w.ident}, {"main", w.main}, {"title", w.title}, {"width", w.width}, {"height", w.height}});
@@ -298,7 +318,13 @@ struct LiveServer::Impl {
             tokens[std::to_string(id)] = std::isfinite(value) ? json(value) : json(fmt::format("{}", value));
         f["tokens"] = std::move(tokens);
 
-        if (const aircraft::Aircraft *a = sim.aircraft()) f["aircraft"] = aircraft_json(*a);
+        if (const aircraft::Aircraft *a = sim.aircraft()) {
+            f["aircraft"] = aircraft_json(*a);
+            json positions = json::object();
+            for (const aircraft::SwitchPlace &s : switches)
+                positions[fmt::format("{}/{}", s.window, s.name)] = a->position(s.window, s.name);
+            f["switches"] = std::move(positions);
+        }
         f["phase"] = phase_label(sim.var("checklist").value_or(0));
         f["timeline"] = timeline.size();
         f["records"] = sim.trace().size();
@@ -328,6 +354,19 @@ struct LiveServer::Impl {
         case Kind::Keystroke: j["text"] = r.text; break;
         default: break;
         }
+        // Who says what, from the table the voices are made from; a file it lacks is named as
+        // played, by the gauge that played it.
+        if (j.contains("files")) {
+            json voice = json::array();
+            for (const std::string file : j["files"]) {
+                if (const Line *l = voice_line(file))
+                    voice.push_back({{"speaker", l->speaker}, {"words", l->words}, {"place", l->place}});
+                else
+                    voice.push_back(
+                        {{"speaker", r.module}, {"words", file.substr(file.rfind('\\') + 1)}, {"place", ""}});
+            }
+            j["voice"] = std::move(voice);
+        }
         return j;
     }
 
@@ -349,6 +388,9 @@ struct LiveServer::Impl {
             if (crew && !crew_record(r)) return false;
             if (query.empty()) return true;
             std::string line = j["line"].get<std::string>();
+            if (j.contains("voice"))
+                for (const json &v : j["voice"])
+                    line += " " + v["speaker"].get<std::string>() + " " + v["words"].get<std::string>();
             std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
             return line.find(query) != std::string::npos;
         };
@@ -482,7 +524,7 @@ struct LiveServer::Impl {
                                                      "/api/scenario"};
         if (std::find(std::begin(kPosts), std::end(kPosts), path) != std::end(kPosts)) return "POST";
         if (std::find(std::begin(kGets), std::end(kGets), path) != std::end(kGets)) return "GET";
-        if (path.starts_with("/sounds/")) return "GET";
+        if (path.starts_with("/sounds/") || path.starts_with("/artwork/")) return "GET";
         if (path == "/") return "GET";
         for (const EmbeddedFile &f : web_files())
             if (path.size() > 1 && f.name.ends_with(path)) return "GET";
@@ -762,12 +804,23 @@ struct LiveServer::Impl {
         });
         http.Get(R"(/sounds/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
             if (settings.sound_root.empty()) return send(res, error(404, "no sound folder: start with --sound-root"));
-            const auto file = sound_file(settings.sound_root, req.matches[1]);
+            const auto file = file_inside(settings.sound_root, req.matches[1], {".wav"});
             if (!file) return send(res, error(404, "no such recording in the sound folder"));
             std::string bytes, why;
             if (!files::read_input(*file, files::kRecordingLimit, bytes, why))
                 return send(res, error(404, "the recording " + why));
             res.set_content(bytes, "audio/wav");
+        });
+        // The gauges' pictures: what the build drew of every face, lit face and lamp (docs/artwork.md).
+        http.Get(R"(/artwork/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string rel = req.matches[1];
+            const auto file = file_inside(artwork_dir, rel, {".png", "manifest.json"});
+            if (!file) return send(res, error(404, "no such picture in the gauges' artwork"));
+            std::string bytes, why;
+            if (!files::read_input(*file, files::kRecordingLimit, bytes, why))
+                return send(res, error(404, "the picture " + why));
+            res.set_header("Cache-Control", "max-age=3600");
+            res.set_content(bytes, rel.ends_with(".png") ? "image/png" : "application/json");
         });
         http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty()) return;

@@ -95,6 +95,22 @@ constexpr Switch kSwitches[] = {
 };
 // clang-format on
 
+}  // namespace
+
+std::vector<SwitchPlace> switch_places() {
+    std::vector<SwitchPlace> out;
+    for (const Switch &s : kSwitches) {
+        const char *kind = s.kind == SwitchKind::Toggle     ? "toggle"
+                           : s.kind == SwitchKind::Selector ? "selector"
+                           : s.kind == SwitchKind::Guarded  ? "guarded"
+                                                            : "push";
+        out.push_back(SwitchPlace{s.panel->title, s.name, s.x, s.y, s.w, s.h, s.positions, kind});
+    }
+    return out;
+}
+
+namespace {
+
 std::string key_of(const Switch &s) { return std::string(s.panel->title) + "/" + s.name; }
 
 const Switch *switch_at(std::string_view window, int32_t x, int32_t y) {

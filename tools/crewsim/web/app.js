@@ -10,7 +10,7 @@ const el = (tag, cls, text) => {
   return e;
 };
 
-const STRING = 2, ICON = 4, SLIDER = 3;
+const STATIC = 0, STRING = 2, SLIDER = 3, ICON = 4;
 let layout = null;
 let soundOn = false;
 const elementNodes = {};  // gauge -> index -> node
@@ -50,9 +50,10 @@ function time(seconds) {
   return `${m}:${s}`;
 }
 
-// A gauge's face has no size of its own here (the bitmaps are the add-on's): it spans its areas
-// and texts.
+// A gauge's own box comes from its artwork; without artwork (a test's own gauges) it spans its
+// areas and texts.
 function extent(g) {
+  if (g.width > 0 && g.height > 0) return {w: g.width, h: g.height};
   let w = 40, h = 20;
   for (const a of g.areas) { w = Math.max(w, a.x + a.w); h = Math.max(h, a.y + a.h); }
   for (const e of g.elements) {
@@ -62,22 +63,64 @@ function extent(g) {
   return {w, h};
 }
 
+// The gauges' pictures, with pure black, the simulator's transparent colour, made transparent as
+// the simulator draws them. Each picture is keyed once.
+const pictures = new Map();
+function picture(gauge, id) {
+  const url = `/artwork/${gauge}/${id}.png`;
+  if (!pictures.has(url)) {
+    pictures.set(url, new Promise((done) => {
+      const img = new Image();
+      img.onload = () => {
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth;
+        c.height = img.naturalHeight;
+        const ctx = c.getContext('2d');
+        ctx.drawImage(img, 0, 0);
+        const data = ctx.getImageData(0, 0, c.width, c.height);
+        const px = data.data;
+        for (let i = 0; i < px.length; i += 4) if (px[i] === 0 && px[i + 1] === 0 && px[i + 2] === 0) px[i + 3] = 0;
+        ctx.putImageData(data, 0, 0);
+        done(c.toDataURL());
+      };
+      img.onerror = () => done(null);
+      img.src = url;
+    }));
+  }
+  return pictures.get(url);
+}
+function showPicture(img, gauge, id) {
+  if (img.dataset.id === String(id)) return;
+  img.dataset.id = id;
+  picture(gauge, id).then((src) => { if (img.dataset.id === String(id) && src) img.src = src; });
+}
+
 function drawGauge(g, parent) {
   const size = extent(g);
-  const node = el('div', 'gauge');
+  const drawn = layout.artwork && g.width > 0;
+  const node = el('div', drawn ? 'gauge drawn' : 'gauge');
   node.dataset.gauge = g.name;
   Object.assign(node.style, {left: `${g.x}px`, top: `${g.y}px`, width: `${size.w}px`, height: `${size.h}px`});
-  node.appendChild(el('span', 'name', g.name));
+  if (!drawn) node.appendChild(el('span', 'name', g.name));
   elementNodes[g.name] = {};
+  const place = (n, e) => Object.assign(n.style, {left: `${e.x}px`, top: `${e.y}px`});
   for (const e of g.elements) {
     let n = null;
     if (e.type === STRING) {
       n = el('span', 'text');
-      Object.assign(n.style, {left: `${e.x}px`, top: `${e.y}px`, color: cssColour(e.colour),
-                              fontSize: `${Math.max(8, e.font_height * 0.8)}px`});
+      place(n, e);
+      Object.assign(n.style, {color: cssColour(e.colour), fontSize: `${Math.max(8, e.font_height * 0.8)}px`});
+    } else if (drawn && (e.type === STATIC || e.type === SLIDER) && e.resource >= 0) {
+      // The day face, and over it the lit face while the gauge shows it.
+      n = el('img', e.type === STATIC ? 'face' : 'litface');
+      n.alt = '';
+      place(n, e);
+      showPicture(n, g.name, e.resource);
+      if (e.type === SLIDER) n.slider = true;
     } else if (e.type === ICON) {
-      n = el('span', 'lamp');
-      Object.assign(n.style, {left: `${e.x}px`, top: `${e.y}px`});
+      n = el(drawn ? 'img' : 'span', 'lamp');
+      if (drawn) { n.alt = ''; n.dataset.first = e.resource; }
+      place(n, e);
     } else if (e.type === SLIDER) {
       n = {slider: true};  // the lit face: tints the gauge while shown
     }
@@ -87,9 +130,10 @@ function drawGauge(g, parent) {
     }
   }
   for (const a of g.areas) {
-    const n = el('div', 'area', a.name);
+    const n = el('div', 'area', drawn ? undefined : a.name);
     n.dataset.area = a.name;
-    n.title = `${g.name}.${a.name}: left click, right click`;
+    n.dataset.name = a.name ? `${a.name} · ${g.name}` : g.name;
+    n.title = `${a.name || '(unnamed area)'} of ${g.name}: left click, right click`;
     Object.assign(n.style, {left: `${a.x}px`, top: `${a.y}px`, width: `${a.w}px`, height: `${a.h}px`});
     const send = (button) => post('/api/click', a.name ? {gauge: g.name, area: a.name, button}
                                                        : {gauge: g.name, x: a.x + 1, y: a.y + 1, button});
@@ -136,6 +180,16 @@ function drawPanel() {
     }
     node.appendChild(title);
     const body = el('div', 'body');
+    if (!gauges.length) {
+      // A window of the panel that holds none of the crew's gauges is one of the aircraft add-on's.
+      body.appendChild(el('p', 'foreign', `The aircraft add-on's own window: what it shows is the add-on's, not the ` +
+                                          `crew's. The crew opens and closes it; so does its button here.`));
+      node.appendChild(body);
+      node.fit = () => {};
+      panels.appendChild(node);
+      windowNodes[key] = node;
+      continue;
+    }
     let h = 0, wd = 0;
     for (const g of gauges) { const s = extent(g); h = Math.max(h, g.y + s.h); wd = Math.max(wd, g.x + s.w); }
     // Drawn at design size, scaled down to the column when wider (clicks go by area, not by pixel).
@@ -156,19 +210,57 @@ function drawPanel() {
     node.fit();
   }
   window.addEventListener('resize', () => { for (const n of Object.values(windowNodes)) n.fit(); });
+  drawAddons();
+}
 
+// The add-on's panels, as plates of the switches the aircraft has at the crew's design points:
+// each at its place with its position, and by name below the plate.
+const switchNodes = {};
+function drawAddons() {
   const addons = $('#addons');
   addons.textContent = '';
   for (const a of layout.addons) {
     const scale = Math.min(1, 340 / Math.max(a.width, 1));
+    const box = el('div', 'addon-box');
     const node = el('div', 'addon');
     node.dataset.title = a.title;
     node.style.width = `${a.width * scale}px`;
     node.style.height = `${Math.max(a.height * scale, 18)}px`;
     node.scale = scale;
-    node.appendChild(el('span', 'label', `${a.title}${a.ident ? ' · ' + a.ident : ''}${a.docked ? ' (docked)' : ''}`));
-    addons.appendChild(node);
+    box.appendChild(el('div', 'label', `${a.title}${a.ident ? ' · ' + a.ident : ''}${a.docked ? ' (docked)' : ''}`));
+    box.appendChild(node);
+    const list = el('ul', 'switches');
+    for (const s of layout.switches.filter((x) => x.window === a.title)) {
+      const key = `${s.window}/${s.name}`;
+      const plate = el('span', `plate ${s.kind}`);
+      Object.assign(plate.style, {left: `${s.x * scale}px`, top: `${s.y * scale}px`,
+                                  width: `${Math.max(s.w * scale, 8)}px`, height: `${Math.max(s.h * scale, 8)}px`});
+      plate.title = `${s.name} (${s.kind}, ${s.positions} positions)`;
+      node.appendChild(plate);
+      const item = el('li');
+      item.appendChild(el('span', 'name', s.name));
+      const pos = el('b', 'pos');
+      item.appendChild(pos);
+      item.addEventListener('mouseenter', () => plate.classList.add('near'));
+      item.addEventListener('mouseleave', () => plate.classList.remove('near'));
+      list.appendChild(item);
+      switchNodes[key] = {plate, pos, item, s};
+    }
+    if (list.childElementCount) box.appendChild(list);
+    addons.appendChild(box);
     addonNodes[a.title] = node;
+  }
+}
+
+const switchWords = {toggle: ['OFF', 'ON'], push: ['', 'PRESSED'], guarded: ['OFF', 'ON']};
+function drawSwitches(positions) {
+  for (const [key, position] of Object.entries(positions || {})) {
+    const n = switchNodes[key];
+    if (!n) continue;
+    const word = (switchWords[n.s.kind] || [])[position];
+    n.pos.textContent = word !== undefined ? (word || `${position}`) : `${position} of 0–${n.s.positions - 1}`;
+    n.plate.textContent = n.s.kind === 'selector' ? String(position) : '';
+    n.plate.classList.toggle('on', position > 0);
   }
 }
 
@@ -270,6 +362,7 @@ window.addEventListener('resize', () => { flight.drawn = 0; drawTimeline(); });
 
 function applyState(f) {
   drawStrip(f);
+  drawSwitches(f.switches);
   if (f.aircraft) growTimeline(f.timeline);
   $('#time').textContent = `update ${f.update} · ${time(f.time)}`;
   $('#run').classList.toggle('on', f.clock.running);
@@ -291,13 +384,22 @@ function applyState(f) {
     for (const [index, hidden, bright, image, text] of els) {
       const n = nodes[index];
       if (!n) continue;
-      if (n.slider) { lit = lit || !hidden; continue; }
-      n.hidden = hidden;
+      if (n.slider) {
+        lit = lit || !hidden;
+        if (n.nodeType) n.hidden = hidden;
+        continue;
+      }
       n.classList.toggle('bright', bright);
-      if (n.className.startsWith('lamp')) {
+      if (n.dataset && n.dataset.first !== undefined) {
+        // A lamp shows the image its callback gives: the first image's id plus its index.
+        n.hidden = hidden || image < 0;
+        if (image >= 0) showPicture(n, gauge, Number(n.dataset.first) + image);
+      } else if (n.classList.contains('lamp')) {
+        n.hidden = hidden;
         n.className = `lamp i${image}`;
         n.title = `image ${image}`;
-      } else {
+      } else if (!n.classList.contains('face')) {
+        n.hidden = hidden;
         n.textContent = text;
       }
     }
@@ -360,7 +462,7 @@ function recordNode(r) {
       n.appendChild(el('b', 'speaker', v.speaker));
       n.appendChild(el('span', 'words', v.words));
     }
-    n.title = r.line;
+    n.appendChild(el('span', 'file', r.line.slice(r.line.indexOf(' ') + 1)));
   } else {
     n.textContent = r.line;
   }
@@ -475,6 +577,14 @@ function flash(e) {
   f.title = `message 0x${e.message.toString(16)} at (${e.x}, ${e.y})`;
   node.appendChild(f);
   setTimeout(() => f.remove(), 1700);
+  for (const n of Object.values(switchNodes)) {
+    const s = n.s;
+    if (s.window === e.title && e.x >= s.x && e.x < s.x + s.w && e.y >= s.y && e.y < s.y + s.h) {
+      n.plate.classList.add('hit');
+      n.item.classList.add('hit');
+      setTimeout(() => { n.plate.classList.remove('hit'); n.item.classList.remove('hit'); }, 1700);
+    }
+  }
 }
 
 function applyEvents(records) {

@@ -201,6 +201,16 @@ private:
     Bound bound_;
 };
 
+// A switch of the add-on's panels as the aircraft's switch table places it, for a picture of them.
+struct SwitchPlace {
+    std::string_view window;  // the panel window's title
+    std::string_view name;
+    int32_t x, y, w, h;  // its box on the window's design size
+    int32_t positions;
+    std::string_view kind;  // "toggle", "selector", "guarded" or "push"
+};
+std::vector<SwitchPlace> switch_places();
+
 // std::fmod(x, m) for m > 0 and std::fmod(n, 60) of a whole number n: the same doubles, the common
 // cases without the library's division (the update's clock and headings).
 double remainder_of(double x, double m);
