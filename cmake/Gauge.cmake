@@ -13,6 +13,9 @@ if(WIN32)
     if(NOT G_OUTPUT_DIR)
       set(G_OUTPUT_DIR "${CREW_GAUGES_DIR}")
     endif()
+    if(G_OUTPUT_DIR STREQUAL CREW_GAUGES_DIR)
+      set_property(GLOBAL APPEND PROPERTY CREW_SHIPPED_GAUGE_TARGETS ${name})  # see modules/gauges.txt
+    endif()
     add_library(${name} MODULE ${G_SOURCES})
     set_target_properties(${name} PROPERTIES
       PREFIX ""
@@ -44,6 +47,9 @@ function(crew_add_gauge name)
   cmake_parse_arguments(G "" "OUTPUT_DIR" "SOURCES;DEFINITIONS" ${ARGN})
   if(NOT G_OUTPUT_DIR)
     set(G_OUTPUT_DIR "${CREW_GAUGES_DIR}")
+  endif()
+  if(G_OUTPUT_DIR STREQUAL CREW_GAUGES_DIR)
+    set_property(GLOBAL APPEND PROPERTY CREW_SHIPPED_GAUGE_TARGETS ${name})  # see modules/gauges.txt
   endif()
   add_library(${name} MODULE ${G_SOURCES})
   set_target_properties(${name} PROPERTIES

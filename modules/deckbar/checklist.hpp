@@ -63,7 +63,7 @@ template <std::size_t N>
 consteval std::array<Step, N> numbered(const Line (&lines)[N], Start start = {}) {
     std::array<Step, N> steps{};
     int32_t green = start.green - 1;
-    int32_t flow = start.flow;  // the step the item under way answers at
+    int32_t flow = start.flow;   // the step the item under way answers at
     int32_t after = start.flow;  // the step the last item's first version left
     for (std::size_t i = 0; i < N; ++i) {
         const Line &l = lines[i];

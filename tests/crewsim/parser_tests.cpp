@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "crew/shipped_gauges.hpp"
 #include "expect.hpp"
 #include "flight.hpp"
 #include "scenario.hpp"
@@ -33,7 +35,8 @@ const BadSnippet kBadSnippets[] = {
     {"[hosts]\n",                                                      1, "unknown key 'hosts' in a scenario"},
     {"[host]\nmodulez = []\n",                                         2, "unknown key 'modulez' in [host]"},
     {"[host]\nrate = 0\n",                                             2, "rate is 0, outside 1 to 1000"},
-    {"[host]\nmodules = \"deckbar\"\n",                                2, "modules must be an array, not a string"},
+    {"[host]\nmodules = \"deckbar\"\n",                                2, "modules 'deckbar' is neither a list of gauges nor \"shipped\""},
+    {"[host]\nmodules = 3\n",                                        2, "modules must be an array, not an integer"},
     {"[host]\nopen = [30000, -1]\n",                                   2, "each window of open is -1"},
     {"[host]\nscreen = { width_mm = 400, dpi = 96 }\n",                2, "unknown key 'dpi' in screen"},
     {"[vars]\nchecklist = 2.5\n",                                      2, "[vars].checklist must be an integer, not a float"},
@@ -183,6 +186,15 @@ windows = { "Electrical Panel" = { docked = true, width = 703, height = 250 }, "
     EXPECT_EQ(o.addon_windows.at("Electrical Panel").width, 703);
     EXPECT_FALSE(o.addon_windows.at("Air Panel").docked);
     EXPECT_EQ(o.addon_windows.at("Air Panel").width, 0);
+}
+
+// "shipped" loads every gauge we ship in its panel order, one build of each: the ground set-up
+// panel once, as an aircraft's panel places it.
+TEST(ScenarioParser, ShippedNamesEveryShippedGaugeOnceInPanelOrder) {
+    const Scenario sc = parse_text("[host]\nmodules = \"shipped\"\n");
+    EXPECT_EQ(sc.options.modules, (std::vector<std::string>(crew::kShippedGauges.begin(), crew::kShippedGauges.end())));
+    EXPECT_EQ(sc.options.modules.front(), "simvars") << "the publisher loads before anyone reads";
+    EXPECT_EQ(std::count(sc.options.modules.begin(), sc.options.modules.end(), "rampdeskwide"), 0);
 }
 
 TEST(ScenarioParser, LeavesTheHostDefaultsAndNoSettingsFileWhenNothingIsSaid) {

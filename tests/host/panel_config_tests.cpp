@@ -16,6 +16,7 @@
 
 #include "bitmap_file.hpp"
 #include "crew/platform_control.hpp"
+#include "crew/shipped_gauges.hpp"
 #include "frame/platform.h"
 #include "host_test_support.hpp"
 #include "panel_config.hpp"
@@ -359,18 +360,24 @@ TEST(PanelConfig, TheShippedConfigurationPlacesEveryGaugeInItsWindow) {
     const crew::PanelConfig config = crew::parse_panel_config(read_text(file), file);
     EXPECT_THAT(config.notes, IsEmpty());
 
+    std::vector<std::string> order;             // every gauge placed, in the file's order
     std::map<std::string, std::string> placed;  // gauge -> window ("main" or ident)
     std::set<uint32_t> idents;
     for (const auto &w : config.windows) {
         if (!w.main) idents.insert(w.ident);
-        for (const auto &g : w.gauges) placed[g.module] = w.main ? "main" : std::to_string(w.ident);
+        for (const auto &g : w.gauges) {
+            order.push_back(g.module);
+            placed[g.module] = w.main ? "main" : std::to_string(w.ident);
+        }
     }
-    const std::map<std::string, std::string> expected = {
-        {"deckbar", "30000"},   {"rampdesk", "32000"}, {"rampdeskwide", "32000"}, {"cabinpa", "32000"},
-        {"pushstart", "32000"}, {"arrbrief", "32000"}, {"depbrief", "32000"},     {"pursercall", "32000"},
-        {"fopanel", "40000"},   {"readback", "main"},  {"simvars", "main"},
-    };
-    EXPECT_EQ(placed, expected);
+    // Every gauge file we build, once each, in the list's order (modules/gauges.txt).
+    EXPECT_EQ(order, std::vector<std::string>(crew::kGaugeFiles.begin(), crew::kGaugeFiles.end()));
+    // The background gauges on the main panel, the bar and the strip in theirs, the pop-ups in 32000.
+    for (const auto &[gauge, window] : placed) {
+        const std::map<std::string, std::string> own = {
+            {"simvars", "main"}, {"readback", "main"}, {"deckbar", "30000"}, {"fopanel", "40000"}};
+        EXPECT_EQ(window, own.contains(gauge) ? own.at(gauge) : "32000") << gauge;
+    }
     for (uint32_t ident : {30000u, 32000u, 39000u, 40000u, 41000u, 35000u, 41500u, 41800u, 41700u, 33000u, 36000u,
                            37000u, 34500u, 45000u})
         EXPECT_TRUE(idents.count(ident)) << "window " << ident;
@@ -569,10 +576,9 @@ TEST(AircraftPanel, WithTheInstallLinesLoadsTheCrewInItsWindowsAndLeavesTheAircr
     // The crew's gauges built so far, in the lines' order: one ground set-up panel, never both builds.
     std::vector<std::string> expected;
     std::vector<std::string> not_built;
-    for (const char *g : {"simvars", "readback", "deckbar", "rampdesk", "cabinpa", "pushstart", "arrbrief", "depbrief",
-                          "pursercall", "fopanel"})
+    for (const std::string_view g : crew::kShippedGauges)
         (std::filesystem::exists(crew::default_gauges_dir() / (std::string(g) + ".so")) ? expected : not_built)
-            .push_back(g);
+            .emplace_back(g);
     EXPECT_EQ(sim.loaded(), expected);
     EXPECT_THAT(problems(sim), IsEmpty());
 

@@ -15,6 +15,7 @@
 
 #include "aircraft_state.hpp"
 #include "crew/files.hpp"
+#include "crew/shipped_gauges.hpp"
 #include "expect.hpp"
 #include "expect_parse.hpp"
 #include "phases.hpp"
@@ -44,13 +45,21 @@ void note_where(const Reader &r, const toml::table &t, const std::string &table,
     for (auto &&[key, value] : t) where[table + "." + std::string(key.str())] = r.at(key.source());
 }
 
+// A list of gauge names, or "shipped": the gauges we ship, one build of each, in their panel order.
+std::vector<std::string> parse_modules(const Reader &r, const toml::node &n) {
+    if (!n.is_string()) return r.strings(n, "modules");
+    const std::string word = r.string(n, "modules");
+    if (word != "shipped") r.fail(n, fmt::format("modules '{}' is neither a list of gauges nor \"shipped\"", word));
+    return {crew::kShippedGauges.begin(), crew::kShippedGauges.end()};
+}
+
 void parse_host(const Reader &r, const toml::node &node, Options &o, std::map<std::string, Where> &where) {
     const toml::table &t = r.table(node, "[host]");
     r.only_keys(t, "[host]",
                 {"modules", "open", "rate", "sound_ticks", "sound_root", "screen", "crew", "window_answers", "panel",
                  "panel_file", "aircraft"});
     note_where(r, t, "host", where);
-    if (const toml::node *n = t.get("modules")) o.modules = r.strings(*n, "modules");
+    if (const toml::node *n = t.get("modules")) o.modules = parse_modules(r, *n);
     if (const toml::node *n = t.get("open")) {
         for (const toml::node &el : r.array(*n, "open")) o.open.push_back(r.uint32(el, "each window of open"));
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/shipped_gauges.hpp"
 #include "crew/sim.hpp"
 #include "crew_test.hpp"
 #include "frame/gauge.h"
@@ -134,9 +135,12 @@ TEST(Simvars, ReloadsWithEveryGaugeThatBindsItsNamesAndThoseReadTheNewIntegers) 
     sim.tick(2);
     ASSERT_EQ(sim.var("flightnumber"), 4711);
     const auto mark = sim.mark();
-    // cabinpa, pushstart and arrbrief bind none of its names and keep running.
-    EXPECT_THAT(sim.reload("simvars"), ::testing::ElementsAre("simvars", "readback", "deckbar", "rampdesk",
-                                                              "rampdeskwide", "depbrief", "pursercall", "fopanel"));
+    // Every gauge of the panel that binds its names is reloaded with it, in load order; cabinpa,
+    // pushstart and arrbrief bind none of them and keep running.
+    std::vector<std::string> binding;
+    for (const std::string_view g : crew::kGaugeFiles)
+        if (g != "cabinpa" && g != "pushstart" && g != "arrbrief") binding.emplace_back(g);
+    EXPECT_EQ(sim.reload("simvars"), binding);
     EXPECT_THAT(crew_test::problems(sim, mark), ::testing::IsEmpty()) << "no gauge keeps a withdrawn name";
     EXPECT_EQ(sim.var("flightnumber"), 0) << "the new copy starts from zero";
     sim.set_sim("ATC FLIGHT NUMBER", std::string("815"));
