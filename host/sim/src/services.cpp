@@ -32,37 +32,22 @@ void GAUGE_CALL svc_unregister_var_by_name(const char *name) {
 void GAUGE_CALL svc_initialize_var_by_name(MODULE_VAR *var, const char *name) {
     if (Impl::active) Impl::active->initialize_var(var, name);
 }
-// Out of svc_lookup_var, which then needs no register of its own for the host.
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
-void lookup_var_other(MODULE_VAR *var) {
-    if (Impl::active) Impl::active->lookup_var_checked(var);
-}
 void GAUGE_CALL svc_lookup_var(MODULE_VAR *var) {
-    if (Impl::usual_lookup(var)) [[likely]]
-        return Impl::active->take_token(var);  // serving: so there is a live host
-    lookup_var_other(var);
+    if (Impl::usual_lookup(var))
+        Impl::active->take_token(var);  // serving: so there is a live host
+    else if (Impl::active)
+        Impl::active->lookup_var_checked(var);
 }
 int32_t GAUGE_CALL svc_execute_calculator_code(const char *code, FLOAT64 *f, int32_t *i, const char **s) {
-    if (Impl::serving_) [[likely]]
-        return Impl::active->calculator_serving(code, f, i, s);  // serving: so there is a live host
+    if (Impl::serving_) return Impl::active->calculator_serving(code, f, i, s);  // serving: so there is a live host
     return Impl::active ? Impl::active->calculator_checked(code, f, i, s) : 0;
 }
-// Out of svc_is_panel_window_visible_ident, as lookup_var_other is.
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
-int32_t
-window_visible_other(uint32_t ident) {
-    return Impl::active ? Impl::active->window_visible_checked(ident) : 0;
-}
 int32_t GAUGE_CALL svc_is_panel_window_visible_ident(uint32_t ident) {
-    if (Impl::serving_) [[likely]] {
+    if (Impl::serving_) {
         const int32_t open = Impl::active->system_window_open(ident);
         if (open >= 0) return open;
     }
-    return window_visible_other(ident);
+    return Impl::active ? Impl::active->window_visible_checked(ident) : 0;
 }
 void GAUGE_CALL svc_element_list_query(ELEMENT_HEADER *e) {
     if (Impl::active) Impl::active->element_list("element_list_query", e);

@@ -298,23 +298,13 @@ struct Sim::Impl final : platform::Observer {
     explicit Impl(Options o) : options_(std::move(o)) {}
     ~Impl() override { shut_down(); }
 
-    // The one live host, which the panel services forward to. Hidden: the services read it directly
-    // rather than through the position-independent code's table of addresses.
-#if defined(__GNUC__) && !defined(_WIN32)
-    [[gnu::visibility("hidden")]]
-#endif
+    // The one live host, which the panel services forward to.
     static Impl *active;
     // The live host's current_ while its phase lets it call every service, else null (so never set
     // but in the live host): the services' usual call is answered after this one test.
-#if defined(__GNUC__) && !defined(_WIN32)
-    [[gnu::visibility("hidden")]]
-#endif
     static Gauge *serving_;
     // The token ids whose lookup_var is answered inline: those of the token table while serving_
     // is set, none otherwise, so that the usual call's tests of caller and id are one compare.
-#if defined(__GNUC__) && !defined(_WIN32)
-    [[gnu::visibility("hidden")]]
-#endif
     static uint32_t serving_token_ids_;
 
     void start();
@@ -405,9 +395,7 @@ struct Sim::Impl final : platform::Observer {
     int32_t window_visible_checked(uint32_t ident);
     // The usual call (from a running gauge, with its root) passes here.
     void element_list(const char *op, ELEMENT_HEADER *element) {
-        if (serving_ && element == serving_->root) [[likely]]
-            return;
-        element_list_checked(op, element);
+        if (!serving_ || element != serving_->root) element_list_checked(op, element);
     }
     void element_list_checked(const char *op, ELEMENT_HEADER *element);
 
