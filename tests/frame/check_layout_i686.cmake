@@ -25,7 +25,7 @@ message(STATUS "frame/gauge.h has the simulator's 32-bit layout and calling conv
 
 set(db "${BUILD}/compile_commands.json")
 if(NOT EXISTS "${db}")
-  message(FATAL_ERROR "${db} is missing (configure with CMAKE_EXPORT_COMPILE_COMMANDS, as every preset does)")
+  message(FATAL_ERROR "${db} is missing (the project writes it whenever it builds its tests: configure again)")
 endif()
 file(READ "${db}" json)
 string(JSON count LENGTH "${json}")
