@@ -9,8 +9,10 @@
 //   for it (run each test in a folder of its own);
 // - the update clock, the running module and the sound reports, as on Linux.
 //
-// Posted messages wait in the thread's queue until it is pumped; deliver_posted() pumps it, and the
-// host calls it before it records anything, so a posted message keeps its place among the records.
+// Posted messages wait in the thread's queue until it is pumped; deliver_posted() pumps it. A
+// gauge's own PostMessageA is pointed at a function that posts and pumps at once (watch_posts), so
+// a posted message is recorded where the gauge posted it, as on Linux; the queue is pumped again
+// once per update, when the host discards what its windows were sent.
 #include <windows.h>
 
 #include <cstdio>
@@ -171,6 +173,38 @@ void deliver_posted() {
     s.pumping = false;
 }
 
+namespace {
+
+BOOL WINAPI post_and_deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const BOOL posted = PostMessageA(window, message, wparam, lparam);
+    deliver_posted();
+    return posted;
+}
+
+}  // namespace
+
+void watch_posts(void *module) {
+    auto *base = static_cast<unsigned char *>(module);
+    const FARPROC post = GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA");
+    if (!base || !post) return;
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return;
+    // Every library the module imports from, and each of its entries as the loader bound it.
+    for (auto *library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        for (auto *entry = reinterpret_cast<IMAGE_THUNK_DATA *>(base + library->FirstThunk); entry->u1.Function != 0;
+             ++entry) {
+            if (entry->u1.Function != reinterpret_cast<ULONG_PTR>(post)) continue;
+            DWORD was = 0;
+            if (!VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, PAGE_READWRITE, &was)) continue;
+            entry->u1.Function = reinterpret_cast<ULONG_PTR>(&post_and_deliver);
+            VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, was, &was);
+        }
+    }
+}
+
 PlatWindow create_window(const char *class_name, std::string_view title, PlatWindow parent, PlatRect outer) {
     register_classes();
     State &s = state();
@@ -289,7 +323,6 @@ void set_sound_settings(SoundSettings settings) { state().sound = std::move(sett
 const SoundSettings &sound_settings() { return state().sound; }
 
 void report_sound(const SoundEvent &e) {
-    deliver_posted();
     notify([&](Observer &o) { o.sound(e); });
 }
 

@@ -207,14 +207,10 @@ inline void Sim::Impl::run_gauges() {
     }
 }
 
-// After a callback of the tick: a recording host's full look, else only the delivery of what the
-// callback posted, as after_callback would do when it records nothing.
+// After a callback of the tick: a recording host's look at what changed; nothing otherwise.
 template <bool Recording>
 inline void Sim::Impl::after_tick_callback(const Gauge &g) {
-    if constexpr (Recording)
-        after_recorded_callback(g);
-    else
-        platform::deliver_posted();
+    if constexpr (Recording) after_recorded_callback(g);
 }
 
 // The gauge's update, entered as its own by tick_once.

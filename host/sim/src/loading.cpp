@@ -35,6 +35,7 @@ constexpr const char *kGaugeExtension = ".gau";
 void *open_library(const std::string &file, std::string &error) {
     HMODULE h = LoadLibraryA(file.c_str());
     if (!h) error = fmt::format("Windows error {}", GetLastError());
+    if (h) platform::watch_posts(h);  // what it posts is recorded where it posts it
     return reinterpret_cast<void *>(h);
 }
 void *library_symbol(void *library, const char *name) {

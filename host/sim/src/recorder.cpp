@@ -22,7 +22,6 @@ std::string key_name(uint8_t vk) {
 }  // namespace
 
 Record &Sim::Impl::record(Kind kind) {
-    platform::deliver_posted();  // what was posted before this record comes before it
     // Not recording: the record is filled and forgotten (its strings keep their room, so this
     // allocates nothing once warm).
     Record &r = options_.record ? trace_.emplace_back() : scratch_;

@@ -429,15 +429,13 @@ struct Sim::Impl final : platform::Observer {
     void prepare_steps(Gauge &g);
     void deliver_click(Gauge &g, std::size_t area, int x, int y, uint32_t flags);
     PIXPOINT placement(const Gauge &g) const;  // the gauge's top-left in its panel window
-    // After every callback: what it posted is delivered as its own, and (recording) every variable
-    // change since the last look is attributed to the module whose callback just ran.
+    // After every callback (recording): every variable change since the last look is attributed
+    // to the module whose callback just ran.
     void after_callback() {
-        platform::deliver_posted();
         if (options_.record) take_var_changes();
     }
     // The same where the caller knows that the host records, and the gauge that is current_.
     void after_recorded_callback(const Gauge &g) {
-        platform::deliver_posted();
         if (!g.watch.same()) record_var_changes();
     }
     // The steady case here: nothing the gauge holds changed in its callback (a stale watch answers

@@ -85,9 +85,15 @@ void discard_all_messages();
 // Hands the observer every message posted so far that it has not seen, in the order posted. The
 // simulated windows report each message as it is posted, so here there is nothing left to hand;
 // real windows (the Windows test host) get theirs when the thread's queue is pumped, which this
-// does. The host calls it before each record it makes, so that a posted message keeps its place.
+// does. On Windows it runs right after every message a watched module posts (watch_posts), so
+// that the message keeps its place among the records, and once per update when the messages are
+// discarded.
 #if defined(_WIN32)
 void deliver_posted();
+// Makes the module's calls of PostMessageA post and then deliver at once: its entry in the
+// module's import table is pointed at a function of this library that does both. The host calls
+// it for every gauge file it loads.
+void watch_posts(void *module);
 #else
 inline void deliver_posted() {}
 #endif
