@@ -93,6 +93,7 @@ test('a failing scenario says in a banner which step failed, where, and what dif
 test('the keyboard runs, pauses and steps the clock; a stopped server turns the controls off', async () => {
   const { page, server, exited } = await open([]);
   await page.locator('#keys-help').getByText('step').waitFor();
+  await page.locator('body[data-ready="1"]').waitFor();
   const update = async () => Number((await page.locator('#time').textContent()).match(/update (\d+)/)[1]);
   await page.keyboard.press('n');
   await page.waitForFunction(() => /update 1 /.test(document.querySelector('#time').textContent));

@@ -5,6 +5,8 @@
 //   CREWSIM=build/dev/crewsim SCREENSHOT=out.png node --test tests/browser/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { serve, launch } from './lib.mjs';
 
 const screenshot = process.env.SCREENSHOT || '';
@@ -121,7 +123,7 @@ test('a briefing panel opens and its selector steps', async () => {
 test('a screenshot of the page', async () => {
   await page.click('#pause');
   await page.evaluate(() => { document.querySelector('#panels').scrollTop = 0; });
-  const file = screenshot || 'viewer.png';
+  const file = screenshot || join(tmpdir(), 'crewsim-viewer.png');
   await page.screenshot({ path: file });
   assert.ok(file);
 });

@@ -20,6 +20,8 @@ const addonNodes = {};
 const varCells = {};
 
 let token = '';
+let tokenKnown;
+const tokenReady = new Promise((done) => { tokenKnown = done; });  // a command waits for the session's token
 let online = true;
 
 // Short-lived word from a command that went wrong; banners say what lasts.
@@ -27,6 +29,7 @@ function status(text) { $('#status').textContent = text || ''; }
 
 async function post(route, body) {
   if (!online) return {};
+  await tokenReady;
   try {
     const res = await fetch(route, {method: 'POST', headers: {'Content-Type': 'application/json', 'X-Crewsim-Token': token},
                                     body: JSON.stringify(body)});
@@ -455,6 +458,7 @@ const isCrew = (r) => r.kind === 'sound.play' || (r.kind === 'group.play' && r.f
 function recordNode(r) {
   const n = el('div', `line k-${r.kind.replace('.', '-')}`);
   n.dataset.i = r.i;
+  n.dataset.key = r.line.slice(r.line.indexOf(' '));  // the line without its time
   if (r.voice && r.voice.length) {
     n.classList.add('voice');
     n.appendChild(el('span', 'when', r.line.slice(0, r.line.indexOf(' '))));
@@ -498,15 +502,30 @@ class LogView {
     await this.older(true);
     this.node.scrollTop = this.node.scrollHeight;
   }
+  // A run of the same line (a captain's thirty presses of one button) shows once, with its count.
+  static fold(records, last) {
+    const frag = document.createDocumentFragment();
+    for (const r of records) {
+      const n = recordNode(r);
+      if (last && last.dataset.key === n.dataset.key && !r.voice) {
+        last.count = (last.count || 1) + 1;
+        let badge = last.querySelector('.count');
+        if (!badge) badge = last.appendChild(el('span', 'count'));
+        badge.textContent = ` ×${last.count}`;
+        continue;
+      }
+      frag.appendChild(n);
+      last = n;
+    }
+    return frag;
+  }
   async older(initial = false) {
     if (this.loading || this.first <= 0) return;
     this.loading = true;
     try {
       const page = await (await fetch(`/api/records?before=${this.first}&count=400${this.params()}`)).json();
       const height = this.node.scrollHeight;
-      const frag = document.createDocumentFragment();
-      for (const r of page.records) frag.appendChild(recordNode(r));
-      this.node.prepend(frag);
+      this.node.prepend(LogView.fold(page.records, null));
       this.first = page.from;
       if (!initial) this.node.scrollTop += this.node.scrollHeight - height;
       // A filter that found little in this stretch looks further back at once.
@@ -520,9 +539,7 @@ class LogView {
   }
   add(records) {
     const atEnd = this.node.scrollTop + this.node.clientHeight >= this.node.scrollHeight - 8;
-    const frag = document.createDocumentFragment();
-    for (const r of records) if (this.passes(r)) frag.appendChild(recordNode(r));
-    this.node.appendChild(frag);
+    this.node.appendChild(LogView.fold(records.filter((r) => this.passes(r)), this.node.lastElementChild));
     if (atEnd) this.node.scrollTop = this.node.scrollHeight;
   }
 }
@@ -673,6 +690,7 @@ async function poll() {
 async function start() {
   layout = await (await fetch('/api/layout')).json();
   token = layout.token;
+  tokenKnown();
   drawPanel();
   if (layout.sounds) $('#sound').hidden = false;
   const f = await (await fetch('/api/frame')).json();
@@ -684,6 +702,7 @@ async function start() {
   fullView = new LogView($('#transcript'), {});
   crewView = new LogView($('#crew'), {crew: true});
   await Promise.all([fullView.reset(total), crewView.reset(total)]);
+  document.body.dataset.ready = '1';  // the session's token is known: commands and shortcuts work
   poll();
 }
 
@@ -709,7 +728,7 @@ $('#second').addEventListener('click', clock.second);
 $('#speed').addEventListener('change', () => post('/api/clock', {speed: Number($('#speed').value)}));
 // Space runs or pauses the clock, N steps one update, M one second; not while typing.
 document.addEventListener('keydown', (ev) => {
-  if (ev.ctrlKey || ev.metaKey || ev.altKey || !online) return;
+  if (ev.ctrlKey || ev.metaKey || ev.altKey || !online || !document.body.dataset.ready) return;
   if (ev.target.closest('input, select, textarea')) return;
   const act = {' ': clock.run, 'n': clock.step, 'm': clock.second}[ev.key.toLowerCase()];
   if (!act) return;
