@@ -44,72 +44,26 @@ constexpr const char *kGroup = "abrief";
 // ---------------------------------------------------------------------------------------------
 // What the fields show and brief.
 
-struct Option {
-    frame::RowText text;
-    const char *file;
-};
-
-template <std::size_t N>
-constexpr int32_t last_index(const Option (&)[N]) {
-    return static_cast<int32_t>(N) - 1;
-}
+using Option = frame::BriefingChoice;
 
 // The option a module index selects, or null outside the table.
-template <std::size_t N>
-const Option *option(const Option (&rows)[N], int32_t index) {
-    return index >= 0 && index <= last_index(rows) ? &rows[index] : nullptr;
+template <typename Rows>
+const Option *option(const Rows &rows, int32_t index) {
+    return frame::row_at(rows, index);
 }
 
+// The arrival routes and the approaches: the airports both briefing panels share.
+constexpr auto kArrivals = frame::airport_choices<frame::Briefed::arrival>({
+    // files in "star"
+    {"GENERIC", "generic.wav"},
+});
+constexpr auto kApproaches = frame::airport_choices<frame::Briefed::arrival>({
+    // files in "iap"
+    {"GENERIC", "generic.wav"},
+    {"VISUAL", "visual.wav"},
+});
+
 // clang-format off
-constexpr Option kArrivals[] = {   // files in "star"
-    {"GENERIC", "generic.wav"},
-    {"CYUL",    "cyul.wav"},
-    {"CYVR",    "cyvr.wav"},
-    {"CYYZ",    "cyyz.wav"},
-    {"EDDF",    "eddf.wav"},
-    {"EDDM",    "eddm.wav"},
-    {"EGCC",    "egcc.wav"},
-    {"EGLL",    "egll.wav"},
-    {"EGPF",    "egpf.wav"},
-    {"EHAM",    "eham.wav"},
-    {"EIDW",    "eidw.wav"},
-    {"KATL",    "katl.wav"},
-    {"KBOS",    "kbos.wav"},
-    {"KDEN",    "kden.wav"},
-    {"KJFK",    "kjfk.wav"},
-    {"KLAX",    "klax.wav"},
-    {"KSFO",    "ksfo.wav"},
-    {"LEMD",    "lemd.wav"},
-    {"LFPB",    "lfpb.wav"},
-    {"RCTP",    "rctp.wav"},
-    {"RKSI",    "rksi.wav"},
-};
-
-constexpr Option kApproaches[] = {  // files in "iap"
-    {"GENERIC", "generic.wav"},
-    {"VISUAL",  "visual.wav"},
-    {"CYUL",    "cyul.wav"},
-    {"CYVR",    "cyvr.wav"},
-    {"CYYZ",    "cyyz.wav"},
-    {"EDDF",    "eddf.wav"},
-    {"EDDM",    "eddm.wav"},
-    {"EGCC",    "egcc.wav"},
-    {"EGLL",    "egll.wav"},
-    {"EGPF",    "egpf.wav"},
-    {"EHAM",    "eham.wav"},
-    {"EIDW",    "eidw.wav"},
-    {"KATL",    "katl.wav"},
-    {"KBOS",    "kbos.wav"},
-    {"KDEN",    "kden.wav"},
-    {"KJFK",    "kjfk.wav"},
-    {"KLAX",    "klax.wav"},
-    {"KSFO",    "ksfo.wav"},
-    {"LEMD",    "lemd.wav"},
-    {"LFPB",    "lfpb.wav"},
-    {"RCTP",    "rctp.wav"},
-    {"RKSI",    "rksi.wav"},
-};
-
 constexpr Option kRunway[] = {     // files in "apbrief"
     {"DRY",  "dry.wav"},
     {"WET",  "wet.wav"},
@@ -279,10 +233,10 @@ ELEMENT_HEADER *elements[] = {&face.header};
 
 constexpr frame::MouseArea kAreas[] = {
     // name        x    y    w    h   wants           handler
-    {"STAR",       80,  25,  115, 26, MOUSE_SELECTOR, &index_selector<&State::star_index, last_index(kArrivals)>},
-    {"IAP",        81,  61,  111, 23, MOUSE_SELECTOR, &index_selector<&State::iap_index, last_index(kApproaches)>},
-    {"RUNWAY",     81,  93,  111, 25, MOUSE_SELECTOR, &index_selector<&State::rwy_cond, last_index(kRunway)>},
-    {"AUTOBRAKE",  259, 24,  115, 26, MOUSE_SELECTOR, &index_selector<&State::autobrake_sel, last_index(kAutobrake)>},
+    {"STAR",       80,  25,  115, 26, MOUSE_SELECTOR, &index_selector<&State::star_index, frame::last_row(kArrivals)>},
+    {"IAP",        81,  61,  111, 23, MOUSE_SELECTOR, &index_selector<&State::iap_index, frame::last_row(kApproaches)>},
+    {"RUNWAY",     81,  93,  111, 25, MOUSE_SELECTOR, &index_selector<&State::rwy_cond, frame::last_row(kRunway)>},
+    {"AUTOBRAKE",  259, 24,  115, 26, MOUSE_SELECTOR, &index_selector<&State::autobrake_sel, frame::last_row(kAutobrake)>},
     {"FLAPS",      259, 58,  116, 27, MOUSE_SELECTOR, &landing_flap_toggle},
     {"TRANSLEVEL", 115, 133, 68,  22, MOUSE_SELECTOR, &unsigned_stepper<translevel, 500, 3499, 17999>},
     {"BRIEF",      259, 90,  115, 29, MOUSE_TWO_WAY,  &brief_button},

@@ -77,35 +77,14 @@ void show_row(ELEMENT_STRING *e, const Row *row) {
 // ---------------------------------------------------------------------------------------------
 // What the fields show and brief.
 
-struct Airport {
-    frame::RowText text;
-    const char *file;  // in "sid"
-};
+// The departure airports: the airports both briefing panels share that have a departure briefing.
+constexpr auto kAirports = frame::airport_choices<frame::Briefed::departure>({
+    // files in "sid"
+    {"GENERIC", "generic.wav"},
+});
+constexpr int32_t kLastAirport = frame::last_row(kAirports);
 
 // clang-format off
-constexpr Airport kAirports[] = {
-    {"GENERIC", "generic.wav"},
-    {"CYUL",    "cyul.wav"},
-    {"CYVR",    "cyvr.wav"},
-    {"CYYZ",    "cyyz.wav"},
-    {"EDDF",    "eddf.wav"},
-    {"EDDM",    "eddm.wav"},
-    {"EGCC",    "egcc.wav"},
-    {"EGLL",    "egll.wav"},
-    {"EGPF",    "egpf.wav"},
-    {"EHAM",    "eham.wav"},
-    {"EIDW",    "eidw.wav"},
-    {"KATL",    "katl.wav"},
-    {"KBOS",    "kbos.wav"},
-    {"KDEN",    "kden.wav"},
-    {"KJFK",    "kjfk.wav"},
-    {"KLAX",    "klax.wav"},
-    {"KSFO",    "ksfo.wav"},
-    {"LEMD",    "lemd.wav"},
-    {"LFPB",    "lfpb.wav"},
-    {"RKSI",    "rksi.wav"},
-};
-constexpr int32_t kLastAirport = static_cast<int32_t>(sizeof kAirports / sizeof kAirports[0]) - 1;
 
 constexpr frame::TextRow kRunwayTexts[] = {{2, "DRY"},        {4, "WET"},        {8, "CONT"}};
 const Choice kRunwayFiles[] = {{2, "rwydry.wav"}, {4, "rwywet.wav"}, {8, "rwycont.wav"}};
@@ -142,8 +121,8 @@ const char *anti_ice_file() {
 }
 
 const char *airport_file() {
-    if (s.sid_index < 0 || s.sid_index > kLastAirport) return nullptr;
-    return kAirports[s.sid_index].file;
+    const frame::BriefingChoice *airport = frame::row_at(kAirports, s.sid_index);
+    return airport ? airport->file : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

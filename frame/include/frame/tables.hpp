@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace frame {
 
@@ -17,10 +18,17 @@ struct TextRow {
     RowText text;
 };
 
-// Row `index` of the table, or null outside it.
-template <typename Row, std::size_t N>
-constexpr const Row *row_at(const Row (&rows)[N], int32_t index) {
-    return index >= 0 && static_cast<std::size_t>(index) < N ? &rows[index] : nullptr;
+// Row `index` of the table (an array, or a std::array), or null outside it.
+template <typename Rows>
+constexpr auto row_at(const Rows &rows, int32_t index) -> decltype(&rows[0]) {
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < std::size(rows) ? &rows[at] : nullptr;
+}
+
+// The index of the table's last row.
+template <typename Rows>
+constexpr int32_t last_row(const Rows &rows) {
+    return static_cast<int32_t>(std::size(rows)) - 1;
 }
 
 // The first row whose `value` is `value`, or null when none is.
