@@ -221,7 +221,7 @@ bool read_ini_text(const char *path, std::string &text) {
     // As for a file that is not there, GetPrivateProfileString finds nothing in a folder, a FIFO,
     // a device or a file past the text limit: the gauge's calls never wait or fill memory.
     std::string why;
-    return files::read_input(disk, files::kTextLimit, text, why);
+    return files::read_input(disk, files::kSettingsLimit, text, why);
 }
 
 // "<dir>/<name>.so" into out, without allocating (called at every update by every module).

@@ -123,6 +123,11 @@ TEST_F(CrewsimFiles, RefuseAnInputThatIsNoRegularFileOrTooLargeAtOnceWithItsPath
     ASSERT_EQ(::mkfifo((dir_ / "fifo.cfg").c_str(), 0600), 0);
     write("big.toml", "");
     ASSERT_EQ(::truncate((dir_ / "big.toml").c_str(), 17 << 20), 0);  // sparse: no room on the disk
+    write("big.cfg", "");
+    ASSERT_EQ(::truncate((dir_ / "big.cfg").c_str(), 5 << 20), 0);
+    // A flight of files each within the limit, but not together.
+    for (const char *name : {"long/00-a.toml", "long/10-b.toml", "long/20-c.toml"})
+        write(name, std::string(kSimvars) + "# " + std::string(600 << 10, 'x') + "\n");
     write("panel_file.toml", "[host]\nmodules = [\"simvars\"]\npanel_file = \"fifo.cfg\"\n[[step]]\ntick = 1\n");
     struct Case {
         std::vector<std::string> args;
@@ -135,7 +140,11 @@ TEST_F(CrewsimFiles, RefuseAnInputThatIsNoRegularFileOrTooLargeAtOnceWithItsPath
         {{"run", "/dev/null"}, "/dev/null: is a character device, not a file"},
         {{"run", "fifo.toml"}, "fifo.toml: is a FIFO (a named pipe), not a file"},
         {{"check", "flight"}, "flight/10-fly.toml: is a FIFO (a named pipe), not a file"},
-        {{"run", "big.toml"}, "big.toml: is 17825792 bytes, over the limit of 16 MB"},
+        {{"run", "big.toml"}, "big.toml: is 17825792 bytes, over the limit of 1 MB"},
+        {{"check", "long"},
+         "long: the flight's files up to 10-b.toml hold 1228900 bytes, over the limit of 1 MB for a flight"},
+        {{"run", "--panel", "big.cfg", "s.toml"},
+         "--panel: big.cfg: the panel configuration is 5242880 bytes, over the limit of 4 MB"},
         {{"fly", "--panel", "/dev/zero"},
          "--panel: /dev/zero: the panel configuration is a character device, not a file"},
         {{"run", "--panel", "/dev/null", "s.toml"},

@@ -528,6 +528,14 @@ TEST(PanelConfig, AGaugePlacedOutsideItsWindowIsAProblemWithItsLine) {
             EXPECT_THAT(found, ElementsAre(HasSubstr(c.problem)));
         }
     }
+    // A gauge without artwork has the room to its window's edges as its face: none, not a negative
+    // size, beyond them.
+    auto options = fixtures({"fx_a"});
+    options.panel_config = "[Window00]\nident=30000\nsize_mm=944,56\ngauge00=fx_a!fx_a, 2000, 10\n";
+    crew::Sim sim(options);
+    EXPECT_EQ(sim.face_size("fx_a"), (std::pair{0, 46}));
+    EXPECT_THAT(problems(sim), Contains(": Options::panel_config:4: gauge 'fx_a' at (2000,10) lies outside its window "
+                                        "[Window00] (944 x 56): no click reaches it"));
 }
 
 // Every mouse area of every gauge lies inside its window in what ships: the host's own panel and

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -134,6 +135,18 @@ TEST_F(Platform, ReadsIniValuesFromMemoryUnderEitherSlashAndFromDiskOnlyAtAnAbso
     const std::string absolute = (dir / "disk.ini").string();
     EXPECT_EQ(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, absolute.c_str()), 1u);
     EXPECT_STREQ(buffer, "0");
+    // A settings file that is no regular file, or past the text limit, holds nothing, as one that
+    // is not there: the gauge's call never waits on a FIFO nor reads a device or a huge file.
+    std::filesystem::create_directories(dir / "folder.ini");
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    std::ofstream(dir / "big.ini") << "[DISPLAY]\nWeightInKGs=0\n";
+    std::filesystem::resize_file(dir / "big.ini", (1u << 20) + 1);
+    for (const std::string &unread : {(dir / "folder.ini").string(), (dir / "fifo.ini").string(),
+                                      (dir / "big.ini").string(), std::string("/dev/zero")}) {
+        EXPECT_EQ(plat_get_private_profile_string("DISPLAY", "WeightInKGs", "x", buffer, 32, unread.c_str()), 1u)
+            << unread;
+        EXPECT_STREQ(buffer, "x") << unread;
+    }
     std::filesystem::current_path(cwd);
     std::filesystem::remove_all(dir);
 }

@@ -538,10 +538,18 @@ std::vector<Source> read_sources(const std::filesystem::path &path) {
     } else {
         files.push_back(path);
     }
+    // A flight is held to the limit of one scenario as a whole, file by file as it is read.
     std::vector<Source> out;
+    std::uintmax_t total = 0;
     for (const auto &file : files) {
         std::string text, why;
-        if (!files::read_input(file, files::kTextLimit, text, why)) throw ScenarioError(Where{file.string()}, why);
+        if (!files::read_input(file, files::kScenarioLimit, text, why)) throw ScenarioError(Where{file.string()}, why);
+        total += text.size();
+        if (total > files::kScenarioLimit)
+            throw ScenarioError(Where{path.string()},
+                                fmt::format("the flight's files up to {} hold {} bytes, over the limit of {} MB "
+                                            "for a flight",
+                                            file.filename().string(), total, files::kScenarioLimit >> 20));
         out.push_back({file.string(), std::move(text), std::filesystem::absolute(file, ec).parent_path()});
     }
     return out;

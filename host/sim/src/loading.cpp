@@ -71,7 +71,7 @@ bool still_loaded(const std::string &file) {
 // panel.cfg it holds, a likely mistake made plain.
 std::string read_panel_file(const std::filesystem::path &path) {
     std::string text, why;
-    if (files::read_input(path, files::kTextLimit, text, why)) return text;
+    if (files::read_input(path, files::kPanelLimit, text, why)) return text;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec) && std::filesystem::is_regular_file(path / "panel.cfg", ec))
         why += fmt::format(" (the one in it is {})", (path / "panel.cfg").string());

@@ -252,7 +252,10 @@ std::optional<std::pair<int, int>> Sim::face_size(std::string_view name) const {
     if (g.window < 0) return std::nullopt;
     const PanelWindowDef &w = impl_->config_.windows[static_cast<std::size_t>(g.window)];
     for (const PanelGaugeLine &line : w.gauges)
-        if (line.module == g.name) return std::pair{w.width - line.x, w.height - line.y};
+        // In the window's design pixels, where the gauge is placed; none left of a gauge placed
+        // outside its window.
+        if (line.module == g.name)
+            return std::pair{std::max(0, w.design_width - line.x), std::max(0, w.design_height - line.y)};
     return std::nullopt;
 }
 

@@ -14,9 +14,13 @@
 
 namespace crew::files {
 
-// The most a text input may hold: far above any real scenario or panel.cfg, far below what would
-// strain the machine.
-inline constexpr std::uintmax_t kTextLimit = std::uintmax_t{16} << 20;
+// The most a text input may hold: far above any real one, and small enough that what its reader
+// builds of it stays within a few tens of MB (a scenario's parsed form takes about 30 times its
+// text, a panel.cfg's about 5 times).
+inline constexpr std::uintmax_t kTextLimit = std::uintmax_t{16} << 20;     // any other text
+inline constexpr std::uintmax_t kScenarioLimit = std::uintmax_t{1} << 20;  // a scenario, or a flight's files together
+inline constexpr std::uintmax_t kPanelLimit = std::uintmax_t{4} << 20;     // a panel.cfg (an aircraft's: tens of KB)
+inline constexpr std::uintmax_t kSettingsLimit = std::uintmax_t{1} << 20;  // the add-on's settings file
 // The most one recording may hold: a crew call lasts seconds, this is minutes of stereo at 44.1 kHz.
 inline constexpr std::uintmax_t kRecordingLimit = std::uintmax_t{64} << 20;
 
