@@ -49,11 +49,11 @@ using frame::truncate;
 
 // ---- Checklists (checklist.hpp) -------------------------------------------------------------
 // Every line is tested in order and re-reads the variables, as the crew's checklist is read; a
-// line's own changes keep the later lines of the same press from firing. Inlined and unrolled at
-// each checklist, so a line's own constants are folded in: a line that does not fire, nearly
-// every line at every tick, is then a compare of the values already read.
+// line's own changes keep the later lines of the same press from firing. Unrolled at each
+// checklist, so that a line's counts are written out where it is tested: a line that does not
+// fire, nearly every line at every tick, is then a compare of the values already read.
 template <typename Steps>
-[[gnu::always_inline]] inline void run_checklist_lines(int32_t in_phase, const Steps &steps) {
+inline void run_checklist_lines(int32_t in_phase, const Steps &steps) {
 #pragma GCC unroll 64
     for (const Step &s : steps) {
         if (green.get() != s.green_count || state.flow_step != s.flow || checklist.get() != in_phase) continue;

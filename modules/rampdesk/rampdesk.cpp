@@ -534,7 +534,7 @@ constexpr Step kDeparturePass[] = {
 // latch, no condition, no bound, no timed rows) costs nothing, and a row that is not due costs a
 // compare or two: the pass runs at every tick, nearly always with nothing to start.
 template <std::size_t I>
-[[gnu::always_inline]] inline void pass_row(int32_t m) {
+inline void pass_row(int32_t m) {
     constexpr const Step &step = kDeparturePass[I];
     if constexpr (step.start != nullptr) {
         bool due = m != 0 && m <= step.at_most;

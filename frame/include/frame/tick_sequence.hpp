@@ -68,11 +68,11 @@ inline void count_tick(int32_t &ticks) {
 // One tick of a sequence. Nearly every sequence is idle at nearly every tick, so the running test
 // is made inline, where it costs a compare and no call.
 template <std::size_t N>
-[[gnu::always_inline]] inline void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
+inline void run_timed(int32_t &on, int32_t &ticks, const TimedRow (&rows)[N]) {
     if (on == 1) run_rows(on, ticks, rows, N);
 }
 template <std::size_t N>
-[[gnu::always_inline]] inline void run_timed(Timer &t, const TimedRow (&rows)[N]) {
+inline void run_timed(Timer &t, const TimedRow (&rows)[N]) {
     run_timed(t.on, t.ticks, rows);
 }
 inline void end_timer(Timer &t) { t = Timer{}; }
