@@ -73,9 +73,10 @@ json aircraft_json(const aircraft::Aircraft &a) {
             {"profile", std::string(a.profile_row())}};
 }
 
+// The phase as the crew bar names it on entering it.
 std::string phase_label(int32_t phase) {
     const PhaseName *p = find_phase(phase);
-    return p ? std::string(p->band) : fmt::format("phase {}", phase);
+    return p ? std::string(p->bar) : fmt::format("phase {}", phase);
 }
 
 std::string random_hex() {

@@ -482,8 +482,14 @@ class LogView {
     this.filter = filter;  // {crew, q}
     this.first = 0;
     this.loading = false;
-    node.addEventListener('scroll', () => { if (node.scrollTop < 60) this.older(); });
+    this.pinned = true;  // follows the newest line until the user scrolls up
+    node.addEventListener('scroll', () => {
+      if (!node.clientHeight) return;
+      this.pinned = node.scrollTop + node.clientHeight >= node.scrollHeight - 8;
+      if (node.scrollTop < 60) this.older();
+    });
   }
+  shown() { if (this.pinned) this.node.scrollTop = this.node.scrollHeight; }
   params() {
     let p = '';
     if (this.filter.crew) p += '&crew=1';
@@ -538,9 +544,8 @@ class LogView {
     }
   }
   add(records) {
-    const atEnd = this.node.scrollTop + this.node.clientHeight >= this.node.scrollHeight - 8;
     this.node.appendChild(LogView.fold(records.filter((r) => this.passes(r)), this.node.lastElementChild));
-    if (atEnd) this.node.scrollTop = this.node.scrollHeight;
+    if (this.pinned) this.node.scrollTop = this.node.scrollHeight;
   }
 }
 
@@ -758,6 +763,7 @@ for (const b of document.querySelectorAll('aside nav button')) {
     for (const x of document.querySelectorAll('aside nav button, .tab')) x.classList.remove('on');
     b.classList.add('on');
     $('#' + b.dataset.tab).classList.add('on');
+    for (const v of [fullView, crewView]) if (v) v.shown();
   });
 }
 start().catch((e) => { status(String(e)); setOnline(false); setTimeout(() => location.reload(), 2000); });
