@@ -166,6 +166,35 @@ TEST_F(CrewsimFiles, RefuseAnInputThatIsNoRegularFileOrTooLargeAtOnceWithItsPath
     }
 }
 
+// A NUL or another control byte in what a message quotes is written out, and the message goes on
+// after it.
+TEST_F(CrewsimFiles, QuoteWhatTheFilesHoldWithTheirControlBytesWrittenOut) {
+    write("s.toml", kSimvars);
+    write("area.toml", "[host]\nmodules = [\"simvars\"]\n[[step]]\nclick = \"simvars.GR\\u0000EEN\"\n");
+    write("tab.toml", "[host]\nmodules = [\"simvars\"]\n[[step]]\nset = { \"a\\tb\" = 1 }\n");
+    static constexpr char kIdent[] =
+        "[Window00]\nident=30\0\x1b"
+        "00\n";
+    write("ident.cfg", std::string(kIdent, sizeof kIdent - 1));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"run", "area.toml"},
+         "area.toml:3: step 1 (click simvars.GR\\0EEN): gauge 'simvars' has no mouse area "
+         "'GR\\0EEN' (areas: none)\n"},
+        {{"run", "tab.toml"}, "tab.toml:3: step 1 (set a\\tb=1): no shared variable is named 'a\\tb'\n"},
+        {{"run", "--panel", "ident.cfg", "s.toml"}, "--panel: ident.cfg:2: ident '30\\0\\x1B00' is not a number\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome o = crewsim(c.args);
+        EXPECT_EQ(o.exit_code, 2);
+        EXPECT_THAT(o.err, HasSubstr(c.message));
+    }
+}
+
 // The captain's GREEN in the taxi phase: deckbar plays tx\1.wav.
 const char *const kPlaysTaxiOne = R"([host]
 modules = ["simvars", "deckbar"]
