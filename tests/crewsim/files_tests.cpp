@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "bitmap_file.hpp"
+#include "test_files.hpp"
 #include "crew/files.hpp"
 #include "voices.hpp"
 
@@ -33,13 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Outcome {
     int exit_code = -1;    // -1: ended by a signal, or still running at the deadline
@@ -101,8 +94,8 @@ protected:
         o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         o.peak_kib = usage.ru_maxrss;
-        if (out == "out.txt") o.out = slurp(dir_ / "out.txt");
-        o.err = slurp(dir_ / "err.txt");
+        if (out == "out.txt") o.out = crew_test::file_text(dir_ / "out.txt");
+        o.err = crew_test::file_text(dir_ / "err.txt");
         return o;
     }
 
@@ -256,7 +249,7 @@ TEST_F(CrewsimFiles, TellARecordingTheAudioCannotResampleAsBrokenWithWhy) {
 // The trace file's records, each line parsed.
 std::vector<nlohmann::json> records_of(const fs::path &trace) {
     std::vector<nlohmann::json> out;
-    std::istringstream lines(slurp(trace));
+    std::istringstream lines(crew_test::file_text(trace));
     for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line));
     return out;
 }
@@ -278,29 +271,24 @@ TEST_F(CrewsimFiles, FailARunWhoseOutputCannotBeWrittenNamingTheFileAndWhyAndLea
         std::string out;  // the standard output
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
-        {{"fly", "--quiet", "--trace", "/dev/full"},
-         "out.txt",
+        {{"fly", "--quiet", "--trace", "/dev/full"},                    "out.txt",
          "error: cannot write the trace file /dev/full: No space left on device"},
-        {{"run", "--quiet", "--played", "/dev/full", "s.toml"},
-         "out.txt",
+        {{"run", "--quiet", "--played", "/dev/full", "s.toml"},         "out.txt",
          "error: cannot write the played list /dev/full: No space left on device"},
-        {{"run", "--quiet", "--timeline", "/dev/full", "s.toml"},
-         "out.txt",
+        {{"run", "--quiet", "--timeline", "/dev/full", "s.toml"},       "out.txt",
          "error: cannot write the timeline /dev/full: No space left on device"},
-        {{"run", "--quiet", "--audio", "/dev/full", "s.toml"},
-         "out.txt",
+        {{"run", "--quiet", "--audio", "/dev/full", "s.toml"},          "out.txt",
          "error: cannot write the audio file /dev/full: "},
-        {{"run", "s.toml"},
-         "/dev/full",
+        {{"run", "s.toml"},                                             "/dev/full",
          "error: cannot write the transcript to the standard output: No space left on device"},
-        {{"run", "--quiet", "--played", "out", "s.toml"},
-         "out.txt",
+        {{"run", "--quiet", "--played", "out", "s.toml"},               "out.txt",
          "error: cannot write the played list out: it is a folder"},
-        {{"run", "--quiet", "--trace", "out/none/t.jsonl", "s.toml"},
-         "out.txt",
+        {{"run", "--quiet", "--trace", "out/none/t.jsonl", "s.toml"},   "out.txt",
          "error: cannot write the trace file out/none/t.jsonl: the folder out/none does not exist"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const Outcome o = crewsim(c.args, c.out);
@@ -326,7 +314,7 @@ bool can_mount_a_small_file_system(const fs::path &dir, std::string &why) {
     const std::string cmd = "unshare -rm sh -c 'mount -t tmpfs -o size=64k crew-probe \"" + probe.string() + "\"' >\"" +
                             (dir / "probe.txt").string() + "\" 2>&1";
     const int status = std::system(cmd.c_str());
-    why = slurp(dir / "probe.txt");
+    why = crew_test::file_text(dir / "probe.txt");
     fs::remove_all(probe);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -351,16 +339,16 @@ TEST_F(CrewsimFiles, OnAFullDiskKeepWhatWasThereBeforeInsteadOfHalfTheNewFile) {
         "wc -c <disk/p.txt >p-size.txt";
     fs::create_directories(dir_ / "disk");
     const std::string cmd = "cd \"" + dir_.string() + "\" && unshare -rm sh -c \"" + script + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "err-trace.txt");
-    EXPECT_EQ(slurp(dir_ / "rc-trace.txt"), "2\n");
-    EXPECT_THAT(slurp(dir_ / "err-trace.txt"),
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << crew_test::file_text(dir_ / "err-trace.txt");
+    EXPECT_EQ(crew_test::file_text(dir_ / "rc-trace.txt"), "2\n");
+    EXPECT_THAT(crew_test::file_text(dir_ / "err-trace.txt"),
                 HasSubstr("error: cannot write the trace file disk/t.jsonl: No space left on device"));
-    EXPECT_EQ(slurp(dir_ / "rc-audio.txt"), "2\n");
-    EXPECT_THAT(slurp(dir_ / "err-audio.txt"), HasSubstr("error: cannot write the audio file disk/a.wav: "));
-    EXPECT_EQ(slurp(dir_ / "t-after.txt"), "the last run\n");
-    EXPECT_EQ(slurp(dir_ / "a-after.txt"), "the last run\n");
-    EXPECT_EQ(slurp(dir_ / "listing.txt"), "a.wav\np.txt\nt.jsonl\n") << "no temporary file left behind";
-    EXPECT_NE(slurp(dir_ / "p-size.txt"), "0\n") << "the played list fitted and is there whole";
+    EXPECT_EQ(crew_test::file_text(dir_ / "rc-audio.txt"), "2\n");
+    EXPECT_THAT(crew_test::file_text(dir_ / "err-audio.txt"), HasSubstr("error: cannot write the audio file disk/a.wav: "));
+    EXPECT_EQ(crew_test::file_text(dir_ / "t-after.txt"), "the last run\n");
+    EXPECT_EQ(crew_test::file_text(dir_ / "a-after.txt"), "the last run\n");
+    EXPECT_EQ(crew_test::file_text(dir_ / "listing.txt"), "a.wav\np.txt\nt.jsonl\n") << "no temporary file left behind";
+    EXPECT_NE(crew_test::file_text(dir_ / "p-size.txt"), "0\n") << "the played list fitted and is there whole";
 }
 
 // A long run ended by a signal: it stops at the next update boundary, finishes every output, and
@@ -375,7 +363,7 @@ TEST_F(CrewsimFiles, EndARunAtTheNextUpdateWhenASignalComesWithEveryOutputFinish
         SCOPED_TRACE(c.name);
         // Sent once the run is under way: its transcript shows the long wait.
         auto send_mid_run = [&](pid_t pid) {
-            for (int i = 0; i < 6000 && slurp(dir_ / "out.txt").find("a long wait") == std::string::npos; ++i)
+            for (int i = 0; i < 6000 && crew_test::file_text(dir_ / "out.txt").find("a long wait") == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ::kill(pid, c.signal);
@@ -401,8 +389,8 @@ TEST_F(CrewsimFiles, EndARunAtTheNextUpdateWhenASignalComesWithEveryOutputFinish
         int format = 0;
         EXPECT_EQ(frames_of(dir_ / "a.wav", format), updates * 22050 / 18);
         EXPECT_EQ(format, SF_FORMAT_WAV);
-        EXPECT_EQ(slurp(dir_ / "p.txt"), "sound\\jumpseat\\md11\\tx\\1.wav\n");
-        EXPECT_TRUE(slurp(dir_ / "t.svg").ends_with("</svg>\n"));
+        EXPECT_EQ(crew_test::file_text(dir_ / "p.txt"), "sound\\jumpseat\\md11\\tx\\1.wav\n");
+        EXPECT_TRUE(crew_test::file_text(dir_ / "t.svg").ends_with("</svg>\n"));
         EXPECT_THAT(o.out, ::testing::Not(HasSubstr("passed")));
         EXPECT_LT(o.peak_kib, kPeakKib);
     }
@@ -434,7 +422,7 @@ TEST_F(CrewsimFiles, WriteAudioPastAPlainWavsSizesAsRf64WithItsSamplesWhole) {
         ASSERT_TRUE(out.open(dir_ / "a.wav")) << out.error();
         std::string error;
         ASSERT_TRUE(voices.write_audio(out, kUpdates, 22050, error, c.plain_wav_bytes)) << error;
-        EXPECT_EQ(slurp(dir_ / "a.wav").substr(0, 4), c.format == SF_FORMAT_RF64 ? "RF64" : "RIFF");
+        EXPECT_EQ(crew_test::file_text(dir_ / "a.wav").substr(0, 4), c.format == SF_FORMAT_RF64 ? "RF64" : "RIFF");
         SF_INFO info{};
         SNDFILE *f = sf_open((dir_ / "a.wav").c_str(), SFM_READ, &info);
         ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
@@ -455,7 +443,7 @@ TEST_F(CrewsimFiles, FlyWithARealAircraftFolderWhoseWindowsTakeTheirHeightFromTh
     const fs::path panel = dir_ / "MD-11" / "panel";
     fs::create_directories(panel);
     fs::copy_file(CREW_AIRCRAFT_PANEL, panel / "panel.cfg");
-    ASSERT_THAT(slurp(panel / "panel.cfg"),
+    ASSERT_THAT(crew_test::file_text(panel / "panel.cfg"),
                 HasSubstr("file=md11_main_cpt.bmp\nfile_1024=md11_main_cpt.bmp\nsize_mm=1600\n"));
     crew_test::write_bitmap(panel / "md11_main_cpt.bmp", 1024, 768);
     crew_test::write_bitmap(panel / "MD11_OVHD.BMP", 1600, 900);

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crew/files.hpp"
+#include "test_files.hpp"
 #include "host_test_support.hpp"
 
 namespace {
@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using crew::files::OutputFile;
 using ::testing::ElementsAre;
-
-std::string slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every name in the folder, temporaries included.
 std::vector<std::string> names_in(const fs::path &dir) {
@@ -96,11 +89,11 @@ TEST_F(Files, ReplaceTheTargetOnlyOnceTheOutputIsCommitted) {
     // More than the buffer holds, so that some of it is in the temporary file already.
     const std::string line(1000, 'x');
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(out.write(line + "\n"));
-    EXPECT_EQ(slurp(target), "the last run\n") << "the target stays as it was while the output is written";
+    EXPECT_EQ(crew_test::file_text(target), "the last run\n") << "the target stays as it was while the output is written";
     ASSERT_EQ(names_in(dir_).size(), 2u) << "a temporary file beside it";
     EXPECT_TRUE(names_in(dir_)[0].starts_with(".trace.jsonl.")) << names_in(dir_)[0];
     ASSERT_TRUE(out.commit()) << out.error();
-    EXPECT_EQ(slurp(target).size(), 100u * 1001u);
+    EXPECT_EQ(crew_test::file_text(target).size(), 100u * 1001u);
     EXPECT_THAT(names_in(dir_), ElementsAre("trace.jsonl"));
 }
 
@@ -113,7 +106,7 @@ TEST_F(Files, LeaveTheTargetAsItWasWhenAnOutputIsDroppedOrFails) {
         dropped.write("half of a list");
         ASSERT_TRUE(dropped.flush());
     }
-    EXPECT_EQ(slurp(target), "before\n");
+    EXPECT_EQ(crew_test::file_text(target), "before\n");
     EXPECT_THAT(names_in(dir_), ElementsAre("played.txt")) << "no temporary left behind";
 
     // A device is written in place, and its failure shows at the flush of the writes.
@@ -157,7 +150,7 @@ TEST_F(Files, WriteThroughALinkAndKeepTheFilesPermissions) {
     out.write("new");
     ASSERT_TRUE(out.commit()) << out.error();
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(slurp(file), "new");
+    EXPECT_EQ(crew_test::file_text(file), "new");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

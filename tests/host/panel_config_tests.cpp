@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "bitmap_file.hpp"
+#include "test_files.hpp"
 #include "crew/platform_control.hpp"
 #include "crew/shipped_gauges.hpp"
 #include "frame/platform.h"

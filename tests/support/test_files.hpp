@@ -1,14 +1,25 @@
-// A Windows bitmap file as an aircraft folder holds one (a window's background): one bit per pixel,
-// with the old 12-byte core header or the usual 40-byte info header, drawn bottom up or top down.
+// Files the tests read back and make: a file's whole text, and a Windows bitmap as an aircraft
+// folder holds one (a window's background).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace crew_test {
 
+// The file's bytes; empty when it cannot be read.
+inline std::string file_text(const std::filesystem::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One bit per pixel, with the old 12-byte core header or the usual 40-byte info header, drawn bottom
+// up or top down.
 enum class BitmapHeader { Core, Info };
 
 inline void write_bitmap(const std::filesystem::path &file, int width, int height,
