@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "crew/aircraft.hpp"
@@ -269,7 +272,7 @@ TEST(AircraftGearAndFlaps, TheGearMovesOverSecondsAndTheFlapHandleStepsByDetent)
     EXPECT_NEAR(a.reading(token::flap_handle), 16383.0, 0.5) << "the handle stops at full";
 }
 
-TEST(AircraftEngines, StartInTheOrderTheCaptainGivesAndShutDownAtTheGate) {
+TEST(AircraftEngines, StartInTheOrderTheCaptainGives) {
     Aircraft a;
     a.update(phase::engine_start, 1);
     int updates_to_15 = 0;
@@ -281,7 +284,9 @@ TEST(AircraftEngines, StartInTheOrderTheCaptainGivesAndShutDownAtTheGate) {
     EXPECT_LT(updates_to_15, 18 * 30);
     EXPECT_EQ(a.reading(642), 0.0) << "engine 1 waits for its order";
     EXPECT_EQ(a.reading(200), 0.0) << "the fuel comes after 15 per cent";
-    for (int i = 0; i < 36; ++i) a.update(phase::engine_start, 1);
+    for (int i = 0; i < 18 * 3; ++i) a.update(phase::engine_start, 1);
+    EXPECT_EQ(a.reading(200), 0.0) << "and lights off a few seconds later";
+    for (int i = 0; i < 18 * 3; ++i) a.update(phase::engine_start, 1);
     EXPECT_GT(a.reading(200), 16000.0) << "engine 3 lit";
     a.update(phase::engine_start, 2);
     EXPECT_GT(a.reading(642), 0.0);
@@ -291,12 +296,9 @@ TEST(AircraftEngines, StartInTheOrderTheCaptainGivesAndShutDownAtTheGate) {
     for (int i = 0; i < 18 * 40; ++i) a.update(phase::after_start, 0);
     EXPECT_EQ(a.reading(638), 5000.0);
 
-    // At the gate: stopped, the captain sets the brake, then cuts the engines.
+    // Not at an arrival gate, the parking phase shuts nothing down.
     for (int i = 0; i < 18 * 20; ++i) a.update(phase::parking, 0);
-    EXPECT_EQ(a.reading(token::parking_brake), 1.0);
-    EXPECT_LT(a.reading(638), 300.0);
-    EXPECT_LT(a.reading(657), 300.0);
-    EXPECT_LT(a.reading(676), 300.0);
+    EXPECT_EQ(a.reading(638), 5000.0);
 }
 
 // The ground crew's pushback as pushstart drives it: the call sets the brake, the tug connects,
@@ -368,48 +370,228 @@ TEST(AircraftPushback, MovesBackTurnsAndStopsAsTheTugIsCommanded) {
     EXPECT_EQ(a.state("TUG CONNECTED"), 0);
 }
 
-// The captain's flight, phase by phase, as the crew bar would move it.
-TEST(AircraftProfile, FliesTheCaptainsPartPhaseByPhase) {
-    Aircraft a;
-    a.update(phase::engine_start, 2);
-    a.update(phase::after_start_flow, 3);
-    for (int i = 0; i < 18 * 40; ++i) a.update(phase::after_start, 0);
+// ---- The line profile ----------------------------------------------------------------------------
+// A leg flown with the crew reduced to what the aircraft reads of it: each row holds the crew's
+// phase (and GREEN count) until its condition, sending what the crew and the captain send as the
+// row begins. On the way every rule of the line profile is checked at every update.
 
-    for (int i = 0; i < 18 * 30; ++i) a.update(phase::taxi, 0);
-    EXPECT_NEAR(a.reading(token::ground_speed) * 1.944, 15.0, 0.1) << "taxi at 15 knots";
-    EXPECT_NEAR(a.reading(token::heading), 250.0, 0.5) << "onto the runway heading";
+using Cond = std::function<bool(const Aircraft &)>;
+struct CrewRow {
+    const char *what;
+    int32_t phase, green;
+    std::vector<std::pair<uint32_t, int32_t>> events;  // sent as the row begins
+    std::vector<std::string> keys;
+    Cond until;
+    double max_s;
+};
 
-    for (int i = 0; i < 18 * 20; ++i) a.update(phase::takeoff, 0);
-    EXPECT_EQ(a.reading(token::airspeed), 0.0) << "the roll waits for the autothrust";
-    a.keystroke("Shift+Ctrl+1");
-    double last_vs = 0;
-    bool passed_positive_climb_window = false;
-    for (int i = 0; i < 18 * 80 && a.reading(token::on_ground) == 1.0; ++i) a.update(phase::takeoff, 0);
-    EXPECT_EQ(a.reading(token::on_ground), 0.0) << "lifted off";
-    EXPECT_GT(a.reading(token::airspeed), 160.0);
-    for (int i = 0; i < 40; ++i) {
-        a.update(phase::takeoff, 0);
-        const double vs = a.reading(token::vertical_speed);
-        if (vs > 10 && vs < 25) passed_positive_climb_window = true;
-        last_vs = vs;
+Cond after_s(double s) {
+    auto left = std::make_shared<int>(static_cast<int>(s * 18));
+    return [left](const Aircraft &) { return --*left < 0; };
+}
+Cond stage_is(std::string_view stage) {
+    return [stage](const Aircraft &a) { return a.stage() == stage; };
+}
+Cond ias_below(double kt) {
+    return [kt](const Aircraft &a) { return a.flight().ias_kt < kt; };
+}
+Cond ias_above(double kt) {
+    return [kt](const Aircraft &a) { return a.flight().ias_kt > kt; };
+}
+
+constexpr uint32_t kFlapsUp = 65595, kFlapsOut = 65758, kFlapsIn = 65759, kGearUp = 66079, kGearDown = 66080,
+                   kSpoilersOff = 66067, kSpoilersToggle = 65853, kLandingLights = 65751, kAutobrakeUp = 66298;
+
+// What one leg showed of the rules.
+struct Flown {
+    std::vector<std::string> broken;  // each rule broken, once, with where
+    double taxi_out_s = 0, taxi_in_s = 0;
+    double gear_up_height_ft = -1;
+    double exit_gs_kt = -1;  // when the runway was vacated
+    bool landed_in_final_phase = false;
+    double cut_after_power_s = -1;  // engines cut this long after the APU's power came on
+    double parked_unpowered_s = 0;  // parked with the engines running for want of power
+};
+
+void broke(Flown &f, const std::string &rule) {
+    if (std::find(f.broken.begin(), f.broken.end(), rule) == f.broken.end()) f.broken.push_back(rule);
+}
+
+// The placards and limits the captain keeps, checked once an update.
+void check_limits(const Aircraft &a, Flown &f) {
+    const crew::aircraft::Flight s = a.flight();
+    const int32_t detent = a.state("FLAP HANDLE");
+    if (detent > 0 && s.ias_kt > crew::aircraft::kFlapDetents[detent].placard_kt) broke(f, "flap placard");
+    if (a.reading(token::gear) > 0.0 && s.ias_kt > crew::aircraft::kGearPlacardKt) broke(f, "gear placard");
+    if (s.altitude_ft < 10000.0 && s.ias_kt > 250.0) broke(f, "250 kt below 10,000 ft");
+    if (!s.on_ground && s.height_ft < 1000.0 && s.vs_fpm < 0.0 && a.reading(token::gear) < 1.0)
+        broke(f, "gear down by 1000 ft");
+    if ((a.stage() == "taxiing out" || a.stage() == "taxiing in") && s.gs_kt > 20.0) broke(f, "taxi speed");
+}
+
+Flown fly_leg(Aircraft &a, const std::vector<CrewRow> &rows) {
+    Flown f;
+    bool was_taxiing_out = false, was_taxiing_in = false, powered = false;
+    int power_updates = 0;
+    for (const CrewRow &row : rows) {
+        for (const auto &[id, value] : row.events) {
+            if (id == kGearUp) {
+                f.gear_up_height_ft = a.flight().height_ft;
+                if (a.flight().vs_fpm <= 0.0) broke(f, "gear up with a positive rate");
+            }
+            a.key_event(id, value);
+        }
+        for (const std::string &k : row.keys) a.keystroke(k);
+        int n = 0;
+        for (; n < static_cast<int>(row.max_s * 18) && !row.until(a); ++n) {
+            a.update({.phase = row.phase, .green = row.green, .vr_kt = 158, .v2_kt = 165, .acceleration_ft = 1000});
+            check_limits(a, f);
+            const std::string_view stage = a.stage();
+            if (stage == "taxiing out") f.taxi_out_s += 1.0 / 18.0;
+            if (stage == "taxiing in") f.taxi_in_s += 1.0 / 18.0;
+            was_taxiing_out = was_taxiing_out || stage == "taxiing out";
+            was_taxiing_in = was_taxiing_in || stage == "taxiing in";
+            for (const crew::aircraft::Change &c : a.take_changes()) {
+                if (c.name == "RUNWAY VACATED") f.exit_gs_kt = a.flight().gs_kt;
+                if (c.name == "TOUCHDOWN") f.landed_in_final_phase = row.phase == phase::final_approach;
+                if (c.name == "APU POWER" && c.value == 1) powered = true;
+                if (c.name == "ENGINE 1 CUTOFF" && powered) f.cut_after_power_s = power_updates / 18.0;
+            }
+            if (powered) ++power_updates;
+            if (stage == "parked" && !powered && a.reading(638) > 4000.0) f.parked_unpowered_s += 1.0 / 18.0;
+        }
+        EXPECT_TRUE(row.until(a)) << row.what << ": not reached within " << row.max_s << " s";
     }
-    EXPECT_TRUE(passed_positive_climb_window);
-    EXPECT_GT(last_vs, 25.0);
+    return f;
+}
 
-    for (int i = 0; i < 18 * 60 * 20; ++i) a.update(phase::after_takeoff, 0);
-    EXPECT_NEAR(a.reading(token::altitude), 35000.0, 1.0) << "level at cruise";
-    EXPECT_NEAR(a.reading(token::airspeed), 300.0, 0.1);
+// The way out, as the default day's crew flies it (without the pushback): the line-up, the climb
+// with the flaps called as the speed allows, the approach configured as it slows, the landing in
+// the final approach phase (the crew never reaching its decision phase), the taxi in; parked, the
+// engines wait for the APU's power.
+std::vector<CrewRow> a_leg() {
+    return {
+        {"engines 3 and 1", phase::engine_start, 2, {}, {}, after_s(40), 41},
+        {"engine 2, flaps 15",
+         phase::after_start_flow,
+         0,
+         {{kFlapsUp, 0}, {kFlapsOut, 0}, {kFlapsOut, 0}},
+         {},
+         after_s(40),
+         41},
+        {"the brake off, rolling", phase::controls_check, 0, {}, {}, stage_is("taxiing out"), 10},
+        {"taxiing out", phase::taxi, 0, {}, {}, stage_is("lined up"), 900},
+        {"line-up",
+         phase::before_takeoff,
+         0,
+         {{kSpoilersOff, 0}, {kSpoilersToggle, 0}, {kLandingLights, 0}},
+         {},
+         after_s(5),
+         6},
+        {"the takeoff: GREEN", phase::takeoff, 0, {}, {}, after_s(25.0 / 18.0), 2},
+        {"autothrust: the roll to a positive rate",
+         phase::takeoff,
+         0,
+         {},
+         {"Shift+Ctrl+1"},
+         [](const Aircraft &a) { return a.flight().vs_fpm > 600.0; },
+         120},
+        {"positive climb: the gear 30 updates later", phase::climb, 0, {}, {}, after_s(30.0 / 18.0), 2},
+        {"gear up; to flaps 0 speed", phase::climb, 0, {{kGearUp, 0}}, {}, ias_above(205), 120},
+        {"flaps 0, to slats-in speed", phase::climb, 0, {{kFlapsIn, 0}}, {}, ias_above(225), 60},
+        {"slats in: the captain retracts the rest; the climb",
+         phase::after_takeoff,
+         0,
+         {},
+         {},
+         [](const Aircraft &a) { return a.flight().altitude_ft > 35990.0; },
+         3600},
+        {"cruise", phase::descent, 0, {}, {}, after_s(120), 121},
+        {"the descent to the intercept altitude",
+         phase::approach,
+         0,
+         {},
+         {},
+         [](const Aircraft &a) { return a.flight().height_ft < 3020.0 && a.flight().ias_kt < 211.0; },
+         3600},
+        {"slats", phase::final_approach, 1, {{kFlapsUp, 0}, {kFlapsOut, 0}}, {}, ias_below(201), 120},
+        {"flaps 15", phase::final_approach, 2, {{kFlapsOut, 0}}, {}, ias_below(186), 120},
+        {"flaps 28, gear down", phase::final_approach, 4, {{kFlapsOut, 0}, {kGearDown, 0}}, {}, ias_below(171), 120},
+        {"flaps 35, autobrake medium, spoilers armed",
+         phase::final_approach,
+         6,
+         {{kFlapsOut, 0}, {kAutobrakeUp, 0}, {kAutobrakeUp, 0}, {kSpoilersOff, 0}, {kSpoilersToggle, 0}},
+         {},
+         [](const Aircraft &a) { return a.flight().on_ground; },
+         900},
+        {"rollout", phase::rollout, 0, {}, {}, ias_below(55), 120},
+        {"after landing: clear of the runway, taxiing in",
+         phase::after_landing,
+         0,
+         {{kFlapsUp, 0}},
+         {},
+         stage_is("taxiing in"),
+         120},
+        {"taxiing in", phase::parking, 0, {}, {}, stage_is("parked"), 900},
+        {"parked, no power on the buses", phase::parking, 0, {}, {}, after_s(30), 31},
+    };
+}
 
-    for (int i = 0; i < 18 * 60 * 15; ++i) a.update(phase::approach, 0);
-    EXPECT_NEAR(a.reading(token::altitude), 3000.0, 1.0);
-    EXPECT_NE(a.reading(token::glideslope), 0.0) << "the glideslope is alive";
+TEST(AircraftProfile, FliesTheLineProfileWithinItsLimitsAndPlacards) {
+    Aircraft a;
+    a.press("APU START");  // the APU runs from the cockpit preparation on; its power is off
+    Flown f = fly_leg(a, a_leg());
+    EXPECT_THAT(f.broken, testing::IsEmpty());
+    EXPECT_GT(f.gear_up_height_ft, 35.0) << "a positive rate and 35 ft before the gear comes up";
+    EXPECT_GT(f.taxi_out_s, 150.0) << "a taxi of real distance";
+    EXPECT_GT(f.taxi_in_s, 100.0);
+    EXPECT_TRUE(f.landed_in_final_phase) << "down the glide path to touchdown without the decision phase";
+    EXPECT_GT(f.exit_gs_kt, 0.0);
+    EXPECT_LT(f.exit_gs_kt, 30.0) << "clear of the runway below 30 kt";
+    EXPECT_NEAR(a.flight().heading_deg, crew::aircraft::default_day()[0].gate_heading, 0.5) << "on the gate's heading";
+    EXPECT_EQ(a.reading(token::parking_brake), 1.0) << "the captain sets the brake at the gate";
+    EXPECT_GE(f.parked_unpowered_s, 25.0) << "no shutdown without the APU's or ground power";
 
-    for (int i = 0; i < 18 * 60 * 10 && a.reading(token::on_ground) == 0.0; ++i) a.update(phase::decision, 0);
-    EXPECT_EQ(a.reading(token::on_ground), 1.0) << "touched down";
-    EXPECT_GT(a.reading(token::airspeed), 100.0);
-    a.update(phase::rollout, 0);
-    for (int i = 0; i < 18 * 5; ++i) a.update(phase::rollout, 0);
-    EXPECT_GT(a.reading(token::reverser), 0.04);
+    a.press("APU POWER");
+    fly_leg(a, {{"the APU's power on: the shutdown", phase::parking, 0, {}, {}, after_s(20), 21}});
+    EXPECT_LT(a.reading(638), 300.0);
+    EXPECT_LT(a.reading(657), 300.0);
+    EXPECT_LT(a.reading(676), 300.0);
+}
+
+// The aircraft keeps each placard for the flaps it has, but flaps run out at a speed above their
+// placard take time to slow for: the check finds that, as it would any breach of the profile.
+TEST(AircraftProfile, FlapsOutAboveTheirPlacardAreFoundAndFlownDownToIt) {
+    Aircraft a;
+    a.press("APU START");
+    std::vector<CrewRow> to_the_descent = a_leg();
+    to_the_descent.resize(13);  // down to the intercept altitude, clean at 210 kt
+    fly_leg(a, to_the_descent);
+    ASSERT_GT(a.flight().ias_kt, 205.0);
+    for (int i = 0; i < 5; ++i) a.key_event(kFlapsOut, 0);  // flaps 50 at once
+    Flown f;
+    for (int i = 0; i < 18 * 90; ++i) {
+        a.update(phase::final_approach, 0);
+        check_limits(a, f);
+    }
+    EXPECT_THAT(f.broken, testing::ElementsAre("flap placard"));
+    EXPECT_LE(a.flight().ias_kt, crew::aircraft::kFlapDetents[5].placard_kt) << "slowed to within it";
+}
+
+// The way back starts at the arrival gate: the next leg's field, runway and cruise level.
+TEST(AircraftProfile, TheNextLegLeavesFromTheGateTheLastOneReached) {
+    Aircraft a;
+    a.press("APU START");
+    a.press("APU POWER");
+    fly_leg(a, a_leg());
+    EXPECT_EQ(a.leg(), 0u);
+    for (int i = 0; i < 18 * 20; ++i) a.update(phase::leaving, 0);
+    a.update(phase::final_cockpit_prep, 0);
+    EXPECT_EQ(a.leg(), 1u);
+    EXPECT_EQ(a.stage(), "at the gate");
+    const crew::aircraft::Leg back = crew::aircraft::default_day()[1];
+    EXPECT_DOUBLE_EQ(a.flight().altitude_ft, back.departure_elevation_ft);
+    EXPECT_DOUBLE_EQ(a.flight().height_ft, 0.0);
 }
 
 TEST(AircraftClock, RunsTheTimeOfDayHourAndSecond) {
@@ -517,7 +699,7 @@ TEST(AircraftInTheHost, AReadingSetByHandIsAProblemAndTheAircraftsAnswerStands) 
     const auto problems = sim.records(crew::Kind::Problem);
     ASSERT_EQ(problems.size(), 1u);
     sim.tick(1);
-    EXPECT_EQ(sim.token(token::altitude), 0.0);
+    EXPECT_EQ(sim.token(token::altitude), crew::aircraft::default_day()[0].departure_elevation_ft);
     sim.set_token(4242, 1.0);  // not the aircraft's: the weather and the like stay settable
     EXPECT_EQ(sim.records(crew::Kind::Problem).size(), 1u);
     EXPECT_EQ(sim.token(4242), 1.0);

@@ -165,9 +165,11 @@ std::vector<const Record *> of_kind(std::span<const Record> since, Kind kind) {
     return out;
 }
 
+// A keystroke the user typed on the aircraft (module "") is not the crew's, as with key events.
 Strings texts_of(std::span<const Record> since, Kind kind) {
     Strings out;
-    for (const Record *r : of_kind(since, kind)) out.push_back(r->text);
+    for (const Record *r : of_kind(since, kind))
+        if (kind != Kind::Keystroke || !r->module.empty()) out.push_back(r->text);
     return out;
 }
 

@@ -523,6 +523,17 @@ private:
         return kPassed;
     }
 
+    int perform(const Step &, const AircraftInput &a) {
+        for (int i = 0; i < a.times; ++i) {
+            switch (a.kind) {
+            case AircraftInput::Kind::Event: sim_->aircraft_key_event(a.event, a.value); break;
+            case AircraftInput::Kind::Keys: sim_->aircraft_keystroke(a.text); break;
+            case AircraftInput::Kind::Switch: sim_->aircraft_switch(a.text); break;
+            }
+        }
+        return kPassed;
+    }
+
     int perform(const Step &step, const Reload &r) {
         require_gauge(step, r.gauge);
         sim_->reload(r.gauge);

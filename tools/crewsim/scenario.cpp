@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "aircraft_state.hpp"
+#include "crew/aircraft.hpp"
 #include "crew/files.hpp"
 #include "crew/shipped_gauges.hpp"
 #include "expect.hpp"
@@ -362,8 +363,50 @@ Until parse_until(const Reader &r, const toml::node &node) {
     return u;
 }
 
-constexpr std::array<std::string_view, 12> kActions = {"tick",  "click", "set",   "token", "sim",    "open",
-                                                       "close", "wait",  "until", "pause", "expect", "reload"};
+// The captain's hand on the aircraft: `{ event = 66298, value = 0 }`, `{ keys = "Shift+Ctrl+6" }` or
+// `{ switch = "APU POWER" }`, each with `times`.
+AircraftInput parse_aircraft_input(const Reader &r, const toml::node &node) {
+    const toml::table &t = r.table(node, "aircraft");
+    r.only_keys(t, "aircraft", {"event", "value", "keys", "switch", "times"});
+    const toml::node *event = t.get("event");
+    const toml::node *keys = t.get("keys");
+    const toml::node *name = t.get("switch");
+    if ((event ? 1 : 0) + (keys ? 1 : 0) + (name ? 1 : 0) != 1)
+        r.fail(node, "aircraft takes one of event (a key event), keys (a keystroke) or switch (a switch's name)");
+    AircraftInput in;
+    if (const toml::node *v = t.get("value")) {
+        if (!event) r.fail(*v, "value belongs to an event");
+        in.value = r.int32(*v, "value");
+    }
+    if (event) {
+        in.kind = AircraftInput::Kind::Event;
+        in.event = static_cast<uint32_t>(r.integer(*event, "event", 0x10000, 0x1FFFF));  // the simulator's key ids
+    } else if (keys) {
+        in.kind = AircraftInput::Kind::Keys;
+        in.text = r.string(*keys, "keys");
+        // As the trace writes a keystroke: Shift and Ctrl first, then one key.
+        std::string_view rest = in.text;
+        for (std::string_view modifier : {"Shift+", "Ctrl+"})
+            if (rest.starts_with(modifier)) rest.remove_prefix(modifier.size());
+        const bool one_key = rest.size() == 1 && (std::isupper(static_cast<unsigned char>(rest[0])) ||
+                                                  std::isdigit(static_cast<unsigned char>(rest[0])));
+        if (!one_key && rest != "Up" && rest != "Down")
+            r.fail(*keys, fmt::format("keys '{}' is not a keystroke: Shift+, Ctrl+, then a capital letter, a digit, Up "
+                                      "or Down (\"Shift+Ctrl+6\")",
+                                      in.text));
+    } else {
+        in.kind = AircraftInput::Kind::Switch;
+        in.text = r.string(*name, "switch");
+        const std::vector<std::string_view> names = aircraft::Aircraft::switch_names();
+        if (std::find(names.begin(), names.end(), in.text) == names.end())
+            r.fail(*name, fmt::format("the aircraft has no switch '{}' (switches: {})", in.text, join(names)));
+    }
+    if (const toml::node *n = t.get("times")) in.times = static_cast<int>(r.integer(*n, "times", 1, 100));
+    return in;
+}
+
+constexpr std::array<std::string_view, 13> kActions = {"tick", "click", "set",   "token",  "sim",    "open",    "close",
+                                                       "wait", "until", "pause", "expect", "reload", "aircraft"};
 
 Step parse_step(const Reader &r, const toml::node &node, int number) {
     const toml::table &t = r.table(node, "each [[step]]");
@@ -425,6 +468,8 @@ Step parse_step(const Reader &r, const toml::node &node, int number) {
         s.action = Pause{parse_seconds(r, *action, "pause")};
     } else if (name == "reload") {
         s.action = Reload{r.string(*action, "reload")};
+    } else if (name == "aircraft") {
+        s.action = parse_aircraft_input(r, *action);
     } else {
         s.action = parse_expect(r, *action);
     }
@@ -521,6 +566,12 @@ Scenario parse(const std::vector<Source> &sources) {
         parse_into(sources[i], i == 0, sc);
         sc.files.push_back(sources[i].name);
     }
+    // The captain's hands need an aircraft to work on; [host] may come after the steps.
+    for (const Step &step : sc.steps) {
+        if (std::holds_alternative<AircraftInput>(step.action) && !sc.options.aircraft)
+            throw ScenarioError(step.where,
+                                fmt::format("step {}: the aircraft action needs [host] aircraft = true", step.number));
+    }
     return sc;
 }
 
@@ -615,6 +666,15 @@ struct Describer {
     }
     std::string operator()(const Pause &p) const { return fmt::format("pause {} s", p.seconds); }
     std::string operator()(const Reload &r) const { return "reload " + r.gauge; }
+    std::string operator()(const AircraftInput &a) const {
+        const std::string times = a.times > 1 ? fmt::format(" x{}", a.times) : "";
+        switch (a.kind) {
+        case AircraftInput::Kind::Event: return fmt::format("aircraft event {} = {}{}", a.event, a.value, times);
+        case AircraftInput::Kind::Keys: return fmt::format("aircraft keys {}{}", a.text, times);
+        case AircraftInput::Kind::Switch: return fmt::format("aircraft switch {}{}", a.text, times);
+        }
+        return "aircraft";
+    }
     std::string operator()(const Expect &) const { return "expect"; }
 };
 

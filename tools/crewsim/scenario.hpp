@@ -122,6 +122,18 @@ struct Reload {
     std::string gauge;
 };
 
+// The captain's own hands on the aircraft (`[host] aircraft = true`): a simulator command as his
+// keyboard sends it, one of the add-on's keyboard commands, or a click on a switch of the add-on's
+// panels by its name; `times` times.
+struct AircraftInput {
+    enum class Kind { Event, Keys, Switch };
+    Kind kind = Kind::Event;
+    uint32_t event = 0;
+    int32_t value = 0;
+    std::string text;  // Keys: "Shift+Ctrl+6"; Switch: its name, "APU POWER"
+    int times = 1;
+};
+
 // The values of some kinds of `expect` (the table of kinds in expect.cpp names each kind's type).
 struct GroupPlayed {
     std::string group;
@@ -166,7 +178,8 @@ struct Expect {
     void set(std::string_view key, std::any value, Where where = {});
 };
 
-using Action = std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Until, Pause, Reload, Expect>;
+using Action =
+    std::variant<Tick, Click, SetVars, SetTokens, SetSim, Window, Wait, Until, Pause, Reload, AircraftInput, Expect>;
 
 struct Step {
     int number = 0;  // 1-based over the whole scenario (all files of a flight)

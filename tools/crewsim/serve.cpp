@@ -70,7 +70,7 @@ json aircraft_json(const aircraft::Aircraft &a) {
             {"autobrake", label(kAutobrake, a.state("AUTOBRAKE"))},
             {"parking_brake", on("PARKING BRAKE")},
             {"engines", std::move(engines)},
-            {"profile", std::string(a.profile_row())}};
+            {"profile", std::string(a.stage())}};
 }
 
 // The phase as the crew bar names it on entering it.

@@ -149,7 +149,7 @@ constexpr int32_t kThrottleSmallStep = kAxis / 20;
 
 // The flap handle's detents: 0 up, 1 slats extended, then flaps 15, 28, 35 and 50. The autobrake
 // selector's positions: 0 T/O, 1 OFF, 2 MIN, 3 MED, 4 MAX.
-constexpr int32_t kFlapDetents = 5;
+constexpr int32_t kFlapDetentMax = 5;
 constexpr int32_t kAutobrakeMax = 4;
 
 // clang-format off
@@ -159,8 +159,8 @@ constexpr EventRow kEvents[] = {
     {66080,   "GEAR HANDLE",       EventEffect::Set,     1,                   0,      0},
     {66079,   "GEAR HANDLE",       EventEffect::Set,     0,                   0,      0},
     {65595,   "FLAP HANDLE",       EventEffect::Set,     0,                   0,      0},
-    {65758,   "FLAP HANDLE",       EventEffect::Step,    1,                   0,      kFlapDetents},
-    {65759,   "FLAP HANDLE",       EventEffect::Step,    -1,                  0,      kFlapDetents},
+    {65758,   "FLAP HANDLE",       EventEffect::Step,    1,                   0,      kFlapDetentMax},
+    {65759,   "FLAP HANDLE",       EventEffect::Step,    -1,                  0,      kFlapDetentMax},
     {65853,   "SPOILERS ARMED",    EventEffect::Toggle,  0,                   0,      0},
     {66067,   "SPOILERS ARMED",    EventEffect::Set,     0,                   0,      0},
     {65560,   "STROBE LIGHTS",     EventEffect::Toggle,  0,                   0,      0},
@@ -216,57 +216,57 @@ constexpr KeyRow kKeys[] = {
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------
-// The flight profile: the captain's part, one row per crew phase. Speeds in knots (below and above
-// 10000 feet), altitudes in feet above the field, rates in feet per minute, headings in degrees
-// (-1: keep). On the ground the aircraft moves only with the parking brake off and two engines
-// running, or behind the tug.
+// The line profile: the captain's part. On the ground the aircraft moves only with the parking
+// brake off and two engines running, or behind the tug; it taxis at taxi speeds over each leg's
+// distances and slows to stop where it is going. In the air it keeps 250 kt below 10,000 ft both
+// ways (slowing from 12,000 ft on the way down), every flap detent and the gear below their
+// placards, and flies the approach level at its intercept altitude until it meets the glide path,
+// then down it to touchdown whatever the crew is doing.
 
-struct ProfileRow {
-    int32_t phase;
-    const char *name;
-    int32_t ground;  // 1: on the ground
-    double speed_low, speed_high;
-    double altitude;  // -1: the cruise altitude
-    double rate;
-    double heading;
-};
+constexpr double kTaxiKt = 18.0;        // on the taxiways
+constexpr double kTaxiTurnKt = 10.0;    // while turning by more than 20 degrees
+constexpr double kTaxiStopMps2 = 0.4;   // the deceleration a stop at the end of a taxi is planned with
+constexpr double kExitKt = 20.0;        // the rollout brakes to this, then turns off the runway
+constexpr double kTurnOffKt = 15.0;     // along the runway exit, and taxi speed again once clear of it
+constexpr double kRunwayExitM = 250.0;  // from the turn off the runway to clear of it
+constexpr double kExitTurnDeg = 60.0;   // the exit leaves the runway at this angle, to the right
+constexpr double kDefaultVr = 158.0, kDefaultV2 = 165.0;
+constexpr double kRotationDegPerS = 2.5;    // from VR
+constexpr double kLiftOffDeg = 7.5;         // the pitch at which the wheels leave the runway
+constexpr double kClimbFpsPerUpdate = 0.8;  // how fast the vertical speed changes (14.4 ft/s a second)
+// The vertical speed indicator, which the crew reads, follows the climb with this lag (seconds):
+// the first officer sees the positive rate a moment after the wheels leave the runway.
+constexpr double kVerticalSpeedLagS = 1.5;
+constexpr double kInterceptFt = 3000.0;  // the approach's level before the glide path, above the field
+constexpr double kGlidePath = 0.0524;    // tan 3 degrees
+constexpr double kFeetPerSecondPerKnot = 1.6878;
+constexpr double kFlareFt = 30.0;
+constexpr double kGlideslopeAliveFt = 3700.0;  // above the field; the localiser's from 4000
+constexpr double kReversersStowKt = 78.0;
+// The engines' start: the captain opens the fuel past 15 per cent, and the start lights off a few
+// seconds later (start progress from 0 to 1 over 30 seconds; 15 per cent reads at 0.57).
+constexpr double kLightOffProgress = 0.75;
+constexpr double kClimbKt = 290.0, kCruiseKt = 280.0, kDescentKt = 290.0;  // above 10,000 ft
+constexpr double kSlowDownFromFt = 12000.0;                                // descending: 250 kt from here on
+constexpr double kPlacardMarginKt = 10.0;                                  // flown below each placard
+// Level at the intercept altitude for this long with the crew in its final approach phase (or this
+// long in any phase of the approach), the aircraft is on the glide path.
+constexpr int32_t kCaptureUpdates = 18 * 10;
+constexpr int32_t kCaptureAnywayUpdates = 18 * 180;
 
-constexpr double kCruise = -1.0;
-constexpr double kKeep = -1.0;
-constexpr double kRotate = 165.0;  // knots: the takeoff roll lifts off here
-constexpr double kRunwayHeading = 250.0;
-constexpr double kLandingHeading = 220.0;
+bool taxiing_out(int32_t crew_phase) {
+    return crew_phase == phase::controls_check || crew_phase == phase::taxi || crew_phase == phase::before_takeoff;
+}
+bool approaching(int32_t crew_phase) {
+    return crew_phase == phase::approach || crew_phase == phase::final_approach || crew_phase == phase::decision;
+}
 
 // clang-format off
-constexpr ProfileRow kProfile[] = {
-    // phase                    name               ground  low    high   altitude  rate   heading
-    {phase::final_cockpit_prep, "at the gate",      1,     0,     0,     0,        0,     kKeep},
-    {phase::before_start,       "at the gate",      1,     0,     0,     0,        0,     kKeep},
-    {phase::engine_start,       "pushback",         1,     0,     0,     0,        0,     kKeep},
-    {phase::after_start_flow,   "engines running",  1,     0,     0,     0,        0,     kKeep},
-    {phase::after_start,        "engines running",  1,     0,     0,     0,        0,     kKeep},
-    {phase::controls_check,     "taxi out",         1,     12,    12,    0,        0,     kRunwayHeading},
-    {phase::taxi,               "taxi out",         1,     15,    15,    0,        0,     kRunwayHeading},
-    {phase::before_takeoff,     "lined up",         1,     0,     0,     0,        0,     kRunwayHeading},
-    {phase::takeoff,            "takeoff roll",     1,     kRotate + 10, 0, 0,     0,     kRunwayHeading},
-    {phase::climb,              "initial climb",    0,     220,   220,   10000,    2500,  kRunwayHeading},
-    {phase::after_takeoff,      "climb",            0,     250,   300,   kCruise,  2500,  70},
-    {phase::descent,            "cruise",           0,     250,   300,   kCruise,  2500,  70},
-    {phase::approach,           "descent",          0,     240,   300,   3000,     3000,  kLandingHeading},
-    {phase::final_approach,     "final approach",   0,     150,   150,   1000,     700,   kLandingHeading},
-    {phase::decision,           "landing",          0,     145,   145,   0,        700,   kLandingHeading},
-    {phase::rollout,            "rollout",          1,     10,    10,    0,        0,     kLandingHeading},
-    {phase::after_landing,      "taxi in",          1,     15,    15,    0,        0,     kKeep},
-    {phase::parking,            "parking",          1,     0,     0,     0,        0,     kKeep},
-    {phase::leaving,            "parked",           1,     0,     0,     0,        0,     kKeep},
-    {phase::go_around,          "go-around",        0,     200,   200,   3000,     2000,  kLandingHeading},
-    {phase::rejected_takeoff,   "rejected takeoff", 1,     0,     0,     0,        0,     kRunwayHeading},
+constexpr const char *kStageNames[] = {
+    "at the gate", "taxiing out", "lined up", "takeoff roll", "airborne", "on the glide path",
+    "rollout", "turning off the runway", "taxiing in", "parked",
 };
 // clang-format on
-static_assert(kProfile[0].phase == phase::final_cockpit_prep, "the row of the phase the aircraft starts in");
-
-// The final approach flies slower with every flap detent.
-double approach_speed(int32_t detent) { return std::max(150.0, 230.0 - 20.0 * detent); }
 
 enum TugMode : int32_t { kNoTug, kTaking, kHeld, kPushing, kTurning, kStopped };
 
@@ -283,7 +283,9 @@ double wrap_heading(double h) {
     return h < 0 ? h + 360.0 : h;
 }
 
-constexpr double kFlapPerDetent = 16383.0 / 5.0;
+constexpr double kFlapPerDetent = 16383.0 / kFlapDetentMax;
+constexpr int32_t kDetentCount = static_cast<int32_t>(std::size(kFlapDetents));
+static_assert(kDetentCount == kFlapDetentMax + 1, "a placard for every detent of the handle");
 
 // The readings publish() writes at every update, by their place in its table (the switches'
 // readings follow them, in the switch table's order). Engines: start progress (642, 661, 680),
@@ -325,10 +327,24 @@ constexpr const char *kHotStates[] = {"PARKING BRAKE", "GEAR HANDLE", "FLAP HAND
 
 }  // namespace
 
-Aircraft::Aircraft(Start start) : start_(start) {
+// The default day: from London Heathrow to New York JFK and back, each leg from its own runway
+// over its own distances (shortened), the way out at FL360 and the way back at FL350.
+std::vector<Leg> default_day() {
+    // clang-format off
+    return {
+        // elevation  runway  taxi out  course  cruise   elevation  landing  taxi in  gate   approach
+        {83.0,        270.0,  1900.0,   290.0,  36000.0, 13.0,      224.0,   2000.0,  310.0, 150.0},  // 27R to 22L
+        {13.0,        314.0,  2100.0,   60.0,   35000.0, 83.0,      270.0,   1800.0,  90.0,  146.0},  // 31L to 27L
+    };
+    // clang-format on
+}
+
+Aircraft::Aircraft(Start start) : start_(std::move(start)) {
+    if (start_.legs.empty()) start_.legs.emplace_back();
     for (const Switch &s : kSwitches) switches_[key_of(s)] = s.initial;
     heading_ = start_.heading;
-    altitude_ = start_.field_elevation;
+    field_ft_ = leg_flown().departure_elevation_ft;
+    altitude_ = field_ft_;
     time_of_day_ = start_.time_of_day;
     states_["PARKING BRAKE"] = 0;
     states_["GEAR HANDLE"] = 1;
@@ -381,12 +397,15 @@ int32_t Aircraft::position(std::string_view window, std::string_view name) const
     return it == switches_.end() ? -1 : it->second;
 }
 
-std::string_view Aircraft::profile_row() const { return kProfile[profile_].name; }
+std::string_view Aircraft::stage() const { return kStageNames[static_cast<std::size_t>(stage_)]; }
 
 Flight Aircraft::flight() const {
-    return {altitude_,      altitude_ - start_.field_elevation,
-            ias_,           std::fabs(ground_speed_) * kKnotsPerMetrePerSecond,
-            vs_fps_ * 60,   heading_,
+    return {altitude_,
+            altitude_ - field_ft_,
+            ias_,
+            std::fabs(ground_speed_) * kKnotsPerMetrePerSecond,
+            indicated_vs_fps_ * 60,
+            heading_,
             on_ground_ == 1};
 }
 
@@ -473,6 +492,23 @@ std::optional<std::string> Aircraft::mouse(std::string_view window, uint32_t mes
     return std::string(s->name);
 }
 
+std::optional<std::string> Aircraft::press(std::string_view switch_name) {
+    for (const Switch &s : kSwitches) {
+        if (switch_name != s.name) continue;
+        const int32_t x = s.x + s.w / 2, y = s.y + s.h / 2;
+        mouse(s.panel->title, kLeftDown, x, y);
+        mouse(s.panel->title, kLeftUp, x, y);
+        return std::string(s.panel->title);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> Aircraft::switch_names() {
+    std::vector<std::string_view> out;
+    for (const Switch &s : kSwitches) out.emplace_back(s.name);
+    return out;
+}
+
 void Aircraft::keystroke(std::string_view keys) {
     for (const KeyRow &k : kKeys) {
         if (keys != k.keys) continue;
@@ -490,19 +526,22 @@ void Aircraft::keystroke(std::string_view keys) {
 // ---------------------------------------------------------------------------------------------
 // The update
 
-void Aircraft::update(int32_t crew_phase, int32_t green) {
-    if (crew_phase != phase_) {
-        phase_ = crew_phase;
+void Aircraft::update(const Crew &crew) {
+    if (crew.phase != phase_) {
+        // Back to the cockpit preparation at the arrival gate: the next leg begins here.
+        if (stage_ == Stage::Parked && crew.phase == phase::final_cockpit_prep) {
+            leg_ = (leg_ + 1) % start_.legs.size();
+            move_on(Stage::AtGate);
+        }
+        phase_ = crew.phase;
         phase_ticks_ = 0;
-        if (crew_phase != phase::takeoff) autothrust_ = 0;
-        // The row follows the phase (the first row is the starting phase's, final cockpit prep).
-        for (std::size_t i = 0; i < std::size(kProfile); ++i)
-            if (kProfile[i].phase == crew_phase) profile_ = static_cast<int32_t>(i);  // unknown: keep the last row
+        if (crew.phase != phase::takeoff) autothrust_ = 0;
     } else {
         ++phase_ticks_;
     }
-    engines(crew_phase, green, kUpdateSeconds);
-    fly(crew_phase, green);
+    engines(crew, kUpdateSeconds);
+    captain(crew);
+    fly(crew);
     push(kUpdateSeconds);
     if (pressed_) set_state(std::exchange(pressed_, nullptr), 0, "key event");  // the key is let go
     ++updates_;
@@ -511,19 +550,29 @@ void Aircraft::update(int32_t crew_phase, int32_t green) {
     publish();
 }
 
+// Electrical power on the buses without the engines: the APU's, once it runs, or the ground's.
+bool Aircraft::power_on_the_buses() const {
+    const std::string_view panel = p::electrical.title;
+    return (position(panel, "APU POWER") == 1 && state("APU") == 1) || position(panel, "EXTERNAL POWER") == 1;
+}
+
 // The captain starts the engines in the order he gives them (GREEN presses: 3, then 1, then 2 in
-// the after-start flow) and shuts them down at the gate once the parking brake is set.
-void Aircraft::engines(int32_t crew_phase, int32_t green, double dt) {
+// the after-start flow) and, parked at the arrival gate with the brake set, shuts them down once
+// the APU or ground power is on the buses.
+void Aircraft::engines(const Crew &crew, double dt) {
     auto start = [&](int i) {
         if (engines_[i].running == 0) {
             engines_[i].running = 1;
             changes_.push_back({"captain", "ENGINE " + std::to_string(i + 1) + " START", 1});
         }
     };
-    if (crew_phase == phase::engine_start && green >= 1) start(2);
-    if (crew_phase == phase::engine_start && green >= 2) start(0);
-    if (crew_phase == phase::after_start_flow) start(1);
-    const bool cut = crew_phase == phase::parking && hot(kParkingBrake) == 1 && stopped_ticks_ > 72;
+    if (crew.phase == phase::engine_start && crew.green >= 1) start(2);
+    if (crew.phase == phase::engine_start && crew.green >= 2) start(0);
+    if (crew.phase == phase::after_start_flow) start(1);
+    const bool any_running =
+        std::any_of(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running != 0; });
+    const bool cut = any_running && crew.phase == phase::parking && stage_ == Stage::Parked &&
+                     hot(kParkingBrake) == 1 && stopped_ticks_ > 72 && power_on_the_buses();
     for (int i = 0; i < 3; ++i) {
         Engine &e = engines_[i];
         if (cut && e.running != 0) {
@@ -540,25 +589,31 @@ void Aircraft::engines(int32_t crew_phase, int32_t green, double dt) {
     }
 }
 
-void Aircraft::fly(int32_t crew_phase, int32_t) {
-    const ProfileRow &row = kProfile[profile_];
-    const double field = start_.field_elevation;
-    const int running = static_cast<int>(
-        std::count_if(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 2; }));
+void Aircraft::move_on(Stage next) {
+    stage_ = next;
+    level_ticks_ = 0;
+    switch (next) {
+    case Stage::AtGate: field_ft_ = leg_flown().departure_elevation_ft; break;
+    case Stage::TaxiOut: to_go_m_ = leg_flown().taxi_out_m; break;
+    case Stage::RunwayExit: to_go_m_ = kRunwayExitM; break;
+    case Stage::TaxiIn:
+        to_go_m_ = leg_flown().taxi_in_m;
+        changes_.push_back({"captain", "RUNWAY VACATED", 1});
+        break;
+    default: break;
+    }
+}
 
-    // The gear follows its handle over ten seconds; the flap reading is the handle's.
-    gear_ = approach(gear_, hot(kGearHandle) == 1 ? 1.0 : 0.0, kUpdateSeconds / 10.0);
-    flap_detent_ = std::max(0, hot(kFlapHandle));
-    flap_reading_ = flap_detent_ * kFlapPerDetent;  // the handle's reading: it is where it was put
-
-    // The captain's parking brake: released once the tug holds the aircraft and before taxiing out,
-    // set again when the push has stopped and at the gate, released once the chocks are in.
+// What the captain does with his own hands besides flying: the parking brake and the flaps after
+// takeoff.
+void Aircraft::captain(const Crew &crew) {
     const bool stopped = std::fabs(ground_speed_) < 0.05 && std::fabs(push_speed_) < 0.05;
     stopped_ticks_ = stopped ? stopped_ticks_ + 1 : 0;
     const int32_t brake = hot(kParkingBrake);
     // The pushback, step by step: 0 waiting, 1 released for the push, 2 pushed, 3 set again.
     int32_t &push_step = captain_brake_done_;
-    if (push_step == 0 && brake == 1 && tug_.connected == 1 && tug_.mode == kHeld) {
+    // Released once the tug holds the aircraft still, after the tug's own call.
+    if (push_step == 0 && brake == 1 && tug_.connected == 1 && tug_.mode == kHeld && stopped_ticks_ > 45) {
         set_state("PARKING BRAKE", 0, "captain");
         push_step = 1;
     }
@@ -570,87 +625,267 @@ void Aircraft::fly(int32_t crew_phase, int32_t) {
         push_step = 3;
     }
     if (tug_.connected == 0 && push_step == 3) push_step = 0;
-    if (brake == 1 && tug_.connected == 0 && row.ground == 1 && row.speed_low > 0 && phase_ticks_ > 36)
+    // Released to taxi once the tug has gone and the crew is at its taxi checks.
+    if (brake == 1 && tug_.connected == 0 && stage_ == Stage::TaxiOut && phase_ticks_ > 36)
         set_state("PARKING BRAKE", 0, "captain");
-    if (brake == 0 && crew_phase == phase::parking && stopped_ticks_ > 36) set_state("PARKING BRAKE", 1, "captain");
-    // Parked with the engines off, the chocks go in and the captain releases the brake.
+    // Set at the arrival gate, with the engines still running; once they are off the chocks go in and
+    // the captain releases it again.
     const bool engines_off =
         std::all_of(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 0; });
+    if (brake == 0 && stage_ == Stage::Parked && !engines_off && stopped_ticks_ > 36)
+        set_state("PARKING BRAKE", 1, "captain");
     if (brake == 1 && engines_off && tug_.connected == 0 && stopped_ticks_ > 90 &&
-        (crew_phase == phase::leaving || crew_phase == phase::final_cockpit_prep))
+        (crew.phase == phase::leaving || crew.phase == phase::final_cockpit_prep))
         set_state("PARKING BRAKE", 0, "captain");
 
     // After takeoff, once the first officer has taken the first step up, the captain retracts the rest.
-    if (crew_phase == phase::after_takeoff && phase_ticks_ > 60 && hot(kFlapHandle) > 0)
+    if (crew.phase == phase::after_takeoff && phase_ticks_ > 60 && hot(kFlapHandle) > 0)
         set_state("FLAP HANDLE", 0, "captain");
+}
+
+// The indicated airspeed the captain flies now.
+double Aircraft::target_speed(const Crew &crew) const {
+    const double v2 = crew.v2_kt > 0 ? crew.v2_kt : kDefaultV2;
+    const FlapDetent &detent = kFlapDetents[static_cast<std::size_t>(std::clamp(flap_detent_, 0, kDetentCount - 1))];
+    const double approach_kt = detent.approach_kt > 0.0
+                                   ? detent.approach_kt
+                                   : leg_flown().approach_speed_kt - (flap_detent_ >= kDetentCount - 1 ? 5.0 : 0.0);
+    double target = 0.0;
+    switch (stage_) {
+    case Stage::AtGate:
+    case Stage::LinedUp:
+    case Stage::Parked: return 0.0;
+    case Stage::RunwayExit: return kTurnOffKt;  // and on into the taxi in
+    case Stage::TaxiOut:
+    case Stage::TaxiIn: {
+        // Slowing in time to stop where the taxi ends, and for the turns.
+        if (to_go_m_ <= 0.5) return 0.0;
+        const double stop_kt = std::sqrt(2.0 * kTaxiStopMps2 * to_go_m_) * kKnotsPerMetrePerSecond;
+        target = std::max(1.0, std::min(kTaxiKt, stop_kt));
+        if (std::fabs(heading_error(heading_, taxi_heading())) > 20.0) target = std::min(target, kTaxiTurnKt);
+        return target;
+    }
+    case Stage::TakeoffRoll: return crew.phase == phase::takeoff && autothrust_ == 1 ? v2 + 10.0 : 0.0;
+    case Stage::Rollout: return kExitKt;
+    case Stage::Glideslope: target = approach_kt; break;
+    case Stage::Airborne: {
+        const double height = altitude_ - field_ft_;
+        const double acceleration = crew.acceleration_ft > 0 ? crew.acceleration_ft : 1000.0;
+        switch (crew.phase) {
+        case phase::takeoff:
+        case phase::climb: target = height < acceleration ? v2 + 10.0 : kClimbKt; break;
+        case phase::after_takeoff: target = kClimbKt; break;
+        case phase::descent: target = altitude_ >= leg_flown().cruise_altitude_ft - 100.0 ? kCruiseKt : kClimbKt; break;
+        case phase::approach:
+            target = altitude_ > kSlowDownFromFt                                           ? kDescentKt
+                     : altitude_ > leg_flown().arrival_elevation_ft + kInterceptFt + 500.0 ? kBelow10000Kt
+                                                                                           : approach_kt;
+            break;
+        case phase::final_approach:
+        case phase::decision: target = approach_kt; break;
+        case phase::go_around: target = 200.0; break;
+        default: target = ias_; break;
+        }
+        break;
+    }
+    }
+    if (altitude_ < 10000.0) target = std::min(target, kBelow10000Kt);
+    if (detent.placard_kt > 0.0) target = std::min(target, detent.placard_kt - kPlacardMarginKt);
+    if (gear_ > 0.0) target = std::min(target, kGearPlacardKt - kPlacardMarginKt);
+    return target;
+}
+
+// The vertical speed the captain flies now, feet per second (airborne and not yet on the glide path).
+double Aircraft::target_vertical_speed(const Crew &crew) const {
+    const Leg &leg = leg_flown();
+    const double intercept = leg.arrival_elevation_ft + kInterceptFt;
+    double goal = altitude_, fpm = 0.0;
+    switch (crew.phase) {
+    case phase::takeoff:
+    case phase::climb:
+    case phase::after_takeoff:
+    case phase::descent:
+        goal = leg.cruise_altitude_ft;
+        fpm = altitude_ < 10000.0 ? 2500.0 : 2000.0;
+        break;
+    case phase::approach:
+    case phase::final_approach:
+    case phase::decision:
+        goal = intercept;
+        fpm = altitude_ > 10000.0 ? 3000.0 : 1800.0;
+        break;
+    case phase::go_around:
+        goal = intercept;
+        fpm = 2000.0;
+        break;
+    default: break;
+    }
+    // Descending, the speed comes down to 250 kt before 10,000 ft; until it has, level off above.
+    if (goal < altitude_ && altitude_ > 10000.0 && ias_ > kBelow10000Kt + 0.5) goal = std::max(goal, 10500.0);
+    const double fps = fpm / 60.0;
+    if (altitude_ < goal - 1.0) return std::min(fps, (goal - altitude_) / 10.0 + 1.0);
+    if (altitude_ > goal + 1.0) return -std::min(fps, (altitude_ - goal) / 10.0 + 1.0);
+    return 0.0;
+}
+
+// The heading the taxi steers for.
+double Aircraft::taxi_heading() const {
+    switch (stage_) {
+    case Stage::TaxiOut: return leg_flown().runway_heading;
+    case Stage::RunwayExit: return wrap_heading(leg_flown().landing_heading + kExitTurnDeg);
+    case Stage::TaxiIn: return leg_flown().gate_heading;
+    default: return heading_;
+    }
+}
+
+void Aircraft::steer(const Crew &crew) {
+    if (tug_.connected != 0) return;
+    double wanted = heading_, rate = 2.0;  // degrees a second: a rate-one turn and a bit less
+    switch (stage_) {
+    case Stage::TaxiOut:
+    case Stage::RunwayExit:
+    case Stage::TaxiIn:
+        if (ias_ < 2.0) return;  // the nose wheel turns the aircraft only while it rolls
+        wanted = taxi_heading();
+        rate = 6.0;
+        break;
+    case Stage::LinedUp:
+    case Stage::TakeoffRoll: wanted = leg_flown().runway_heading; break;
+    case Stage::Airborne:
+        wanted = approaching(crew.phase) || crew.phase == phase::go_around ? leg_flown().landing_heading
+                 : altitude_ - field_ft_ < 1000.0                          ? leg_flown().runway_heading
+                                                                           : leg_flown().course;
+        break;
+    case Stage::Glideslope:
+    case Stage::Rollout: wanted = leg_flown().landing_heading; break;
+    default: return;
+    }
+    const double turn = rate * kUpdateSeconds;
+    heading_ = wrap_heading(heading_ + std::clamp(heading_error(heading_, wanted), -turn, turn));
+}
+
+void Aircraft::fly(const Crew &crew) {
+    const Leg &leg = leg_flown();
+    const int running = static_cast<int>(
+        std::count_if(std::begin(engines_), std::end(engines_), [](const Engine &e) { return e.running == 2; }));
+
+    // The gear follows its handle over ten seconds; the flap reading is the handle's.
+    gear_ = approach(gear_, hot(kGearHandle) == 1 ? 1.0 : 0.0, kUpdateSeconds / 10.0);
+    flap_detent_ = std::clamp(hot(kFlapHandle), 0, kDetentCount - 1);
+    flap_reading_ = flap_detent_ * kFlapPerDetent;  // the handle's reading: it is where it was put
+
+    // The stage moves on where a captain would move on.
+    const bool stopped = ias_ < 0.05 && std::fabs(push_speed_) < 0.05;
+    switch (stage_) {
+    case Stage::AtGate:
+        if (taxiing_out(crew.phase) && tug_.connected == 0 && push_speed_ <= 0.0) move_on(Stage::TaxiOut);
+        break;
+    case Stage::TaxiOut:
+        if (to_go_m_ <= 0.5 && stopped) move_on(Stage::LinedUp);
+        break;
+    case Stage::LinedUp:
+        if (crew.phase == phase::takeoff && autothrust_ == 1) move_on(Stage::TakeoffRoll);
+        break;
+    case Stage::TakeoffRoll:
+        if (crew.phase == phase::rejected_takeoff && stopped) move_on(Stage::LinedUp);
+        break;
+    case Stage::Airborne:
+        // Level at the intercept altitude, the glide path comes.
+        if (approaching(crew.phase) && std::fabs(altitude_ - (leg.arrival_elevation_ft + kInterceptFt)) < 20.0)
+            ++level_ticks_;
+        else
+            level_ticks_ = 0;
+        if (level_ticks_ > kCaptureAnywayUpdates ||
+            (level_ticks_ > kCaptureUpdates && (crew.phase == phase::final_approach || crew.phase == phase::decision)))
+            move_on(Stage::Glideslope);
+        break;
+    case Stage::Glideslope:
+        if (crew.phase == phase::go_around) move_on(Stage::Airborne);
+        break;
+    case Stage::Rollout:
+        if (ias_ <= kExitKt + 0.05) move_on(Stage::RunwayExit);
+        break;
+    case Stage::RunwayExit:
+        if (to_go_m_ <= 0.0) move_on(Stage::TaxiIn);
+        break;
+    case Stage::TaxiIn:
+        if (to_go_m_ <= 0.5 && stopped) move_on(Stage::Parked);
+        break;
+    case Stage::Parked: break;
+    }
+    // From the top of the descent the height is taken from the arrival field.
+    if (on_ground_ == 0 && crew.phase == phase::approach) field_ft_ = leg.arrival_elevation_ft;
 
     // Speed: on the ground the aircraft rolls only when the brake is off and two engines run.
-    double target = altitude_ - field > 10000.0 ? row.speed_high : row.speed_low;
-    if (crew_phase == phase::final_approach || crew_phase == phase::decision)
-        target = std::min(target, approach_speed(flap_detent_)) + (crew_phase == phase::final_approach ? 30.0 : 0.0);
-    if (crew_phase == phase::takeoff && autothrust_ == 0) target = 0.0;
+    double target = target_speed(crew);
     const bool can_roll = hot(kParkingBrake) != 1 && running >= 2 && !(pressed_ && state("WHEEL BRAKES") == 1);
     if (on_ground_ == 1 && !can_roll) target = 0.0;
-    double rate_kt = 2.0;  // knots per second
-    if (on_ground_ == 1) rate_kt = crew_phase == phase::takeoff ? 3.0 : crew_phase == phase::rollout ? 3.5 : 1.5;
-    if (crew_phase == phase::rejected_takeoff) rate_kt = 6.0;
+    double rate_kt = target > ias_ ? 2.0 : 1.5;  // knots per second, in the air
+    if (on_ground_ == 1) {
+        rate_kt = 1.5;
+        // The takeoff roll's acceleration falls off with speed: 4 knots a second from the brakes,
+        // 2.5 toward the rotation.
+        if (stage_ == Stage::TakeoffRoll)
+            rate_kt = crew.phase == phase::rejected_takeoff ? 6.0 : 4.0 - 1.5 * std::min(1.0, ias_ / 160.0);
+        if (stage_ == Stage::Rollout) {
+            // The autobrake's deceleration (MIN, MED, MAX; else the captain's own braking), and the reversers'.
+            const int32_t autobrake = state("AUTOBRAKE");
+            rate_kt = autobrake == 2 ? 2.5 : autobrake == 3 ? 3.5 : autobrake == 4 ? 5.0 : 2.0;
+            rate_kt += reverser_ * 0.5;
+        }
+    }
     ias_ = approach(ias_, target, rate_kt * kUpdateSeconds);
 
-    // Climb and descent; the takeoff lifts off at the rotation speed, the landing touches down.
-    double vs_target = 0.0;
-    if (on_ground_ == 1) {
-        if (crew_phase == phase::takeoff && ias_ > kRotate) {
+    // The takeoff: rotation from VR, lift-off at the rotation's pitch.
+    if (stage_ == Stage::TakeoffRoll) {
+        const double vr = crew.vr_kt > 0 ? crew.vr_kt : kDefaultVr;
+        if (crew.phase != phase::rejected_takeoff && (rotation_deg_ > 0.0 || ias_ >= vr)) {
+            if (rotation_deg_ == 0.0) changes_.push_back({"captain", "ROTATE", 1});
+            rotation_deg_ += kRotationDegPerS * kUpdateSeconds;
+        }
+        if (rotation_deg_ >= kLiftOffDeg) {
             on_ground_ = 0;
-            changes_.push_back({"captain", "ROTATE", 1});
+            rotation_deg_ = 0.0;
+            move_on(Stage::Airborne);
+            changes_.push_back({"captain", "LIFT-OFF", 1});
         }
     }
-    if (on_ground_ == 0) {
-        const double goal = (row.altitude == kCruise ? start_.cruise_altitude : row.altitude) + field;
-        const double fps = row.rate / 60.0;
-        if (crew_phase == phase::takeoff)
-            vs_target = 2500.0 / 60.0;
-        else if (altitude_ < goal - 1.0)
-            vs_target = std::min(fps, (goal - altitude_) / 10.0 + 1.0);
-        else if (altitude_ > goal + 1.0)
-            vs_target = -std::min(fps, (altitude_ - goal) / 10.0 + 1.0);
-        if ((row.ground == 1 && crew_phase != phase::takeoff) || crew_phase == phase::decision)
-            vs_target = -std::max(fps, 11.0);
+
+    // Climb and descent, the glide path, the flare and the touchdown.
+    double vs_target = 0.0;
+    if (stage_ == Stage::Airborne) vs_target = target_vertical_speed(crew);
+    if (stage_ == Stage::Glideslope) {
+        const double height = altitude_ - field_ft_;
+        vs_target = height > kFlareFt
+                        ? -std::fabs(ground_speed_) * kKnotsPerMetrePerSecond * kFeetPerSecondPerKnot * kGlidePath
+                        : -2.5;
     }
-    // The rate changes two feet per second each update, so every rate between is read once.
-    vs_fps_ = approach(vs_fps_, vs_target, 2.0);
+    vs_fps_ = approach(vs_fps_, vs_target, kClimbFpsPerUpdate);
+    indicated_vs_fps_ += (vs_fps_ - indicated_vs_fps_) * kUpdateSeconds / kVerticalSpeedLagS;
     altitude_ += vs_fps_ * kUpdateSeconds;
-    if (on_ground_ == 0 && altitude_ <= field && vs_fps_ <= 0.0) {
-        altitude_ = field;
+    if (on_ground_ == 0 && altitude_ <= field_ft_ && vs_fps_ <= 0.0) {
+        altitude_ = field_ft_;
         vs_fps_ = 0.0;
         on_ground_ = 1;
+        move_on(Stage::Rollout);
         changes_.push_back({"captain", "TOUCHDOWN", 1});
     }
-    if (on_ground_ == 1) altitude_ = field;
+    if (on_ground_ == 1) altitude_ = field_ft_;
 
-    // Heading: the captain steers toward the row's heading, on the ground only while rolling.
-    if (row.heading >= 0.0 && tug_.connected == 0 && (on_ground_ == 0 || ias_ > 2.0)) {
-        const double turn = (on_ground_ ? 6.0 : 2.0) * kUpdateSeconds;
-        const double err = heading_error(heading_, row.heading);
-        heading_ = wrap_heading(heading_ + std::clamp(err, -turn, turn));
-    }
-    // Taxiing in, the captain turns onto the gate's heading.
-    if (crew_phase == phase::after_landing || crew_phase == phase::parking) {
-        if (ias_ > 2.0) {
-            const double turn = 6.0 * kUpdateSeconds;
-            heading_ = wrap_heading(heading_ + std::clamp(heading_error(heading_, start_.heading), -turn, turn));
-        }
-    }
-    ground_speed_ = ias_ * (1.0 + (altitude_ - field) / 60000.0) / kKnotsPerMetrePerSecond;
+    steer(crew);
+    ground_speed_ = ias_ * (1.0 + (altitude_ - field_ft_) / 60000.0) / kKnotsPerMetrePerSecond;
+    if (stage_ == Stage::TaxiOut || stage_ == Stage::RunwayExit || stage_ == Stage::TaxiIn)
+        to_go_m_ -= std::fabs(ground_speed_) * kUpdateSeconds;
 
-    // Reversers on the rollout, stowed below 70 knots.
-    const bool reverse = crew_phase == phase::rollout && on_ground_ == 1 && ias_ > 70.0;
+    // Reversers on the rollout, stowed from 78 knots: in by 70.
+    const bool reverse = crew.phase == phase::rollout && on_ground_ == 1 && ias_ > kReversersStowKt;
     reverser_ = approach(reverser_, reverse ? 1.0 : 0.0, kUpdateSeconds / 2.0);
 
     // Thrust: idle with engines running, takeoff thrust on the autothrust command, the first
     // officer's throttles on top.
     const double throttles = std::max(0, hot(kThrottle1)) + std::max(0, hot(kThrottle2)) + std::max(0, hot(kThrottle3));
     thrust_ = running > 0 ? 5000.0 : 0.0;
-    if (autothrust_ == 1 || (on_ground_ == 0 && crew_phase <= phase::after_takeoff)) thrust_ = 15000.0;
+    if (autothrust_ == 1 || (on_ground_ == 0 && crew.phase <= phase::after_takeoff)) thrust_ = 15000.0;
     thrust_ += throttles / (3.0 * kAxis) * 10000.0;
 }
 
@@ -697,26 +932,25 @@ void Aircraft::push(double dt) {
 
 void Aircraft::publish() {
     if (!bound_.valid) bind();
-    const double agl = altitude_ - start_.field_elevation;
-    const bool approaching =
-        (phase_ == phase::approach || phase_ == phase::final_approach || phase_ == phase::decision) &&
-        on_ground_ == 0 && agl < 4000.0;
+    const double agl = altitude_ - field_ft_;
+    const bool on_approach = approaching(phase_) && on_ground_ == 0 && agl < 4000.0;
     auto out = [&](std::size_t at) -> double & { return readings_[at].second; };
     out(kHour) = std::floor(time_of_day_ / 3600.0);
     out(kSecond) = whole_remainder_60(std::floor(time_of_day_));
     out(kTimeOfDay) = time_of_day_;
-    out(kLocaliser) = approaching ? 20.0 + agl / 100.0 : 0.0;
-    out(kGlideslope) = approaching ? 10.0 + agl / 100.0 : 0.0;
+    // The localiser's signal comes in first, the glideslope's 300 ft lower.
+    out(kLocaliser) = on_approach ? 20.0 + agl / 100.0 : 0.0;
+    out(kGlideslope) = on_approach && agl < kGlideslopeAliveFt ? 10.0 + agl / 100.0 : 0.0;
     out(kOnGround) = on_ground_;
     out(kAirspeed) = ias_;
     out(kAltitude) = altitude_;
-    out(kPitch) = on_ground_ ? 0.0 : std::clamp(-2.0 - vs_fps_ / 4.0, -15.0, 5.0);
+    out(kPitch) = on_ground_ ? -rotation_deg_ : std::clamp(-2.0 - vs_fps_ / 4.0, -15.0, 5.0);
     out(kHeading) = heading_;
     out(kThrustReading) = thrust_;
     out(kParkingBrakeReading) = hot(kParkingBrake) == 1 ? 1.0 : 0.0;
     out(kFlapReading) = flap_reading_;
     out(kGear) = gear_;
-    out(kVerticalSpeed) = vs_fps_;
+    out(kVerticalSpeed) = indicated_vs_fps_;
     out(kSpoilersReading) = hot(kSpoilersArmed) == 1 ? 1.0 : 0.0;
     out(kReverser) = reverser_;
     out(kTrim) = 0.05;
@@ -726,7 +960,7 @@ void Aircraft::publish() {
     for (std::size_t i = 0; i < 3; ++i) {
         const Engine &e = engines_[i];
         out(kProgress + i) = e.progress;
-        out(kLightOff + i) = e.progress > 0.6 ? 17000.0 : 0.0;
+        out(kLightOff + i) = e.progress > kLightOffProgress ? 17000.0 : 0.0;
         out(kRunning + i) = e.progress * 5000.0;
     }
 }

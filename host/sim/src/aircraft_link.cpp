@@ -24,13 +24,20 @@ void Sim::Impl::update_aircraft() {
     // found under the same generation are still there. A name not found is looked up again, since
     // a slot can come without a new generation.
     AircraftInputs &in = aircraft_inputs_;
-    if (in.generation != snapshot_.generation() || !in.phase || !in.green) {
+    if (in.generation != snapshot_.generation() || !in.phase || !in.green || !in.vr || !in.v2 || !in.acca) {
         in.phase = slot("checklist");
         in.green = slot("green");
+        in.vr = slot("vr");
+        in.v2 = slot("v2");
+        in.acca = slot("acca");
         in.generation = snapshot_.generation();
     }
     auto value_of = [](const VarSlot *s) { return s && s->ptr ? *s->ptr : 0; };
-    aircraft_->update(value_of(in.phase), value_of(in.green));
+    aircraft_->update({.phase = value_of(in.phase),
+                       .green = value_of(in.green),
+                       .vr_kt = value_of(in.vr),
+                       .v2_kt = value_of(in.v2),
+                       .acceleration_ft = value_of(in.acca)});
     for (const auto &[id, value] : aircraft_->published()) tokens_.set(id, value);
     aircraft_records();
     aircraft_state();
@@ -74,6 +81,31 @@ void Sim::Impl::aircraft_records() {
         r.x = m.x;
         r.y = m.y;
     }
+}
+
+// The captain's own hands, between updates.
+bool Sim::aircraft_key_event(uint32_t id, int32_t value) {
+    if (!impl_->aircraft_) return false;
+    Record &r = impl_->record(Kind::KeyEvent);
+    r.id = id;
+    r.value = value;
+    impl_->aircraft_->key_event(id, value);
+    impl_->aircraft_records();
+    return true;
+}
+
+bool Sim::aircraft_keystroke(std::string_view keys) {
+    if (!impl_->aircraft_) return false;
+    impl_->record(Kind::Keystroke).text = std::string(keys);
+    impl_->aircraft_->keystroke(keys);
+    impl_->aircraft_records();
+    return true;
+}
+
+bool Sim::aircraft_switch(std::string_view name) {
+    if (!impl_->aircraft_ || !impl_->aircraft_->press(name)) return false;
+    impl_->aircraft_records();
+    return true;
 }
 
 // The aircraft's switches sit at design points: the posted window point is taken back to the

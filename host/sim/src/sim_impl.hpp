@@ -576,7 +576,8 @@ struct Sim::Impl final : platform::Observer {
     std::unique_ptr<aircraft::Aircraft> aircraft_;
     struct AircraftInputs {  // the crew's variables the aircraft reads at every update (aircraft_link.cpp)
         const VarSlot *phase = nullptr, *green = nullptr;
-        uint64_t generation = ~uint64_t{0};  // snapshot_.generation() when they were looked up
+        const VarSlot *vr = nullptr, *v2 = nullptr, *acca = nullptr;  // the speeds and height it flies
+        uint64_t generation = ~uint64_t{0};                           // snapshot_.generation() when they were looked up
     } aircraft_inputs_;
     int recorded_on_ground_ = -1;  // on_ground of the last aircraft.state record; -1 before the first
 };

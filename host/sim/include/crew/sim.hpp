@@ -188,6 +188,15 @@ public:
     void set_sim(std::string_view name, double value);
     void set_sim(std::string_view name, std::string value);
 
+    // The captain's own hands on the aircraft (Options::aircraft), recorded as the user's (module
+    // ""): a simulator command from his keyboard (a key.event record), one of the add-on's keyboard
+    // commands (a keystroke record), a click on a switch of the add-on's panels by its name. What
+    // each changes in the aircraft is recorded as for the crew's. False, and nothing done: no
+    // aircraft, or no switch of that name.
+    bool aircraft_key_event(uint32_t id, int32_t value);
+    bool aircraft_keystroke(std::string_view keys);
+    bool aircraft_switch(std::string_view name);
+
     // The user opens or closes a system panel window (as key events 66507 and 66508 would).
     void open_window(uint32_t ident);
     void close_window(uint32_t ident);
