@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -106,43 +108,40 @@ TEST_F(FlownFlight, TheReadmesTimelineIsAWholePictureTheToolDrew) {
     EXPECT_NE(svg.find("every voice on its speaker's lane"), std::string::npos);
 }
 
-// Every call of one leg, in order: each file played alone and each group played with its files,
-// by the module that played it.
-std::vector<std::string> calls(const std::vector<nlohmann::json> &records, std::size_t from, std::size_t to) {
-    std::vector<std::string> out;
-    for (std::size_t i = from; i < to; ++i) {
-        const auto &j = records[i];
-        if (j["kind"] == "sound.play")
-            out.push_back(j["module"].get<std::string>() + " " + j["path"].get<std::string>());
-        if (j["kind"] == "group.play" && !j["files"].empty())
-            out.push_back(j["module"].get<std::string>() + " " + j["group"].get<std::string>() + ": " +
-                          j["files"].dump());
-    }
-    return out;
-}
-
-// The flight proper of each leg, from the approach briefing (the first call of the briefings) to
-// the crew bar's return to the final cockpit preparation after leaving; the turnaround before it is
-// a through flight's on the second leg, by design.
-TEST_F(FlownFlight, TheSecondLegHearsEveryCallOfTheFirst) {
+// The return leg is a flight of its own, from the other airport with its own runway, weather,
+// speeds, transition level and altimeter: under half of the way out's records come again in it,
+// even with their times left out. It still goes through the way out's phases in the same order.
+TEST_F(FlownFlight, TheReturnLegSharesUnderHalfOfTheWayOutsRecordsAndFliesItsPhases) {
     ASSERT_EQ(fly("--trace flight.jsonl"), 0) << slurp(dir_ / "err.txt");
-    std::vector<nlohmann::json> records;
+    std::vector<std::map<std::string, int>> legs(1);
+    std::vector<std::vector<int64_t>> phases(1);
+    std::vector<std::size_t> sizes(1);
     std::ifstream trace(dir_ / "flight.jsonl");
-    for (std::string line; std::getline(trace, line);) records.push_back(nlohmann::json::parse(line));
-    std::vector<std::size_t> starts, ends;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto &j = records[i];
-        if (j["kind"] == "group.play" && j["group"] == "abrief") starts.push_back(i);
-        if (j["kind"] == "var.change" && j["name"] == "checklist" && j["old"] == 18 && j["new"] == 0) ends.push_back(i);
+    for (std::string line; std::getline(trace, line);) {
+        auto j = nlohmann::json::parse(line);
+        const bool leaving = j["kind"] == "var.change" && j["name"] == "checklist" && j["old"] == 18 && j["new"] == 0;
+        if (j["kind"] == "var.change" && j["name"] == "checklist") phases.back().push_back(j["new"]);
+        j.erase("time");
+        j.erase("update");
+        ++legs.back()[j.dump()];
+        ++sizes.back();
+        if (leaving) {
+            legs.emplace_back();
+            phases.emplace_back();
+            sizes.push_back(0);
+        }
     }
-    ASSERT_EQ(starts.size(), 2u) << "two legs, each with its approach briefing";
-    ASSERT_EQ(ends.size(), 2u) << "two legs, each ending with leaving the aircraft";
-    ASSERT_LT(starts[0], ends[0]);
-    ASSERT_LT(ends[0], starts[1]);
-    ASSERT_LT(starts[1], ends[1]);
-    const auto first = calls(records, starts[0], ends[0]), second = calls(records, starts[1], ends[1]);
-    EXPECT_GT(first.size(), 150u);
-    EXPECT_EQ(first, second);
+    ASSERT_EQ(legs.size(), 3u) << "two legs, each ending with leaving the aircraft (and the last flow's end)";
+    std::size_t shared = 0;
+    for (const auto &[record, n] : legs[1]) {
+        if (auto it = legs[0].find(record); it != legs[0].end())
+            shared += static_cast<std::size_t>(std::min(n, it->second));
+    }
+    EXPECT_GT(sizes[0], 5000u);
+    EXPECT_LT(2 * shared, sizes[0]) << shared << " of " << sizes[0] << " records of the way out come again";
+    EXPECT_LT(2 * shared, sizes[1]) << shared << " of " << sizes[1] << " records of the way back are the way out's";
+    EXPECT_EQ(phases[0], phases[1]);
+    EXPECT_GT(phases[0].size(), 18u);
 }
 
 // The trace carries the flight itself: the aircraft's state once a second, and at every lift-off
