@@ -40,7 +40,7 @@ Fn lookup(PlatLibrary from, const char *name) {
 
 void unbind_all();
 
-void bind_all() {
+inline void bind_all() {
     if (!library) {
         unbind_all();  // nothing to look up in
         return;

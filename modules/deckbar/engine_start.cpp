@@ -229,17 +229,15 @@ FLOAT64 GAUGE_CALL stab_trim_reading(ELEMENT_STRING *e) {
     return 0.0;
 }
 
+// The engine to start next, in the order 3, 1, 2; the blank outside the start.
 FLOAT64 GAUGE_CALL engine_start_hint(ELEMENT_STRING *e) {
-    const char *text = " ";
-    if (checklist == phase::engine_start) {
-        switch (green.get()) {
-        case 0: text = "3"; break;
-        case 1: text = "1"; break;
-        case 2: text = "2"; break;
-        default: break;
-        }
+    const int32_t press = checklist == phase::engine_start ? green.get() : -1;
+    switch (press) {
+    case 0: write_text(e, "3"); break;
+    case 1: write_text(e, "1"); break;
+    case 2: write_text(e, "2"); break;
+    default: write_text(e, " "); break;
     }
-    write_text(e, text);
     return 0.0;
 }
 

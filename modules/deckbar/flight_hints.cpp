@@ -4,6 +4,7 @@
 // before the hints in each tick, act on that at the following tick.
 #include "flight_hints.hpp"
 
+#include <cstddef>
 #include <iterator>
 
 #include "flight_inputs.hpp"
@@ -17,6 +18,16 @@ FlightState &f = state.flight;
 
 FLOAT64 print(ELEMENT_STRING *e, const char *text) {
     write_text(e, text);
+    return 0.0;
+}
+
+// A hint with one text: it while `shown`, else the blank.
+template <std::size_t N>
+FLOAT64 hint(ELEMENT_STRING *e, bool shown, const char (&text)[N]) {
+    if (shown)
+        write_text(e, text);
+    else
+        write_text(e, " ");
     return 0.0;
 }
 
@@ -67,40 +78,32 @@ const char *final_green_hint() {
 
 FLOAT64 GAUGE_CALL hint_takeoff_green(ELEMENT_STRING *e) { return print(e, takeoff_green_hint()); }
 
-FLOAT64 GAUGE_CALL hint_rto(ELEMENT_STRING *e) {
-    return print(e, checklist == phase::takeoff && on_ground() ? "RTO" : " ");
-}
+FLOAT64 GAUGE_CALL hint_rto(ELEMENT_STRING *e) { return hint(e, checklist == phase::takeoff && on_ground(), "RTO"); }
 
 FLOAT64 GAUGE_CALL hint_autoflight(ELEMENT_STRING *e) {
     const bool offer = (checklist == phase::climb || checklist == phase::after_takeoff) && f.autoflight_done == 0 &&
                        as_unsigned(sum32(transalt, -500)) > altitude() && fotakeoff != 1;
     if (offer) f.transition_armed = 1;
-    return print(e, offer ? "AF" : " ");
+    return hint(e, offer, "AF");
 }
 
-FLOAT64 GAUGE_CALL hint_transition_altitude(ELEMENT_STRING *e) {
-    return print(e, transition_altitude_pending() ? "TA" : " ");
-}
+FLOAT64 GAUGE_CALL hint_transition_altitude(ELEMENT_STRING *e) { return hint(e, transition_altitude_pending(), "TA"); }
 
-FLOAT64 GAUGE_CALL hint_transition_level(ELEMENT_STRING *e) {
-    return print(e, f.transition_level_pending == 1 ? "TL" : " ");
-}
+FLOAT64 GAUGE_CALL hint_transition_level(ELEMENT_STRING *e) { return hint(e, f.transition_level_pending == 1, "TL"); }
 
 FLOAT64 GAUGE_CALL hint_final_green(ELEMENT_STRING *e) { return print(e, final_green_hint()); }
 
-FLOAT64 GAUGE_CALL hint_land(ELEMENT_STRING *e) {
-    return print(e, checklist == phase::decision && green == 0 ? "L" : " ");
-}
+FLOAT64 GAUGE_CALL hint_land(ELEMENT_STRING *e) { return hint(e, checklist == phase::decision && green == 0, "L"); }
 
 FLOAT64 GAUGE_CALL hint_go_around(ELEMENT_STRING *e) {
     const bool armed = (checklist == phase::final_approach || checklist == phase::decision) && flap_handle() > 12288 &&
                        gear_position() != 0.0;
     f.go_around_armed = armed ? 1 : 0;
-    return print(e, armed ? "GA" : " ");
+    return hint(e, armed, "GA");
 }
 
 FLOAT64 GAUGE_CALL hint_go_around_flaps(ELEMENT_STRING *e) {
-    return print(e, checklist == phase::go_around && green == 0 ? "15" : " ");
+    return hint(e, checklist == phase::go_around && green == 0, "15");
 }
 
 }  // namespace deckbar
