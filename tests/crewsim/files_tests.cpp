@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "test_files.hpp"
 #include "crew/files.hpp"
+#include "test_files.hpp"
 #include "voices.hpp"
 
 namespace {
@@ -40,6 +40,9 @@ struct Outcome {
     double seconds = 0.0;  // how long it ran
     std::string out, err;
 };
+
+// The standard output as a pipe whose reader has gone.
+constexpr const char *kClosedPipe = "(closed pipe)";
 
 // How long any one run may take here; a reader that waited on a FIFO would never end.
 constexpr auto kDeadline = std::chrono::seconds(120);
@@ -69,7 +72,15 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(97);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int o = -1;
+            if (out == kClosedPipe) {
+                int ends[2];
+                if (::pipe(ends) != 0) ::_exit(96);
+                ::close(ends[0]);  // nobody reads
+                o = ends[1];
+            } else {
+                o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            }
             const int e = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(98);
             std::vector<char *> argv{const_cast<char *>(CREWSIM_BINARY)};
@@ -296,14 +307,21 @@ TEST_F(CrewsimFiles, FailARunWhoseOutputCannotBeWrittenNamingTheFileAndWhyAndLea
         EXPECT_THAT(o.err, HasSubstr(c.message));
         EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "nothing left in the folder written to";
     }
-    // Fly with the transcript to a full disk: the run ends at the first update it cannot print.
-    const Outcome full = crewsim({"fly", "--trace", "out/t.jsonl"}, "/dev/full");
-    EXPECT_EQ(full.exit_code, 2);
-    const auto records = records_of(dir_ / "out/t.jsonl");
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back()["result"], "output failed");
-    EXPECT_EQ(records.back()["exit_code"], 2);
-    EXPECT_LT(records.back()["update"], 10) << "ended at once, not after the whole flight";
+    // Fly with the transcript to a full disk, or to a reader that has gone: the run ends at the first
+    // update it cannot print, the trace finished and saying so.
+    for (const char *out : {"/dev/full", kClosedPipe}) {
+        SCOPED_TRACE(out);
+        const Outcome o = crewsim({"fly", "--trace", "out/t.jsonl"}, out);
+        EXPECT_EQ(o.exit_code, 2);
+        EXPECT_THAT(o.err, HasSubstr("error: cannot write the transcript to the standard output: "));
+        const auto records = records_of(dir_ / "out/t.jsonl");
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back()["result"], "output failed");
+        EXPECT_EQ(records.back()["exit_code"], 2);
+        EXPECT_LT(records.back()["update"], 10) << "ended at once, not after the whole flight";
+        fs::remove(dir_ / "out/t.jsonl");
+        EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "no temporary file left behind";
+    }
 }
 
 // Whether this machine lets a test mount a small file system of its own: as root, or in a user
@@ -344,7 +362,8 @@ TEST_F(CrewsimFiles, OnAFullDiskKeepWhatWasThereBeforeInsteadOfHalfTheNewFile) {
     EXPECT_THAT(crew_test::file_text(dir_ / "err-trace.txt"),
                 HasSubstr("error: cannot write the trace file disk/t.jsonl: No space left on device"));
     EXPECT_EQ(crew_test::file_text(dir_ / "rc-audio.txt"), "2\n");
-    EXPECT_THAT(crew_test::file_text(dir_ / "err-audio.txt"), HasSubstr("error: cannot write the audio file disk/a.wav: "));
+    EXPECT_THAT(crew_test::file_text(dir_ / "err-audio.txt"),
+                HasSubstr("error: cannot write the audio file disk/a.wav: "));
     EXPECT_EQ(crew_test::file_text(dir_ / "t-after.txt"), "the last run\n");
     EXPECT_EQ(crew_test::file_text(dir_ / "a-after.txt"), "the last run\n");
     EXPECT_EQ(crew_test::file_text(dir_ / "listing.txt"), "a.wav\np.txt\nt.jsonl\n") << "no temporary file left behind";
@@ -363,7 +382,8 @@ TEST_F(CrewsimFiles, EndARunAtTheNextUpdateWhenASignalComesWithEveryOutputFinish
         SCOPED_TRACE(c.name);
         // Sent once the run is under way: its transcript shows the long wait.
         auto send_mid_run = [&](pid_t pid) {
-            for (int i = 0; i < 6000 && crew_test::file_text(dir_ / "out.txt").find("a long wait") == std::string::npos; ++i)
+            for (int i = 0; i < 6000 && crew_test::file_text(dir_ / "out.txt").find("a long wait") == std::string::npos;
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ::kill(pid, c.signal);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "crew/files.hpp"
-#include "test_files.hpp"
 #include "host_test_support.hpp"
+#include "test_files.hpp"
 
 namespace {
 
@@ -89,7 +89,8 @@ TEST_F(Files, ReplaceTheTargetOnlyOnceTheOutputIsCommitted) {
     // More than the buffer holds, so that some of it is in the temporary file already.
     const std::string line(1000, 'x');
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(out.write(line + "\n"));
-    EXPECT_EQ(crew_test::file_text(target), "the last run\n") << "the target stays as it was while the output is written";
+    EXPECT_EQ(crew_test::file_text(target), "the last run\n")
+        << "the target stays as it was while the output is written";
     ASSERT_EQ(names_in(dir_).size(), 2u) << "a temporary file beside it";
     EXPECT_TRUE(names_in(dir_)[0].starts_with(".trace.jsonl.")) << names_in(dir_)[0];
     ASSERT_TRUE(out.commit()) << out.error();

@@ -14,12 +14,12 @@
 #include <set>
 #include <sstream>
 
-#include "test_files.hpp"
 #include "crew/platform_control.hpp"
 #include "crew/shipped_gauges.hpp"
 #include "frame/platform.h"
 #include "host_test_support.hpp"
 #include "panel_config.hpp"
+#include "test_files.hpp"
 
 using namespace host_test;
 using ::testing::Contains;

@@ -43,6 +43,11 @@ extern "C" void on_interrupt(int signal) {
 }
 
 void end_runs_on_interrupt() {
+#ifndef _WIN32
+    // A reader that goes away (`crewsim fly | head`) is a write that fails, told and handled like
+    // any other: the run ends, its files finished, rather than the process killed mid-write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     for (const int signal : {SIGINT, SIGTERM}) {
 #ifdef _WIN32
         std::signal(signal, on_interrupt);
