@@ -21,6 +21,7 @@
 
 #include "crew/sim.hpp"
 #include "crew/trace.hpp"
+#include "crew_voice.hpp"
 #include "phases.hpp"
 
 namespace crew::practice {
@@ -28,7 +29,9 @@ namespace crew::practice {
 namespace {
 
 namespace phase = frame::phase;
+using scenario::is_crew_voice;
 using scenario::phase_text;
+using scenario::short_path;
 
 // ---------------------------------------------------------------------------------------------
 // What a pilot's figures are
@@ -60,7 +63,6 @@ constexpr double kMovingKt = 1.0;       // the aircraft moves: pushback, taxi
 constexpr double kItemsApartS = 1.5;    // checklist items, from one's start to the next
 constexpr double kSilenceS = 300.0;     // the most the crew is silent in flight below 10,000 ft
 constexpr double kDefaultVoiceS = 2.0;  // a voice whose record has no length_s (older traces)
-constexpr std::string_view kCrewFolder = "sound\\jumpseat\\md11\\";
 
 // The autobrake selector's positions, and the `landingbrake` briefing's (0 off to 3 max) on it.
 constexpr const char *kAutobrake[] = {"T/O", "OFF", "MIN", "MED", "MAX"};
@@ -147,10 +149,6 @@ int engine_of(std::string_view name, std::string_view what) {
     if (!name.starts_with(kEngine) || !name.ends_with(what)) return 0;
     const std::string_view n = name.substr(kEngine.size(), name.size() - kEngine.size() - what.size());
     return n.size() == 1 && n[0] >= '1' && n[0] <= '9' ? n[0] - '0' : 0;
-}
-
-std::string short_path(std::string_view path) {
-    return std::string(path.starts_with(kCrewFolder) ? path.substr(kCrewFolder.size()) : path);
 }
 
 std::string engines_text(const std::set<int> &engines) {
@@ -555,7 +553,7 @@ void Check::add(const nlohmann::json &j) {
             if (!files.empty()) e.path = files.front();
         }
         // Only the crew speaks here: the aircraft's own sounds and an empty group are no voice.
-        if (std::string_view(e.path).starts_with(kCrewFolder)) e.what = What::Voice;
+        if (is_crew_voice(e.path)) e.what = What::Voice;
         e.length_s = std::max(0.0, field<double>(j, "length_s", kDefaultVoiceS));
     } else if (kind == "sound.terminate") {
         e.what = What::Terminate;

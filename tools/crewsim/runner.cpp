@@ -16,6 +16,7 @@
 #include "aircraft_state.hpp"
 #include "crew/aircraft.hpp"
 #include "crew/files.hpp"
+#include "crew_voice.hpp"
 #include "expect.hpp"
 #include "phases.hpp"
 #include "timeline.hpp"
@@ -661,7 +662,12 @@ private:
             }
             const bool quiet = voices_ && voices_->quiet_at(sim_->updates());
             if (u.voices == Until::Voices::Answer) {
-                answered = answered || voices_->voices().size() > voices_before;
+                const auto &voices = voices_->voices();
+                answered =
+                    answered || std::any_of(voices.begin() + static_cast<std::ptrdiff_t>(voices_before), voices.end(),
+                                            [](const VoiceLog::Voice &v) {
+                                                return !v.segments.empty() && is_crew_voice(v.segments.front().path);
+                                            });
                 out.push_back({answered && quiet, "an answer, then quiet",
                                answered ? "a voice still playing" : "no voice started"});
             } else if (u.voices == Until::Voices::Quiet) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "crew_voice.hpp"
 #include "phases.hpp"
 
 namespace crew::scenario {
@@ -28,12 +29,6 @@ std::string xml(std::string_view s) {
         }
     }
     return out;
-}
-
-// The file name of a recording, for a mark's tooltip: "tx\2.wav" of "sound\jumpseat\md11\tx\2.wav".
-std::string short_path(const std::string &path) {
-    constexpr std::string_view kPrefix = "sound\\jumpseat\\md11\\";
-    return path.starts_with(kPrefix) ? path.substr(kPrefix.size()) : path;
 }
 
 constexpr const char *kLaneColours[] = {"#3b6ea8", "#4f9a5e", "#a8743b", "#7a4fa0", "#3b9aa8",

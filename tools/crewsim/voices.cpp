@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "crew_voice.hpp"
 #include "expect.hpp"
 
 namespace crew::scenario {
@@ -116,7 +117,10 @@ void VoiceLog::add(const Record &r, std::size_t index) {
 }
 
 bool VoiceLog::quiet_at(int64_t update) const {
-    return std::none_of(playing_.begin(), playing_.end(), [&](std::size_t i) { return voices_[i].end > update; });
+    return std::none_of(playing_.begin(), playing_.end(), [&](std::size_t i) {
+        const Voice &v = voices_[i];
+        return v.end > update && !v.segments.empty() && is_crew_voice(v.segments.front().path);
+    });
 }
 
 std::vector<MissingFile> VoiceLog::missing() const { return played_missing_; }

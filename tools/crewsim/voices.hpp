@@ -63,7 +63,7 @@ public:
     void add(const Record &r, std::size_t index);
 
     const std::vector<Overlap> &overlaps() const { return overlaps_; }
-    // No voice plays in `update` (the one about to run, when it is the count of updates so far).
+    // No crew voice plays in `update` (the one about to run, when it is the count of updates so far).
     bool quiet_at(int64_t update) const;
     // Only when a sound folder is set: every file played that it does not hold, in first-play order.
     std::vector<MissingFile> missing() const;
