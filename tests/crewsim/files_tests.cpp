@@ -307,6 +307,11 @@ TEST_F(CrewsimFiles, FailARunWhoseOutputCannotBeWrittenNamingTheFileAndWhyAndLea
         EXPECT_THAT(o.err, HasSubstr(c.message));
         EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "nothing left in the folder written to";
     }
+    // The trace of a run whose played list failed says so, though every expectation held.
+    const Outcome played = crewsim({"run", "--quiet", "--trace", "t.jsonl", "--played", "/dev/full", "s.toml"});
+    EXPECT_EQ(played.exit_code, 2);
+    EXPECT_EQ(records_of(dir_ / "t.jsonl").back()["result"], "output failed");
+    EXPECT_EQ(records_of(dir_ / "t.jsonl").back()["exit_code"], 2);
     // Fly with the transcript to a full disk, or to a reader that has gone: the run ends at the first
     // update it cannot print, the trace finished and saying so.
     for (const char *out : {"/dev/full", kClosedPipe}) {

@@ -185,19 +185,21 @@ private:
     // that failed is told with the file and why, and the exit code says so.
     int finish(int rc) {
         if (rc == kStopped) rc = stop_ == Stop::Interrupted ? 128 + signal_ : kBadScenario;
-        const char *result = stop_ == Stop::Interrupted    ? "interrupted"
-                             : stop_ == Stop::OutputFailed ? "output failed"
-                             : rc == kPassed               ? "passed"
-                             : rc == kFailed               ? "failed"
-                                                           : "bad scenario";
         if (stop_ == Stop::Interrupted)
             err_ << fmt::format("interrupted by {} at update {}: the run ends there, its outputs are complete\n",
                                 signal_name(signal_), sim_ ? sim_->updates() : 0);
-        if (!out_failure_.empty() || (out_.flush(), !out_)) {
+        out_.flush();
+        if (!out_failure_.empty() || !out_) {
             err_ << fmt::format("error: cannot write the transcript to the standard output: {}\n",
                                 out_failure_.empty() ? "the write failed" : out_failure_);
-            rc = kBadScenario;
+            output_failed_ = true;
         }
+        if (output_failed_) rc = kBadScenario;
+        const char *result = stop_ == Stop::Interrupted ? "interrupted"
+                             : output_failed_           ? "output failed"
+                             : rc == kPassed            ? "passed"
+                             : rc == kFailed            ? "failed"
+                                                        : "bad scenario";
         if (trace_file_.is_open()) {
             Record end;
             end.update = sim_ ? sim_->updates() : 0;
@@ -258,7 +260,7 @@ private:
         auto written = [&](const Output &o, bool ok, const std::string &error) {
             if (ok) return;
             err_ << fmt::format("error: cannot write the {} {}: {}\n", o.what, o.target->string(), error);
-            rc = kBadScenario;
+            output_failed_ = true;
         };
         const auto all = outputs();
         if (settings_.played) {
@@ -396,6 +398,7 @@ private:
             signal_ = signal;
         } else if (trace_file_.failed() || !out_failure_.empty()) {
             stop_ = Stop::OutputFailed;
+            output_failed_ = true;
         } else {
             return;
         }
@@ -727,8 +730,9 @@ private:
     Stop stop_ = Stop::None;
     int signal_ = 0;
     bool live_ = false;
-    bool stepping_ = false;    // the steps are running: a stop may end them here
-    std::string out_failure_;  // why the transcript could not be written
+    bool stepping_ = false;       // the steps are running: a stop may end them here
+    std::string out_failure_;     // why the transcript could not be written
+    bool output_failed_ = false;  // an output could not be written: the exit code is 2
     std::optional<Sim> sim_;
     std::optional<VoiceLog> voices_;
     Timeline timeline_;
