@@ -68,9 +68,7 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
         begin_update(S.tokens, S.sound);
         S.update();
         break;
-    case PRE_DRAW:
-        if constexpr (S.reset != &nothing) first_draw(S.reset);
-        break;
+    case PRE_DRAW: first_draw(S.reset); break;
     case PRE_KILL:
         if (S.sound) kill();
         S.kill();
