@@ -375,29 +375,28 @@ void checklist_pace(const Event &e, const Flight &f, Memo &m, const Sink &out) {
 }
 
 // Silence: airborne below 10,000 ft with no crew voice playing. `mark` is when the aircraft was
-// last out of that band (-1 while out of it), `heard_until` when the last voice ends.
-void silence_ends(double t, const Flight &f, Memo &m, const Sink &out) {
+// came into that band (-1 while out of it), `heard_until` when the last voice ends.
+void silence_ends(double t, const Memo &m, const Sink &out) {
     const double since = std::max(m.mark, m.heard_until);
     if (m.mark >= 0.0 && t - since > kSilenceS)
         out.breach(since, fmt::format("no crew voice for {:.0f} s in flight below 10,000 ft", t - since));
-    (void)f;
 }
 
 void crew_silence(const Event &e, const Flight &f, Memo &m, const Sink &out) {
     if (e.what == What::Voice) {
-        if (m.mark >= 0.0) silence_ends(f.t, f, m, out);
+        if (m.mark >= 0.0) silence_ends(f.t, m, out);
         m.heard_until = std::max(m.heard_until, f.t + e.length_s);
     }
     if (e.what == What::Terminate) m.heard_until = std::min(m.heard_until, f.t);
     if (!is_state(e)) return;
     if (f.below_10000() && m.mark < 0.0) m.mark = f.t;
     if (!f.below_10000() && m.mark >= 0.0) {
-        silence_ends(f.t, f, m, out);
+        silence_ends(f.t, m, out);
         m.mark = -1.0;
     }
 }
 
-void crew_silence_end(const Flight &f, Memo &m, const Sink &out) { silence_ends(f.t, f, m, out); }
+void crew_silence_end(const Flight &f, Memo &m, const Sink &out) { silence_ends(f.t, m, out); }
 
 // The moves the crew's cycle makes: each phase to the next, leaving to the next leg's first, and
 // the go-around and the rejected takeoff out of the cycle and back into it.
