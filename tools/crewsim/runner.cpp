@@ -140,12 +140,12 @@ private:
             // A panel file of the command line is the command line's, not the scenario's.
             const std::string what = e.what();
             if (!settings_.panel_file.empty() && e.setting.empty() && what.starts_with(settings_.panel_file.string()))
-                err_ << "--panel: " << what << '\n';
+                err_ << "--panel: " << files::printable(what) << '\n';
             else
-                err_ << refused_setting(sc_, what, e.setting, e.line, e.detail) << '\n';
+                err_ << files::printable(refused_setting(sc_, what, e.setting, e.line, e.detail)) << '\n';
             return kBadScenario;
         } catch (const std::exception &e) {
-            err_ << refused_setting(sc_, e.what()) << '\n';
+            err_ << files::printable(refused_setting(sc_, e.what())) << '\n';
             return kBadScenario;
         }
         // The voices are followed when anything asks about them; a sound folder always does, for
@@ -324,10 +324,12 @@ private:
             stepping_ = false;
             stream();
             if (current) {
-                err_ << fmt::format("{}: step {} ({}): the host refused it: {}\n", current->where.str(),
-                                    current->number, describe(current->action), e.what());
+                err_ << files::printable(fmt::format("{}: step {} ({}): the host refused it: {}", current->where.str(),
+                                                     current->number, describe(current->action), e.what()))
+                     << '\n';
             } else {
-                err_ << fmt::format("error: the host refused the scenario's settings: {}\n", e.what());
+                err_ << files::printable(fmt::format("error: the host refused the scenario's settings: {}", e.what()))
+                     << '\n';
             }
             return kBadScenario;
         }
