@@ -72,6 +72,28 @@ test('the aircraft at a glance follows the flight, and its timeline grows', asyn
   assert.ok(await log.locator('.line').count() > shown + 1000);
 });
 
+test('a click the crew posts into the add-on\'s panel flashes on the switch it hits, which shows its new position', async () => {
+  const { page } = await open([flightUpTo('05-start.toml')]);
+  await page.locator('body[data-ready="1"]').waitFor();
+  const battery = page.locator('.addon-box', { has: page.locator('.addon[data-title="Electrical Panel"]') })
+    .locator('li', { hasText: 'BATTERY' });
+  assert.equal(await battery.locator('.pos').textContent(), 'OFF');
+  // The ground set-up's START begins the cockpit preparation, in which the battery goes on.
+  await page.locator('.window[data-window="32000"] .title button').click();
+  await page.waitForFunction(() => !document.querySelector('.window[data-window="32000"]').classList.contains('closed'));
+  const now = () => Number(document.querySelector('#time').textContent.match(/update (\d+)/)[1]);
+  const opened = await page.evaluate(now);
+  await page.click('#second');  // the panel's first draws, as a captain's eye takes it in
+  await page.waitForFunction(`(${now})() >= ${opened + 18}`);
+  await page.locator('.gauge[data-gauge="rampdesk"] .area[data-area="START"]').click();
+  await page.selectOption('#speed', '5');
+  await page.click('#run');
+  await page.waitForFunction(() => [...document.querySelectorAll('.switches li.hit')]
+    .some((li) => li.textContent.startsWith('BATTERY')), null, { timeout: 20000 });
+  assert.equal(await page.locator('.addon[data-title="Electrical Panel"] .flash').count() > 0, true);
+  await battery.locator('.pos', { hasText: 'ON' }).waitFor({ timeout: 20000 });
+});
+
 test('a failing scenario says in a banner which step failed, where, and what differed', async () => {
   const failing = flightUpTo('05-start.toml', {
     '99-wrong.toml': '[[step]]\ntick = 2\n\n[[step]]\nnote = "the crew bar counts a press nobody made"\n' +
