@@ -391,7 +391,7 @@ struct LiveServer::Impl {
             std::string line = j["line"].get<std::string>();
             if (j.contains("voice"))
                 for (const json &v : j["voice"])
-                    line += " " + v["speaker"].get<std::string>() + " " + v["words"].get<std::string>();
+                    line += fmt::format(" {} {}", v["speaker"].get<std::string>(), v["words"].get<std::string>());
             std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
             return line.find(query) != std::string::npos;
         };
@@ -819,7 +819,7 @@ struct LiveServer::Impl {
             if (!file) return send(res, error(404, "no such picture in the gauges' artwork"));
             std::string bytes, why;
             if (!files::read_input(*file, files::kRecordingLimit, bytes, why))
-                return send(res, error(404, "the picture " + why));
+                return send(res, error(404, fmt::format("the picture {}", why)));
             res.set_header("Cache-Control", "max-age=3600");
             res.set_content(bytes, rel.ends_with(".png") ? "image/png" : "application/json");
         });

@@ -1,5 +1,6 @@
 #include "web_server.hpp"
 
+#include <fmt/format.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -285,8 +286,7 @@ void GuardedServer::answer(const Pending &p) {
 }
 
 std::string url_host(std::string_view address) {
-    if (address.find(':') != std::string_view::npos && !address.starts_with('['))
-        return "[" + std::string(address) + "]";
+    if (address.find(':') != std::string_view::npos && !address.starts_with('[')) return fmt::format("[{}]", address);
     return std::string(address);
 }
 
