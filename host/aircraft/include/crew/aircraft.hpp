@@ -266,7 +266,6 @@ private:
     double gear_ = 1.0, flap_reading_ = 0.0, reverser_ = 0.0, thrust_ = 0.0;
     double time_of_day_ = 0.0;
     int32_t flap_detent_ = 0;
-    int32_t gear_handle_down_ = 1;
     int32_t on_ground_ = 1;
     int32_t autothrust_ = 0;     // the takeoff roll waits for the autothrust command
     int32_t stopped_ticks_ = 0;  // updates at a standstill, for the captain's brake
