@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the two readers of outside text (the fuzz preset: clang with
+# Builds the libFuzzer targets of the readers of outside text (the fuzz preset: clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each over a seed corpus: the scenario
 # reader over tests/scenarios/ and the flight, the panel-configuration reader over host/panel.cfg
-# and the installation examples. Each target also checks that every refusal names file and line.
+# and the installation examples, the practice check's trace reader over the default day's trace.
+# Each target also checks that every refusal names file and line.
 #
 #   scripts/fuzz.sh                        CI: a fixed 100000 inputs per reader, fixed seed, fresh corpus
 #   scripts/fuzz.sh --seconds 3600 -j 2    a long run: an hour per reader, two processes each; the
@@ -32,15 +33,17 @@ build=build/fuzz
 mkdir -p "$build/findings"
 # Seeds: the files as they are, one directory per reader.
 rm -rf "$build/seeds"
-mkdir -p "$build/seeds/scenario" "$build/seeds/panel_config"
+mkdir -p "$build/seeds/scenario" "$build/seeds/panel_config" "$build/seeds/practice"
 find tests/scenarios scenarios -name '*.toml' -exec cp --backup=numbered -t "$build/seeds/scenario" {} +
 cp host/panel.cfg "$build/seeds/panel_config/"
 if compgen -G "docs/install/*" >/dev/null; then cp docs/install/* "$build/seeds/panel_config/"; fi
+# The default day's trace, in slices of whole lines within the inputs' length.
+split -C 8000 -d -a 4 tests/crewsim/golden/default-flight.jsonl "$build/seeds/practice/day-"
 
 # Both readers at once, each in its own process (or -j of them).
 pids=()
 corpora=()
-for reader in scenario panel_config; do
+for reader in scenario panel_config practice; do
   if [ "$seconds" -gt 0 ]; then
     corpus="$build/corpus/$reader"
     limit=(-max_total_time="$seconds")
@@ -62,7 +65,7 @@ done
 
 status=0
 i=0
-for reader in scenario panel_config; do
+for reader in scenario panel_config practice; do
   log="$build/$reader.log"
   if ! wait "${pids[$i]}"; then
     tail -n 40 "$log" >&2

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "crew/sim.hpp"
 #include "crew/trace.hpp"
@@ -460,11 +461,13 @@ template <typename T>
 T field(const nlohmann::json &j, const char *key, T fallback) {
     const auto it = j.find(key);
     if (it == j.end()) return fallback;
+    // A whole number is written as one: a float taken as an integer could lie outside its range.
+    const bool fits = !std::is_integral_v<T> || std::is_same_v<T, bool> || it->is_number_integer();
     try {
-        return it->get<T>();
+        if (fits) return it->get<T>();
     } catch (const nlohmann::json::exception &) {
-        throw std::invalid_argument(fmt::format("\"{}\" is {}", key, it->dump()));
     }
+    throw std::invalid_argument(fmt::format("\"{}\" is {}", key, it->dump()));
 }
 
 }  // namespace
