@@ -1,6 +1,7 @@
 // The captain's own hands on the aircraft (the `aircraft` step): a key event, a keystroke and a
 // switch reach the aircraft substitute as the user's, move what they move there, and stay out of
-// the crew's own events and keystrokes that `expect` checks.
+// the crew's own events and keystrokes that `expect` checks. (Its bad forms are among the parser's
+// bad snippets.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ namespace {
 
 using namespace crew::scenario;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 constexpr const char *kHands = R"([host]
 modules = ["simvars", "deckbar"]
@@ -64,46 +64,6 @@ TEST(CaptainsHands, ReachTheAircraftAsTheUsersAndAreNotTheCrews) {
     EXPECT_EQ(slides, 1);
     EXPECT_EQ(battery, 1) << "the guard lifted, then the switch";
     EXPECT_EQ(elevator, -4000);
-}
-
-struct BadHands {
-    const char *step;
-    const char *message;
-};
-
-// clang-format off
-const BadHands kBadHands[] = {
-    {"aircraft = { switch = \"APU PWR\" }",                  "t.toml:4: step 1: the aircraft has no switch 'APU PWR' (switches: "},
-    {"aircraft = { event = 1234 }",                          "t.toml:4: step 1: event is 1234, outside 65536 to 131071"},
-    {"aircraft = { keys = \"shift+6\" }",                    "t.toml:4: step 1: keys 'shift+6' is not a keystroke"},
-    {"aircraft = { keys = \"Ctrl+Shift+6\" }",               "t.toml:4: step 1: keys 'Ctrl+Shift+6' is not a keystroke"},
-    {"aircraft = { event = 65751, keys = \"Up\" }",          "t.toml:4: step 1: aircraft takes one of event"},
-    {"aircraft = { keys = \"Up\", value = 3 }",              "t.toml:4: step 1: value belongs to an event"},
-    {"aircraft = { event = 65751, times = 0 }",              "t.toml:4: step 1: times is 0, outside 1 to 100"},
-    {"aircraft = { event = 65751, hold = true }",            "t.toml:4: step 1: unknown key 'hold' in aircraft"},
-    {"aircraft = 65751",                                     "t.toml:4: step 1: aircraft must be a table"},
-};
-// clang-format on
-
-TEST(CaptainsHands, EveryWrongFormIsABadScenarioAtItsLine) {
-    for (const BadHands &c : kBadHands) {
-        const std::string text = std::string("[host]\naircraft = true\n[[step]]\n") + c.step + "\n";
-        try {
-            parse(Source{"t.toml", text, {}});
-            ADD_FAILURE() << c.step << " parsed";
-        } catch (const ScenarioError &e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.step;
-        }
-    }
-}
-
-TEST(CaptainsHands, NeedAnAircraftToWorkOn) {
-    try {
-        parse(Source{"t.toml", "[[step]]\naircraft = { event = 65751 }\n[host]\nmodules = [\"simvars\"]\n", {}});
-        ADD_FAILURE() << "parsed";
-    } catch (const ScenarioError &e) {
-        EXPECT_THAT(e.what(), HasSubstr("t.toml:1: step 1: the aircraft action needs [host] aircraft = true"));
-    }
 }
 
 }  // namespace

@@ -121,6 +121,16 @@ const BadSnippet kBadSnippets[] = {
     {"[[step]]\nexpect = { images = { deckbar = { PSR = \"on\" } } }\n", 2, "images.deckbar.PSR is an image index or \"hidden\""},
     {"[[step]]\nexpect = { images = { deckbar = { PSR = true } } }\n", 2, "images.deckbar.PSR is an image index or"},
     {"[[step]]\nexpect = { images = { deckbar = 2 } }\n",            2, "images.deckbar must be a table"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { switch = \"APU PWR\" }\n", 4, "step 1: the aircraft has no switch 'APU PWR' (switches: "},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { event = 1234 }\n", 4, "step 1: event is 1234, outside 65536 to 131071"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { keys = \"shift+6\" }\n", 4, "step 1: keys 'shift+6' is not a keystroke"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { keys = \"Ctrl+Shift+6\" }\n", 4, "step 1: keys 'Ctrl+Shift+6' is not a keystroke"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { event = 65751, keys = \"Up\" }\n", 4, "step 1: aircraft takes one of event"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { keys = \"Up\", value = 3 }\n", 4, "step 1: value belongs to an event"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { event = 65751, times = 0 }\n", 4, "step 1: times is 0, outside 1 to 100"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = { event = 65751, hold = true }\n", 4, "step 1: unknown key 'hold' in aircraft"},
+    {"[host]\naircraft = true\n[[step]]\naircraft = 65751\n", 4, "step 1: aircraft must be a table"},
+    {"[[step]]\naircraft = { event = 65751 }\n[host]\nmodules = [\"simvars\"]\n", 1, "step 1: the aircraft action needs [host] aircraft = true"},
 };
 // clang-format on
 
