@@ -465,7 +465,7 @@ const TimedRow kCabinIssue[] = {
 
 // ---- The departure sequence: one pass a tick ------------------------------------------------------
 
-void initial_event() { frame::trigger_key_event(kWheelBrakes, 0); }
+void first_action_brakes() { frame::trigger_key_event(kWheelBrakes, 0); }
 void oxygen_test() {
     if (isthruflight == 0) frame::play("sound\\pmdg\\md-11\\various\\PMDG_MD11_O2Test.wav");  // the add-on's file
 }
@@ -506,7 +506,7 @@ constexpr Step kDeparturePass[] = {
     // prep     M ≤    latch                      condition                 on starting                                          rows
     {kOwnTest, kOpen, &State::start_call_latch, &clock_started,           &play_start_call,                                    {}},
     {kOwnTest, kOpen, &State::door_latch,       &door_wanted,             &enable<&State::door>,                               rows<&State::door, kDoorStep>},
-    {0,        43,    nullptr,                  nullptr,                  &initial_event,                                      {}},
+    {0,        43,    nullptr,                  nullptr,                  &first_action_brakes,                                {}},
     {kOwnTest, 4,     &State::welcome_latch,    &pa_open,                 &play_welcome,                                       {}},
     {1,        42,    nullptr,                  nullptr,                  &enable<&State::apu>,                                rows<&State::apu, kApuStart>},
     {2,        37,    nullptr,                  nullptr,                  &oxygen_test,                                        {}},

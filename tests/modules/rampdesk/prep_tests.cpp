@@ -44,13 +44,13 @@ const Settings kOnline{.vatsim = 1};
 const Settings kThrough{.isthruflight = 1};
 const Settings kThroughOnline{.isthruflight = 1, .vatsim = 1};
 
-const Keep kInitialEvent = containing({"event 65588"});
+const Keep kWheelBrakes = containing({"event 65588"});
 const Keep kOxygen = containing({"O2Test"});
 const Keep kVoiceRecorder = containing({"cvr.wav"});
 
 // clang-format off
 const StepCase kStepCases[] = {
-    {"initial event (43)", kWarmApu, false, 0, 0, 2, 5, &kInitialEvent, {"1: event 65588 0"}},
+    {"wheel brakes (43)", kWarmApu, false, 0, 0, 2, 5, &kWheelBrakes, {"1: event 65588 0"}},
     {"APU start (42)", kWarmApu, false, 0, 0, 3, 300, &kApu, {
         "21: event 66507 1011",
         "41: down APU Panel 228,48",
