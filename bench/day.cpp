@@ -42,8 +42,9 @@ long resident_kib() {
 
 int main(int argc, char **argv) {
     // --one-run: the day in one host, the flight's steps again and again; the gauges do not start
-    // each flight from the state the first one starts from, so the later flights' waits are left
-    // out and their expectations check nothing (each still ends what the next one reads).
+    // each flight from the state the first one starts from, so the later flights' waits (`wait`
+    // and `until`) are left out and their expectations check nothing (each still ends what the
+    // next one reads).
     // Otherwise every flight is a run of its own, checked in full.
     bool one_run = false;
     int64_t day = 777600;
@@ -69,7 +70,7 @@ int main(int argc, char **argv) {
     if (one_run) {
         for (int64_t i = 1; i < flights; ++i) {
             for (const Step &s : flight.steps) {
-                if (std::holds_alternative<Wait>(s.action)) continue;
+                if (std::holds_alternative<Wait>(s.action) || std::holds_alternative<Until>(s.action)) continue;
                 Step copy = s;
                 if (std::holds_alternative<Expect>(s.action))
                     copy.action = Expect{};  // checks nothing, marks its place
