@@ -16,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "crew/files.hpp"
@@ -73,59 +72,111 @@ unsigned long long loader_generation() {
     return g;
 }
 
+// Whether size bytes at p lie in a read-only segment of a loaded object. What lies there cannot
+// change while that object stays loaded.
+bool read_only(const void *p, std::size_t size) {
+    struct Query {
+        uintptr_t begin, end;
+        bool found = false;
+    } query{reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(p) + size};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *data) {
+            Query &q = *static_cast<Query *>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+                const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                if (q.begin >= begin && q.end <= begin + segment.p_memsz) q.found = true;
+            }
+            return q.found ? 1 : 0;
+        },
+        &query);
+    return query.found;
+}
+
 // The answers of plat_get_module_handle and plat_get_proc_address, by library (null for a handle)
 // and the address of the name asked. The modules take the sound library's handle and every entry
 // point afresh at every update, as they must on the simulator, each with its own string constants,
 // and asking the loader each time would be most of what such an update costs here. An answer is
 // taken when the text at that address is still the one it was found for, so a name rewritten in
-// its buffer is looked up anew. It stays right while nothing is loaded or unloaded: every load
-// and free through this library forgets them all, and so does libraries_changed(); until a host
-// reports its loads that way, a lookup first reads the loader's count, and forgets them all when
-// it moved.
-struct Asked {
-    PlatLibrary library;
-    const char *name;
-    bool operator==(const Asked &) const = default;
-};
+// its buffer is looked up anew; a name that lay in a loaded object's read-only segment (a string
+// constant) when it was found needs no compare. Answers stay right while nothing is loaded or
+// unloaded: every load and free through this library forgets them all, and so does
+// libraries_changed(); until a host reports its loads that way, a lookup first reads the loader's
+// count, and forgets them all when it moved.
+//
+// The answers sit in an open-addressed table: a lookup goes to the slot the two addresses hash to
+// and on to the next until it finds them or a free slot.
+class Answers {
+public:
+    bool reported = false;  // the host reports its own loads and frees (libraries_changed())
 
-struct AskedHash {
-    std::size_t operator()(const Asked &a) const {
-        return std::hash<const void *>{}(a.name) ^ std::hash<const void *>{}(a.library);
-    }
-};
-
-struct Answer {
-    std::string name;  // the text it was found for
-    void *value = nullptr;
-};
-
-struct Answers {
-    std::unordered_map<Asked, Answer, AskedHash> known;
-    bool reported = false;                  // the host reports its own loads and frees (libraries_changed())
-    unsigned long long generation = ~0ull;  // the loader's count when last read
-
-    void forget() {
-        known.clear();
-        generation = ~0ull;
-    }
+    void forget();
     // The answer for (library, name), or null when there is none yet. Reads the loader's count
     // first when loads go unreported.
     void **find(PlatLibrary library, const char *name) {
         if (!reported) {
             const unsigned long long g = loader_generation();
-            if (g != generation) {
+            if (g != generation_) {
                 forget();
-                generation = g;
+                generation_ = g;
             }
         }
-        auto it = known.find(Asked{library, name});
-        return it != known.end() && std::strcmp(it->second.name.c_str(), name) == 0 ? &it->second.value : nullptr;
+        Known &k = slot(library, name);
+        if (!k.name) return nullptr;
+        return k.fixed || std::strcmp(k.text.c_str(), name) == 0 ? &k.value : nullptr;
     }
-    void *keep(PlatLibrary library, const char *name, void *value) {
-        known.insert_or_assign(Asked{library, name}, Answer{name, value});
-        return value;
+    void *keep(PlatLibrary library, const char *name, void *value);
+
+private:
+    struct Known {
+        PlatLibrary library = nullptr;
+        const char *name = nullptr;  // the address asked; null in a free slot
+        bool fixed = false;          // the text there is in a read-only segment
+        std::string text;            // the text there when it was found
+        void *value = nullptr;
+    };
+
+    // The slot of (library, name), or the free slot where it goes.
+    Known &slot(PlatLibrary library, const char *name) {
+        const uint64_t key = reinterpret_cast<uintptr_t>(name) ^ reinterpret_cast<uintptr_t>(library);
+        for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask_;;
+             i = (i + 1) & mask_) {
+            Known &k = slots_[i];
+            if (!k.name || (k.name == name && k.library == library)) return k;
+        }
     }
+    void grow();
+
+    std::vector<Known> slots_ = std::vector<Known>(64);  // a power of two
+    std::size_t mask_ = 63;                              // its size - 1
+    std::size_t count_ = 0;
+    unsigned long long generation_ = ~0ull;  // the loader's count when last read
 };
+
+void *Answers::keep(PlatLibrary library, const char *name, void *value) {
+    if (2 * (count_ + 1) > slots_.size()) grow();  // at most half full, so probes stay short
+    Known &k = slot(library, name);
+    if (!k.name) ++count_;
+    std::string text = name;
+    const bool fixed = read_only(name, text.size() + 1);
+    k = Known{library, name, fixed, std::move(text), value};
+    return value;
+}
+
+void Answers::forget() {
+    std::fill(slots_.begin(), slots_.end(), Known{});
+    count_ = 0;
+    generation_ = ~0ull;
+}
+
+void Answers::grow() {
+    std::vector<Known> old(2 * slots_.size());
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (Known &k : old)
+        if (k.name) slot(k.library, k.name) = std::move(k);
+}
 
 Answers answers;
 

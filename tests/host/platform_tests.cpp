@@ -221,9 +221,9 @@ TEST_P(PlatformLookups, EntryPointsAreTheLoadersWhateverTheOrderAndLibraryTheyAr
     PlatLibrary sound = plat_load_library("GaugeSound");
     PlatLibrary gauge = plat_load_library("fx_a");
     ASSERT_TRUE(sound && gauge);
-    // The same name constants through both libraries, in orders that change between rounds (the
-    // answers guess that the order of the last round repeats): lookup k is name k / 2 of the
-    // sound library when k is even, of the gauge when odd.
+    // The same name constants through both libraries, in orders that change between rounds, so
+    // that answers remembered by library and name are never taken for another's: lookup k is name
+    // k / 2 of the sound library when k is even, of the gauge when odd.
     const char *const names[] = {"PlaySoundGroup", "Linkage", "GaugePlaySound", "NoSuchOperation"};
     const std::vector<std::vector<int>> rounds = {
         {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 2, 1, 3, 5, 4, 7, 6},
