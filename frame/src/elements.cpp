@@ -13,13 +13,6 @@ FLOAT64 GAUGE_CALL lit_face_position(ELEMENT_SLIDER *slider) {
     return slider->source_x.var_value;
 }
 
-FLOAT64 lamp(ELEMENT_ICON *icon, Lamp &shown, int32_t on) {
-    const int32_t night = lightswitch.get();
-    set_bright(&icon->header, night == 1);
-    if ((on == 0 || on == 1) && (night == 0 || night == 1)) shown.image = 2 * on + night;
-    return shown.image;
-}
-
 int32_t step_selector(int32_t value, int32_t min, int32_t max, uint32_t event_flags) {
     if (event_flags == MOUSE_RIGHTSINGLE) return value < max ? value + 1 : value;
     if (event_flags == MOUSE_LEFTSINGLE) return value > min ? value - 1 : value;

@@ -150,16 +150,21 @@ struct Lamp {
     int32_t image = 0;
 };
 
-// Icon rule for a lamp: image 2 x on + night, night meaning `lightswitch` = 1, with
-// IMAGE_USE_BRIGHT set exactly at night. With `on` or `lightswitch` at a value other than 0 and 1
-// the lamp keeps the image it shows. Returns the image index.
-FLOAT64 lamp(ELEMENT_ICON *icon, Lamp &shown, int32_t on);
-
 // Image flag helpers.
 inline void hide(ELEMENT_HEADER *e) { e->image_flags |= IMAGE_HIDDEN; }
 inline void show(ELEMENT_HEADER *e) { e->image_flags &= ~IMAGE_HIDDEN; }
 inline void set_bright(ELEMENT_HEADER *e, bool bright) {
     e->image_flags = bright ? (e->image_flags | IMAGE_USE_BRIGHT) : (e->image_flags & ~IMAGE_USE_BRIGHT);
+}
+
+// Icon rule for a lamp: image 2 x on + night, night meaning `lightswitch` = 1, with
+// IMAGE_USE_BRIGHT set exactly at night. With `on` or `lightswitch` at a value other than 0 and 1
+// the lamp keeps the image it shows. Returns the image index.
+inline FLOAT64 lamp(ELEMENT_ICON *icon, Lamp &shown, int32_t on) {
+    const int32_t night = lightswitch.get();
+    set_bright(&icon->header, night == 1);
+    if ((on == 0 || on == 1) && (night == 0 || night == 1)) shown.image = 2 * on + night;
+    return shown.image;
 }
 
 // Value selector: exactly a right click steps up unless at max, exactly a left click steps down
