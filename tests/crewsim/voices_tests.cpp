@@ -1,6 +1,6 @@
-// The demo voice pack and what a run tells of its voices: the pack holds every recording the
-// default flight plays, the flight's audio is as long as the flight and sounds where the trace says
-// a recording was played, and a recording taken out of the folder is named at the end of the run.
+// The voice pack and what a run tells of its voices: the pack holds every recording the default
+// flight plays, the flight's audio is as long as the flight, sounds where the trace says a recording
+// was played and never clips, and a recording taken out of the folder is named at the end of the run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -68,7 +68,7 @@ TEST_F(VoicePack, HoldsEveryRecordingTheDefaultFlightPlays) {
     sf_close(f);
 }
 
-TEST_F(VoicePack, FlightAudioLastsTheFlightAndSoundsWhereTheTraceSaysAFileWasPlayed) {
+TEST_F(VoicePack, FlightAudioLastsTheFlightSoundsWhereTheTraceSaysAFileWasPlayedAndNeverClips) {
     ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
     const fs::path wav = dir_ / "flight.wav", trace = dir_ / "flight.jsonl";
     ASSERT_EQ(fly("--audio '" + wav.string() + "' --trace '" + trace.string() + "'"), 0) << slurp(dir_ / "err.txt");
@@ -108,6 +108,11 @@ TEST_F(VoicePack, FlightAudioLastsTheFlightAndSoundsWhereTheTraceSaysAFileWasPla
         const double t = static_cast<double>(u) / 18.0;
         EXPECT_GT(loudness(t, t + 0.5), 0.01) << "silence where a recording starts at update " << u;
     }
+    // Voices that start together are limited, not clipped: the day peaks at -1 dBFS at most.
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(20.0 * std::log10(peak), -1.0);
+    EXPECT_GT(peak, 0.5f) << "the mix is far quieter than its voices";
     // Before the first voice there is nothing to hear.
     const double first = static_cast<double>(starts.front()) / 18.0;
     if (first > 0.1) {

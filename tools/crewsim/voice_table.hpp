@@ -3,7 +3,7 @@
 // made from the same table.
 //
 //   const Line *line = voice_line("sound\\jumpseat\\md11\\tx\\2.wav");
-//   if (line) show(line->speaker, line->words);  // "first officer", "Takeoff speeds, cross-check."
+//   if (line) show(line->speaker, line->words);  // "first officer", "Take-off speeds, cross-check."
 //
 // The table has four tab-separated columns (file, speaker, place, words) under a header row; lines
 // that start with # are comments. Its head in words.tsv says what each column holds.

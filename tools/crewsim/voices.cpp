@@ -11,6 +11,7 @@
 
 #include "crew_voice.hpp"
 #include "expect.hpp"
+#include "limiter.hpp"
 
 namespace crew::scenario {
 
@@ -193,12 +194,22 @@ bool VoiceLog::write_audio(files::OutputFile &out, int64_t updates, int32_t samp
         error = out.failed() ? out.error() : sf_strerror(nullptr);
         return false;
     }
-    sf_command(w.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // voices that add up past full scale clip
+    sf_command(w.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // never needed after the limiter; a last guard
 
-    // Mixed a block at a time, so a long day needs no more memory than its voices.
+    // Mixed a block at a time, so a long day needs no more memory than its voices. The voices add up
+    // in floating point, with room above full scale, and the limiter brings the sum under its ceiling.
     const int64_t total = sample_at(updates);
     constexpr int64_t kBlock = 1 << 16;
-    std::vector<float> block;
+    std::vector<float> block, limited;
+    Limiter limiter(sample_rate);
+    auto write = [&](bool last) {
+        if (last) limiter.flush(limited);
+        const auto n = static_cast<sf_count_t>(limited.size());
+        const bool ok = sf_writef_float(w.f, limited.data(), n) == n;
+        limited.clear();
+        if (!ok) error = sf_strerror(w.f);
+        return ok;
+    };
     std::size_t next = 0;
     std::vector<const Piece *> active;
     for (int64_t from = 0; from < total; from += kBlock) {
@@ -211,12 +222,10 @@ bool VoiceLog::write_audio(files::OutputFile &out, int64_t updates, int32_t samp
                 block[static_cast<std::size_t>(i - from)] += (*p->samples)[static_cast<std::size_t>(i - p->from)];
         }
         std::erase_if(active, [&](const Piece *p) { return p->to <= to; });
-        const auto n = static_cast<sf_count_t>(block.size());
-        if (sf_writef_float(w.f, block.data(), n) != n) {
-            error = sf_strerror(w.f);
-            return false;
-        }
+        limiter.process(block, limited);
+        if (!write(false)) return false;
     }
+    if (!write(true)) return false;
     // The header's sizes are written as the file is closed: a failure there is a failure too.
     const int closed = sf_close(w.f);
     w.f = nullptr;
