@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-mingw-w64-i686 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtomlplusplus-dev libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev
-          espeak-ng sox libcpp-httplib-dev chromium clang-format clang-tidy
+          flite festival festvox-us-slt-hts sox pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev
+          libcpp-httplib-dev chromium clang-format clang-tidy
           python3 python3-pil librsvg2-bin fonts-dejavu-core fonts-dejavu-extra "$@")
 
 missing=()
