@@ -14,11 +14,10 @@ install(FILES "${CMAKE_SOURCE_DIR}/docs/install/panel.cfg-window-titles.txt"
 # The pictures the artwork's render draws (art/, docs/artwork.md).
 install(DIRECTORY "${CREW_ARTWORK_DIR}/pictures/" DESTINATION Pictures COMPONENT gauges)
 
-# The demo voices, made with the package by scripts/make-voices.sh (espeak-ng and sox; about 20 s).
-# The script lists the recordings the crew plays by flying the Linux build's crewsim, which it
-# builds (the release preset) when build/release/crewsim is missing. Only the crew's own folder
-# goes in: the script's stand-ins for the aircraft add-on's own sounds (sound\pmdg\...) would
-# overwrite the add-on's recordings in a user's simulator.
+# The voices, made with the package by scripts/make-voices.sh from scripts/voices/words.tsv (flite,
+# festival and sox). Only the crew's own folder goes in: the script's stand-in for the aircraft
+# add-on's own oxygen test sound (sound\pmdg\...) would overwrite the add-on's recording in a
+# user's simulator.
 set(crew_voices_dir "${CMAKE_BINARY_DIR}/voices")
 install(CODE "
   file(REMOVE_RECURSE \"${crew_voices_dir}\")

@@ -6,14 +6,16 @@
 # the same loudness with headroom; a sound that is not speech is made with sox. Use the pack with
 # `crewsim fly --sound-root DIR`. Names every recording it cannot make, and then fails.
 #
-#   scripts/make-voices.sh DIR        (JOBS=N: files made at once, default: the number of cores)
+#   scripts/make-voices.sh DIR        (JOBS=N: files made at once, default: the number of cores;
+#                                      WORDS=FILE: another table in the same form)
 set -euo pipefail
 usage() { echo "usage: scripts/make-voices.sh DIR" >&2; exit 2; }
 [ $# -eq 1 ] || usage
-case "$1" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "$1" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 out=$1
 top=$(cd "$(dirname "$0")/.." && pwd)
-table="$top/scripts/voices/words.tsv"
+table=${WORDS:-$top/scripts/voices/words.tsv}
+[ -f "$table" ] || { echo "make-voices: no table $table" >&2; exit 1; }
 
 # The synthesisers (Debian's flite with its voices, festival with the HTS voice) and sox.
 packages=(flite festival festvox-us-slt-hts sox)
@@ -79,11 +81,11 @@ sound_effects() {
 # pass that is made quieter instead: about one in ten). -R: the same bits every run.
 export rate=22050 target_rms=-22 peak_ceiling=-3
 
-make_one() {
-  local file speaker place words
-  IFS=$'\t' read -r file speaker place words <<<"$1"
-  local rel=${file//\\//} n=$2
-  local target="$out/$rel" raw="$work/$n.raw.wav" treated="$work/$n.wav"
+# A row's raw speech must already be in $work/N.raw.wav (see make_chunk): its treatment, loudness
+# and the pack's file. A sound is made here.
+finish_one() {
+  local file=$1 speaker=$2 place=$3 words=$4 n=$5
+  local target="$out/${file//\\//}" raw="$work/$n.raw.wav"
   fail() { printf '%s (%s)\n' "$file" "$1" > "$work/failed/$n"; rm -f "$target"; }
   mkdir -p "$(dirname "$target")"
   if [ "$speaker" = sound ]; then
@@ -91,46 +93,75 @@ make_one() {
     made=$(sound_effects "$words") || { fail "no sound called '$words'"; return 0; }
     read -r channels fx <<<"$made"
     # shellcheck disable=SC2086
-    sox -R -q -n -r "$rate" -c "$channels" "$treated" $fx norm "$peak_ceiling" 2>/dev/null || { fail "sox"; return 0; }
-    sox -R -q "$treated" -c 1 -e signed-integer -b 16 "$target" || fail "sox"
+    sox -R -q -c "$channels" -n -r "$rate" -c 1 -e signed-integer -b 16 "$target" $fx remix - \
+      norm "$peak_ceiling" 2>/dev/null || fail "sox"
     return 0
   fi
-  local voice engine name fx
-  voice=$(voice_of "$speaker") || { fail "no voice for '$speaker'"; return 0; }
-  read -r engine name <<<"$voice"
+  [ -s "$raw" ] || { fail "the synthesiser made nothing"; return 0; }
+  local fx gain
   fx=$(place_effects "$place") || { fail "no treatment for '$place'"; return 0; }
-  printf '%s\n' "$words" > "$work/$n.txt"
-  case "$engine" in
-    flite) flite -voice "$name" -f "$work/$n.txt" -o "$raw" 2>/dev/null ;;
-    festival) text2wave -eval "(voice_cmu_us_${name}_arctic_hts)" "$work/$n.txt" -o "$raw" 2>/dev/null ;;
-  esac || { fail "$engine $name"; return 0; }
+  # One pass treats the speech and measures it; the gain brings its RMS level to the target, or its
+  # peak to the ceiling, whichever is lower.
   # shellcheck disable=SC2086
-  sox -R -q "$raw" -c 1 -e float "$treated" rate "$rate" \
-    silence 1 0.01 -50d reverse silence 1 0.01 -50d reverse $fx pad 0.05 0.1 2>/dev/null ||
+  gain=$(sox -R "$raw" -c 1 -e floating-point "$work/$n.wav" rate "$rate" \
+           silence 1 0.01 -50d reverse silence 1 0.01 -50d reverse $fx pad 0.05 0.1 stats 2>&1 |
+         awk -v t="$target_rms" -v c="$peak_ceiling" '
+           /^RMS lev dB/ { rms = $4; got++ } /^Pk lev dB/ { pk = $4; got++ }
+           END { if (got < 2) exit 1; g = t - rms; if (pk + g > c) g = c - pk; printf "%.2f", g }') ||
     { fail "sox"; return 0; }
-  # The loudness: the gain that brings the RMS level to the target, or the peak to the ceiling.
-  local gain
-  gain=$(sox "$treated" -n stats 2>&1 | awk -v t="$target_rms" -v c="$peak_ceiling" '
-    /^RMS lev dB/ { rms = $4 } /^Pk lev dB/ { pk = $4 }
-    END { g = t - rms; if (pk + g > c) g = c - pk; printf "%.2f", g }')
-  sox -R -q "$treated" -e signed-integer -b 16 "$target" gain "$gain" 2>/dev/null || fail "sox"
+  sox -R -q "$work/$n.wav" -e signed-integer -b 16 "$target" gain "$gain" 2>/dev/null || fail "sox"
 }
-export -f make_one voice_of place_effects sound_effects
+
+# One worker's share of the rows: flite speaks each row on its own, festival all of the share's rows
+# in one run (its start-up is most of its time), then every row is finished.
+make_chunk() {
+  local rows=$1 file speaker place words n voice engine name
+  local scheme="$rows.scm" festival_rows=0
+  : > "$scheme"
+  while IFS=$'\037' read -r file speaker place words n; do
+    [ "$speaker" = sound ] && continue
+    voice=$(voice_of "$speaker") || { printf '%s (no voice for %s)\n' "$file" "$speaker" > "$work/failed/$n"; continue; }
+    read -r engine name <<<"$voice"
+    case "$engine" in
+      flite) printf '%s\n' "$words" > "$work/$n.txt"
+             flite -voice "$name" -f "$work/$n.txt" -o "$work/$n.raw.wav" 2>/dev/null || rm -f "$work/$n.raw.wav" ;;
+      festival)
+        # The words as a Scheme string: backslashes and quotes escaped.
+        local quoted=${words//\\/\\\\}
+        quoted=${quoted//\"/\\\"}
+        [ $festival_rows -eq 0 ] && printf '(voice_cmu_us_%s_arctic_hts)\n' "$name" >> "$scheme"
+        printf '(utt.save.wave (utt.synth (Utterance Text "%s")) "%s" (quote riff))\n' "$quoted" \
+          "$work/$n.raw.wav" >> "$scheme"
+        festival_rows=$((festival_rows + 1)) ;;
+    esac
+  done < "$rows"
+  [ $festival_rows -eq 0 ] || festival -b "$scheme" >/dev/null 2>&1 || true  # a file it did not make is named below
+  while IFS=$'\037' read -r file speaker place words n; do
+    [ -f "$work/failed/$n" ] || finish_one "$file" "$speaker" "$place" "$words" "$n"
+  done < "$rows"
+}
+export -f make_chunk finish_one voice_of place_effects sound_effects
 export out work
 
-# One row a job: the row, then its number (for the work files).
-awk -F'\t' '/^#/ || NF == 0 { next } !header { header = 1; next } { print $0 "\037" ++n }' "$table" > "$work/rows"
-while IFS=$'\037' read -r row n; do
-  rel=$(printf '%s' "$row" | cut -f1 | tr '\\' '/')
-  # Only plain relative names: nothing may climb out of DIR.
-  case "/$rel/" in
-    */../*|*/./*|*//*|//*) printf '%s (not a plain relative path)\n' "$(printf '%s' "$row" | cut -f1)" > "$work/failed/$n" ;;
-    *) printf '%s\037%s\0' "$row" "$n" ;;
-  esac
-done < "$work/rows" > "$work/jobs"
-xargs -0 -P "${JOBS:-$(nproc)}" -n 1 bash -c 'IFS=$'"'"'\037'"'"' read -r row n <<<"$1"; make_one "$row" "$n"' _ < "$work/jobs"
+# The rows, each with its number for the work files, dealt out to the workers in turn. Only plain
+# relative names: nothing may climb out of DIR.
+jobs=${JOBS:-$(nproc)}
+awk -F'\t' -v dir="$work" -v jobs="$jobs" -v failed="$work/failed" '
+  /^#/ || NF == 0 { next }
+  !header { header = 1; next }
+  {
+    n++
+    rel = "/" $1 "/"; gsub(/\\/, "/", rel)
+    if (rel ~ /\/\.\.\// || rel ~ /\/\.\// || rel ~ /\/\// || NF != 4) {
+      print $1 " (not a plain relative path, or not four columns)" > (failed "/" n)
+      next
+    }
+    print $1 "\037" $2 "\037" $3 "\037" $4 "\037" n > (dir "/chunk" (n % jobs))
+  }
+  END { print n > (dir "/total") }' "$table"
+find "$work" -maxdepth 1 -name 'chunk*' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'make_chunk "$1"' _
 
-total=$(wc -l < "$work/rows")
+total=$(cat "$work/total")
 failed=$(find "$work/failed" -type f | wc -l)
 echo "make-voices: $((total - failed)) of $total recordings in $out"
 if [ "$failed" -gt 0 ]; then

@@ -81,9 +81,12 @@ TEST(Limiter, NoSampleOfALoudMixPassesTheCeiling) {
         {"one sample far past full scale",
          make(0.3, [](double t) { return std::fabs(t - 0.1) < 0.5 / kRate ? 4.0 : 0.2 * sine(200, t); })},
         {"a square wave at 1.5", make(0.5, [](double t) { return sine(50, t) >= 0 ? 1.5 : -1.5; })},
-        {"five voices starting together",
-         make(0.5, [](double t) { return t < 0.2 ? 0.0 : 0.7 * (sine(220, t) + sine(330, t) + sine(440, t) +
-                                                               sine(550, t) + sine(660, t)); })},
+        {"five voices starting together", make(0.5,
+                                               [](double t) {
+                                                   return t < 0.2 ? 0.0
+                                                                  : 0.7 * (sine(220, t) + sine(330, t) + sine(440, t) +
+                                                                           sine(550, t) + sine(660, t));
+                                               })},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

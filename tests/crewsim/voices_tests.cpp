@@ -42,8 +42,8 @@ protected:
         dir_ = fs::temp_directory_path() / ("crew_voices_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        made_ = shell("CREWSIM='" CREWSIM_BINARY "' bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" +
-                      (dir_ / "pack").string() + "' >'" + (dir_ / "make.txt").string() + "' 2>&1");
+        made_ = shell("bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" + (dir_ / "pack").string() + "' >'" +
+                      (dir_ / "make.txt").string() + "' 2>&1");
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -158,6 +158,41 @@ TEST_F(VoicePack, NamesARecordingTakenOutOfTheFolderWithTheUpdateAndTheModuleTha
     EXPECT_THAT(out, HasSubstr("1 file played is not there"));
     EXPECT_THAT(out, HasSubstr("missing 'sound\\jumpseat\\md11\\tx\\2.wav', first at update "));
     EXPECT_THAT(out, HasSubstr(" by deckbar"));
+}
+
+TEST(MakeVoices, NamesEveryRecordingItCannotMakeAndMakesTheOthers) {
+    const fs::path dir = fs::temp_directory_path() / ("crew_make_voices_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path table = dir / "words.tsv";
+    std::ofstream(table) << "file\tspeaker\tplace\twords\n"
+                            "sound\\a\\said.wav\tcaptain\tflight deck\tGear down.\n"
+                            "sound\\a\\chime.wav\tsound\tcabin PA\tchime\n"
+                            "sound\\a\\nothing.wav\tsound\tcabin PA\tthunder\n"
+                            "sound\\a\\who.wav\tpilot\tflight deck\tHello.\n"
+                            "sound\\..\\..\\out.wav\tcaptain\tflight deck\tOut.\n";
+    const int rc = shell("WORDS='" + table.string() + "' bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" +
+                         (dir / "pack").string() + "' >'" + (dir / "out.txt").string() + "' 2>'" +
+                         (dir / "err.txt").string() + "'");
+    const std::string err = slurp(dir / "err.txt");
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_THAT(slurp(dir / "out.txt"), HasSubstr("make-voices: 2 of 5 recordings"));
+    EXPECT_THAT(err, HasSubstr("could not make sound\\a\\nothing.wav (no sound called 'thunder')"));
+    EXPECT_THAT(err, HasSubstr("could not make sound\\a\\who.wav (no voice for pilot)"));
+    EXPECT_THAT(err, HasSubstr("could not make sound\\..\\..\\out.wav (not a plain relative path"));
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    for (const char *made : {"pack/sound/a/said.wav", "pack/sound/a/chime.wav"}) {
+        SCOPED_TRACE(made);
+        SF_INFO info{};
+        SNDFILE *f = sf_open((dir / made).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.samplerate, 22050);
+        EXPECT_GT(info.frames, info.samplerate / 10);
+        sf_close(f);
+    }
+    EXPECT_FALSE(fs::exists(dir / "pack/sound/a/nothing.wav"));
+    fs::remove_all(dir);
 }
 
 }  // namespace

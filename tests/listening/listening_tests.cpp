@@ -5,6 +5,7 @@
 // which the recogniser hears none is named as one nobody can make out. (Calls of one or two words
 // are too short for a recogniser that knows nothing of the context to judge alone; they count in
 // the mean.) The figures go to stdout and, file by file, to report.tsv beside the pack.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pocketsphinx.h>
 #include <sys/wait.h>
@@ -21,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "sound_files.hpp"
 #include "voice_table.hpp"
@@ -49,13 +48,11 @@ struct Heard {
 class Recogniser {
 public:
     Recogniser() {
-        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", CREW_PS_MODEL "/en-us", "-lm",
-                              CREW_PS_MODEL "/en-us.lm.bin", "-dict", CREW_PS_MODEL "/cmudict-en-us.dict",
-                              // Synthetic speech in a quiet file: the noise estimate only eats words.
-                              "-remove_noise", "no",
-                              // One search pass over narrower beams: a quarter faster, no worse.
-                              "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10", "-logfn", "/dev/null",
-                              nullptr);
+        config_ =
+            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", CREW_PS_MODEL "/en-us", "-lm", CREW_PS_MODEL "/en-us.lm.bin",
+                        "-dict", CREW_PS_MODEL "/cmudict-en-us.dict",
+                        // One search pass over narrower beams: a quarter faster, no worse.
+                        "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10", "-logfn", "/dev/null", nullptr);
         if (config_) decoder_ = ps_init(config_);
     }
     ~Recogniser() {
@@ -196,7 +193,7 @@ TEST(WordErrorRate, CountsWhatIsSubstitutedLeftOutAndAddedOverTheWordsThatShould
         {"Flaps fifteen, set.", "flaps fifteen set", 0, 3, 3},
         {"Take-off flaps, fifteen, set.", "take off flaps fifteen set", 0, 5, 5},
         {"V one", "v. one", 0, 2, 2},
-        {"Eighty knots.", "the team ups", 3, 2, 0},          // two substituted, one added
+        {"Eighty knots.", "the team ups", 3, 2, 0},               // two substituted, one added
         {"Gear down, three green.", "gear down green", 1, 4, 3},  // one left out
         {"We're on our way.", "were on our way", 1, 4, 3},
         {"Beacon, on.", "", 2, 2, 0},

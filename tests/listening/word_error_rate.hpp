@@ -59,8 +59,9 @@ inline Scored score(std::string_view said, std::string_view heard) {
     Scored s;
     s.errors = row[hyp.size()];
     s.words = ref.size();
-    s.heard = static_cast<std::size_t>(
-        std::count_if(ref.begin(), ref.end(), [&](const std::string &w) { return std::find(hyp.begin(), hyp.end(), w) != hyp.end(); }));
+    s.heard = static_cast<std::size_t>(std::count_if(ref.begin(), ref.end(), [&](const std::string &w) {
+        return std::find(hyp.begin(), hyp.end(), w) != hyp.end();
+    }));
     return s;
 }
 

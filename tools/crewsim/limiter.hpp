@@ -35,9 +35,9 @@ private:
     double release_;      // how fast the gain comes back up, per sample
     std::size_t taken_ = 0;
     std::size_t given_ = 0;
-    std::deque<float> delayed_;                            // the input, until its gain is known
-    std::deque<std::pair<std::size_t, float>> minimum_;    // (sample, gain it needs), increasing gains
-    std::deque<float> lows_;                               // the window's lowest needed gain, per sample
+    std::deque<float> delayed_;                          // the input, until its gain is known
+    std::deque<std::pair<std::size_t, float>> minimum_;  // (sample, gain it needs), increasing gains
+    std::deque<float> lows_;                             // the window's lowest needed gain, per sample
     double lows_sum_ = 0;
     double gain_ = 1.0;
 };
