@@ -100,9 +100,11 @@ struct VarSpan {
     uint32_t count = 0;
 };
 
-// Whether a span's integers all equal their last values (the C library's compare takes the
-// processor's widest).
+// Whether a span's integers all equal their last values: a single integer compared as such (a
+// gauge often holds one integer of another's block), a longer span by the C library's compare,
+// which takes the processor's widest.
 inline bool unchanged(const VarSpan &span) {
+    if (span.count == 1) return *span.now == *span.last;
     return std::memcmp(span.now, span.last, span.count * sizeof(int32_t)) == 0;
 }
 
@@ -112,7 +114,12 @@ inline bool unchanged(const VarSpan &span) {
 // made) answers "changed", so that its caller makes it again.
 class VarWatch {
 public:
-    bool same() const { return generation_ != kNone && std::all_of(spans_.begin(), spans_.end(), unchanged); }
+    bool same() const {
+        if (generation_ == kNone) return false;
+        for (const VarSpan &span : spans_)
+            if (!unchanged(span)) return false;
+        return true;
+    }
     void forget() { generation_ = kNone; }
     uint64_t generation() const { return generation_; }
     const std::vector<VarSpan> &spans() const { return spans_; }
