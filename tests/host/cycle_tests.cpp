@@ -355,17 +355,25 @@ TEST(ElementNames, AreTheAreaAnElementSitsInOrBesideElseWhatItIsAndWhere) {
     EXPECT_EQ(changes.back().value, 2);  // the fixture's icon always shows image 2
 }
 
+// Shown or hidden (when it shows nothing whatever its text says), the string's buffer is checked.
 TEST(TextChanges, AStringLeftUnterminatedOrWrittenPastItsEndIsNotedAndCutAtItsCapacity) {
-    crew::Sim sim(fixtures({"fx_a"}));
-    sim.tick(1);
-    for (int fault : {kUnterminated, kOverrun}) {
-        const auto mark = sim.mark();
-        command(sim, "fx_a", fault);  // arms it; the string callback of this update does it
-        const auto seen = problems(sim, mark);
-        ASSERT_EQ(seen.size(), 1u) << fault;
-        EXPECT_THAT(seen[0], HasSubstr(fault == kUnterminated ? "string element 2 left its text unterminated"
-                                                              : "string element 2 wrote past its 63 characters"));
-        EXPECT_EQ(sim.element("fx_a", kDisplay).text, std::string(63, fault == kUnterminated ? 'x' : 'y'));
+    for (const bool hidden : {false, true}) {
+        crew::Sim sim(fixtures({"fx_a"}));
+        sim.tick(1);
+        if (hidden) command(sim, "fx_a", kText, -1);
+        for (int fault : {kUnterminated, kOverrun}) {
+            const auto mark = sim.mark();
+            command(sim, "fx_a", fault);  // arms it; the string callback of this update does it
+            const auto seen = problems(sim, mark);
+            ASSERT_EQ(seen.size(), 1u) << fault << (hidden ? " hidden" : " shown");
+            EXPECT_THAT(seen[0], HasSubstr(fault == kUnterminated ? "string element 2 left its text unterminated"
+                                                                  : "string element 2 wrote past its 63 characters"));
+            const crew::ElementView display = sim.element("fx_a", kDisplay);
+            EXPECT_EQ(display.hidden, hidden);
+            EXPECT_EQ(display.text, std::string(63, fault == kUnterminated ? 'x' : 'y'));
+            sim.tick(1);  // the text stays as it was cut: nothing more to note
+            EXPECT_EQ(problems(sim, mark).size(), 1u) << fault << (hidden ? " hidden" : " shown");
+        }
     }
 }
 

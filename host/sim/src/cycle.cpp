@@ -289,14 +289,15 @@ inline void Sim::Impl::run_elements(Gauge &g) {
 // written past its guard, terminated, and what it shows is recorded when it changed. The text as
 // last checked was terminated within the buffer: when the buffer still holds it and its
 // terminator and the element is as hidden as it was, every check passes as it did and the text
-// shown is the same, so only that compare is made.
+// shown is the same, so only that compare is made. A hidden element shows nothing whatever its
+// text says: while it stays hidden its text is not compared, and a zero in the buffer's last byte
+// is enough to show it terminated (any other last byte takes the full checks).
 inline void Sim::Impl::check_text(Element &e, ELEMENT_STRING *s) {
     const unsigned char *buffer = e.buffer.get();
-    const unsigned char *checked = e.checked();
-    const uint64_t guard = word(checked - kGuardBytes);            // the guard bytes end where the copy starts
+    const uint64_t guard = word(e.checked() - kGuardBytes);        // the guard bytes end where the copy starts
     const uint32_t hidden = s->header.image_flags & IMAGE_HIDDEN;  // s is e.header's element
     if (s->string == reinterpret_cast<const char *>(buffer) && guard == kGuardWord && hidden == e.checked_hidden &&
-        std::memcmp(buffer, checked, e.checked_size + 1) == 0)
+        (hidden ? buffer[e.capacity] == 0 : std::memcmp(buffer, e.checked(), e.checked_size + 1) == 0))
         return;
     text_changed(e, s, guard, hidden);
 }
