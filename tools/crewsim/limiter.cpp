@@ -12,28 +12,36 @@ namespace crew::scenario {
 Limiter::Limiter(int32_t sample_rate, float ceiling)
     : ceiling_(ceiling),
       window_(static_cast<std::size_t>(std::max(1, sample_rate / 200)) + 1),
-      release_(1.0 - std::exp(-1.0 / (0.08 * std::max(1, sample_rate)))) {}
+      release_(1.0 - std::exp(-1.0 / (0.08 * std::max(1, sample_rate)))),
+      delayed_(window_),
+      minimum_(window_),
+      lows_(window_, 1.0f) {
+    lows_sum_ = static_cast<double>(window_);  // before the first sample, nothing needs turning down
+}
 
 void Limiter::step(float x, std::vector<float> &out) {
     const std::size_t n = taken_++;
     const float size = std::fabs(x);
     const float need = size > ceiling_ ? ceiling_ / size : 1.0f;
-    while (!minimum_.empty() && minimum_.back().second >= need) minimum_.pop_back();
-    minimum_.emplace_back(n, need);
-    while (minimum_.front().first + window_ <= n) minimum_.pop_front();
-    const float low = minimum_.front().second;
-    lows_.push_back(low);
-    lows_sum_ += low;
-    if (lows_.size() > window_) {
-        lows_sum_ -= lows_.front();
-        lows_.pop_front();
+    // The lowest need of the last `window_` samples: drop the needs that this one undercuts or that
+    // left the window, then it joins at the back.
+    auto at = [&](std::size_t i) -> Need & { return minimum_[(first_ + i) % window_]; };
+    while (count_ > 0 && at(count_ - 1).gain >= need) --count_;
+    while (count_ > 0 && at(0).sample + window_ <= n) {
+        first_ = (first_ + 1) % window_;
+        --count_;
     }
-    delayed_.push_back(x);
-    if (delayed_.size() < window_) return;
+    at(count_++) = Need{n, need};
+    const float low = at(0).gain;
+    float &slot = lows_[n % window_];
+    lows_sum_ += static_cast<double>(low) - static_cast<double>(slot);
+    slot = low;
+    delayed_[n % window_] = x;
+    if (n + 1 < window_) return;
+    // Sample n + 1 - window_ gets the mean of the lows of the windows that hold it.
     const double mean = lows_sum_ / static_cast<double>(window_);
     gain_ = std::min(mean, gain_ + (1.0 - gain_) * release_);
-    out.push_back(static_cast<float>(delayed_.front() * gain_));
-    delayed_.pop_front();
+    out.push_back(static_cast<float>(delayed_[(n + 1) % window_] * gain_));
     ++given_;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -30,14 +29,20 @@ public:
 private:
     void step(float x, std::vector<float> &out);
 
+    // Rings of `window_` slots, allocated once, so that a long day allocates nothing per sample.
     float ceiling_;
     std::size_t window_;  // look-ahead samples + 1: the gain ramps down over this many
     double release_;      // how fast the gain comes back up, per sample
     std::size_t taken_ = 0;
     std::size_t given_ = 0;
-    std::deque<float> delayed_;                          // the input, until its gain is known
-    std::deque<std::pair<std::size_t, float>> minimum_;  // (sample, gain it needs), increasing gains
-    std::deque<float> lows_;                             // the window's lowest needed gain, per sample
+    std::vector<float> delayed_;  // the input, until its gain is known (sample n in slot n % window_)
+    struct Need {
+        std::size_t sample;
+        float gain;  // the gain the sample needs to stay under the ceiling
+    };
+    std::vector<Need> minimum_;  // the window's needs in increasing order of gain, a ring from `first_`
+    std::size_t first_ = 0, count_ = 0;
+    std::vector<float> lows_;  // the lowest need of each sample's window (slot n % window_)
     double lows_sum_ = 0;
     double gain_ = 1.0;
 };
