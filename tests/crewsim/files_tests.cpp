@@ -54,6 +54,17 @@ protected:
         dir_ = fs::temp_directory_path() / ("crewsim_files_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks in a quarantine of 256 MB before reusing them, which
+        // a long run fills however little it holds; capped for the tool's runs here, the peak
+        // still shows what the tool itself holds.
+        static const bool capped = [] {
+            const char *given = std::getenv("ASAN_OPTIONS");
+            const std::string opts = (given && *given ? std::string(given) + ":" : "") + "quarantine_size_mb=8";
+            return ::setenv("ASAN_OPTIONS", opts.c_str(), 1) == 0;
+        }();
+        ASSERT_TRUE(capped);
+#endif
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -113,8 +124,13 @@ protected:
     fs::path dir_;
 };
 
-// A few tens of MB: what the tool holds with the crew loaded (the sanitizer builds hold more).
+// A few tens of MB: what the tool holds with the crew loaded. The sanitizer build's shadow memory
+// adds about 80 MB to every run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakKib = 176 * 1024;
+#else
 constexpr long kPeakKib = 96 * 1024;
+#endif
 
 const char *const kSimvars = "[host]\nmodules = [\"simvars\"]\n[[step]]\ntick = 3\n";
 

@@ -1,4 +1,5 @@
 // The default flight as `crewsim fly` runs it: the same trace in every run, and its timeline picture.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "crew/aircraft.hpp"
 #include "flight.hpp"
 #include "scenario.hpp"
+#include "timeline.hpp"
 
 namespace {
 
@@ -106,6 +108,31 @@ TEST_F(FlownFlight, TheReadmesTimelineIsAWholePictureTheToolDrew) {
     EXPECT_TRUE(well_formed(svg));
     EXPECT_EQ(count(svg, "<polyline"), 2u);
     EXPECT_NE(svg.find("every voice on its speaker's lane"), std::string::npos);
+}
+
+// A run far longer than a day keeps a bounded number of samples, yet every phase band still begins
+// and ends at the update it did: thinning keeps each phase's first sample.
+TEST(Timeline, AVeryLongRunKeepsEveryPhaseBandWhereItWasInABoundedPicture) {
+    using crew::scenario::Timeline;
+    constexpr int64_t kUpdates = 3 * static_cast<int64_t>(Timeline::kMaxSamples) + 1234;
+    const int64_t starts[] = {0, 7, 400'001, 400'002, 655'360, kUpdates - 5};  // phases 0 to 5
+    Timeline t;
+    int32_t phase = 0;
+    for (int64_t u = 0; u < kUpdates; ++u) {
+        while (phase + 1 < static_cast<int32_t>(std::size(starts)) && u >= starts[phase + 1]) ++phase;
+        t.add({u, static_cast<double>(u % 1000), 250.0, phase});
+    }
+    const crew::scenario::VoiceLog voices({{}, 18, 36});
+    const std::string svg = t.svg(voices, kUpdates, 18);
+    EXPECT_TRUE(well_formed(svg));
+    EXPECT_LT(svg.size(), 200'000u) << "one point per pixel column, however many samples";
+    for (std::size_t p = 0; p < std::size(starts); ++p) {
+        const int64_t to = p + 1 < std::size(starts) ? starts[p + 1] : kUpdates;
+        const std::string band =
+            fmt::format("{} ({:.0f} s to {:.0f} s)", crew::scenario::phase_name(static_cast<int32_t>(p)),
+                        static_cast<double>(starts[p]) / 18, static_cast<double>(to) / 18);
+        EXPECT_NE(svg.find(band), std::string::npos) << band;
+    }
 }
 
 // The return leg is a flight of its own, from the other airport with its own runway, weather,

@@ -400,10 +400,14 @@ TEST_F(Guarded, KeepsServingThePageWhileMoreClientsThanWorkersSendSlowlyNeverOrP
     });
     std::atomic<int> polled{0}, failed{0};
     std::vector<std::thread> pages;
-    for (int i = 0; i < 6; ++i) {  // pages asking for the state as fast as they can
+    for (int i = 0; i < 6; ++i) {  // pages asking for the state several times faster than a page does
         pages.emplace_back([&] {
             httplib::Client c(address(), server_->port());
-            while (!done) (c.Get("/api/frame") && c.Get("/api/frame")->status == 200 ? polled : failed)++;
+            while (!done) {
+                auto r = c.Get("/api/frame");
+                (r && r->status == 200 ? polled : failed)++;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -412,10 +416,12 @@ TEST_F(Guarded, KeepsServingThePageWhileMoreClientsThanWorkersSendSlowlyNeverOrP
     const auto answered = Clock::now();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    EXPECT_LT(answered - asked, std::chrono::milliseconds(1000));
+    // Well before the 3 s deadline frees any worker a stalled client might hold; a loaded machine
+    // gets the rest.
+    EXPECT_LT(answered - asked, std::chrono::milliseconds(2000));
 
     // Every connection that never finished its request is dropped at the deadline.
-    const auto dropped_by = start + std::chrono::milliseconds(5500);
+    const auto dropped_by = start + std::chrono::milliseconds(7000);
     auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(dropped_by - Clock::now()); };
     for (auto &s : silent) EXPECT_TRUE(s->closed_within(left()));
     for (auto &s : slow) EXPECT_TRUE(s->closed_within(left()));

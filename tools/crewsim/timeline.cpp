@@ -43,8 +43,23 @@ std::string phase_name(int32_t p) {
 }
 
 void Timeline::add(const TimelineSample &s) {
-    if (!samples_.empty() && samples_.back().update >= s.update) return;
+    if (!samples_.empty()) {
+        const TimelineSample &last = samples_.back();
+        if (last.update >= s.update) return;
+        if (s.phase == last.phase && s.update - last.update < stride_) return;
+    }
     samples_.push_back(s);
+    if (samples_.size() >= kMaxSamples) thin();
+}
+
+void Timeline::thin() {
+    stride_ *= 2;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+        const bool starts_phase = i == 0 || samples_[i].phase != samples_[i - 1].phase;
+        if (starts_phase || i % 2 == 0 || i + 1 == samples_.size()) samples_[kept++] = samples_[i];
+    }
+    samples_.resize(kept);
 }
 
 std::string Timeline::svg(const VoiceLog &voices, int64_t updates, int rate) const {

@@ -3,6 +3,7 @@
 // that started over another one drawn as such. Written as one self-contained SVG file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,8 +23,12 @@ struct TimelineSample {
 
 class Timeline {
 public:
-    // One sample per update; a sample for an update already sampled replaces nothing.
+    // One sample per update; a sample for an update already sampled replaces nothing. However long
+    // the run, at most kMaxSamples are kept: past that every other one goes (a phase's first stays)
+    // and later ones are kept half as often, so memory stays bounded and the picture, one point per
+    // pixel column, looks the same.
     void add(const TimelineSample &s);
+    static constexpr std::size_t kMaxSamples = 1 << 18;
 
     // The SVG text: `updates` long at `rate` updates per second.
     std::string svg(const VoiceLog &voices, int64_t updates, int rate) const;
@@ -31,7 +36,10 @@ public:
     bool write(files::OutputFile &out, const VoiceLog &voices, int64_t updates, int rate, std::string &error) const;
 
 private:
+    void thin();
+
     std::vector<TimelineSample> samples_;
+    int64_t stride_ = 1;  // updates between kept samples
 };
 
 // The timeline's label of a phase ("TAXI", "CRUISE"), or its number.
