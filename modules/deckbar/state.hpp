@@ -9,6 +9,9 @@
 #include "frame/shared_vars.hpp"
 #include "frame/tick_sequence.hpp"
 
+// Hidden, as everything a gauge file defines but its three exports: each use of the state then
+// addresses it from the code directly rather than through the module's address table.
+#pragma GCC visibility push(hidden)
 namespace deckbar {
 
 // A timed sequence: running flag, tick counter and the stage its rows step through.
@@ -70,3 +73,4 @@ struct State {
 extern State state;
 
 }  // namespace deckbar
+#pragma GCC visibility pop

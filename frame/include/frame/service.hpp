@@ -14,6 +14,9 @@
 #include "frame/shared_vars.hpp"
 #include "frame/sound.hpp"
 
+// Hidden, as everything a gauge file defines but its three exports: the first-draw flag is then
+// read from the code directly rather than through the module's address table.
+#pragma GCC visibility push(hidden)
 namespace frame {
 
 // A module's part of a service it has nothing to do in.
@@ -78,3 +81,4 @@ void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
 }
 
 }  // namespace frame
+#pragma GCC visibility pop

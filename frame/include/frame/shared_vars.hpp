@@ -13,6 +13,9 @@
 #include "frame/gauge.h"
 #include "frame/host_ops.hpp"
 
+// Hidden, as everything a gauge file defines but its three exports: `lightswitch` is then read
+// from the code directly rather than through the module's address table.
+#pragma GCC visibility push(hidden)
 namespace frame {
 
 struct SharedVar {
@@ -78,3 +81,4 @@ inline void refresh_tokens(std::span<TokenVar *const> tokens) {
 extern SharedVar lightswitch;
 
 }  // namespace frame
+#pragma GCC visibility pop
