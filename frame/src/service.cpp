@@ -15,4 +15,19 @@ void initialize(std::span<SharedVar *const> vars, bool sound) {
 
 void kill() { sound_kill(); }
 
+void lifetime_service(const Services &services, int32_t service) {
+    switch (service) {
+    case PRE_INSTALL: services.install(); break;
+    case PRE_INITIALIZE:
+        initialize(services.bindings, services.sound);
+        services.initialize();
+        break;
+    case PRE_KILL:
+        if (services.sound) kill();
+        services.kill();
+        break;
+    default: break;
+    }
+}
+
 }  // namespace frame

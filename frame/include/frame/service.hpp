@@ -58,25 +58,20 @@ inline void first_draw(void (*reset)()) {
 // PRE_KILL: stop all sounds and release the sound library.
 void kill();
 
-// The gauge callback of a module with these services.
+// The services that come once in a module's life: install, initialise and kill.
+void lifetime_service(const Services &services, int32_t service);
+
+// The gauge callback of a module with these services. The update and the draw, which come at
+// every update, are answered here; the rest by lifetime_service.
 template <const Services &S>
 void GAUGE_CALL gauge_callback(GAUGEHDR *, int32_t service, uint32_t) {
-    switch (service) {
-    case PRE_INSTALL: S.install(); break;
-    case PRE_INITIALIZE:
-        initialize(S.bindings, S.sound);
-        S.initialize();
-        break;
-    case PRE_UPDATE:
+    if (service == PRE_UPDATE) {
         begin_update(S.tokens, S.sound);
         S.update();
-        break;
-    case PRE_DRAW: first_draw(S.reset); break;
-    case PRE_KILL:
-        if (S.sound) kill();
-        S.kill();
-        break;
-    default: break;
+    } else if (service == PRE_DRAW) {
+        first_draw(S.reset);
+    } else {
+        lifetime_service(S, service);
     }
 }
 
