@@ -56,13 +56,8 @@ const Registration kRegistrations[] = {
     {"open_sc2",     &pub.open_sc2},
 };
 
-struct WindowFlag {
-    int32_t *var;
-    uint32_t ident;
-};
-
 // In the order they are asked for.
-const WindowFlag kWindows[] = {
+const frame::WindowFlag kWindows[] = {
     {&pub.open_fa,      41500},
     {&pub.open_wai,     41800},
     {&pub.open_spoiler, 41700},
@@ -87,15 +82,18 @@ void unregister_all() {
     for (const Registration &r : kRegistrations) frame::unregister_int(r.name);
 }
 
-void evaluate() {
-    raw.empty_weight = frame::calc_float("(A:EMPTY WEIGHT, kg)");
-    raw.total_weight = frame::calc_float("(A:TOTAL WEIGHT, kg)");
-    raw.pressure_altitude = frame::calc_float("(A:PRESSURE ALTITUDE, feet)");
-    raw.max_gross_weight = frame::calc_float("(A:MAX GROSS WEIGHT, kg)");
-    raw.precip_mask = frame::calc_int("(A:AMBIENT PRECIP STATE, mask)");
-    raw.visibility = frame::calc_int("(A:AMBIENT VISIBILITY, meters)");
-    raw.surface_condition = frame::calc_int("(A:SURFACE CONDITION, enum)");
-}
+// Evaluated in this order at every update, each into its raw value.
+// clang-format off
+const frame::CalcResult kCalculator[] = {
+    {"(A:EMPTY WEIGHT, kg)",           &raw.empty_weight,      nullptr},
+    {"(A:TOTAL WEIGHT, kg)",           &raw.total_weight,      nullptr},
+    {"(A:PRESSURE ALTITUDE, feet)",    &raw.pressure_altitude, nullptr},
+    {"(A:MAX GROSS WEIGHT, kg)",       &raw.max_gross_weight,  nullptr},
+    {"(A:AMBIENT PRECIP STATE, mask)", nullptr,                &raw.precip_mask},
+    {"(A:AMBIENT VISIBILITY, meters)", nullptr,                &raw.visibility},
+    {"(A:SURFACE CONDITION, enum)",    nullptr,                &raw.surface_condition},
+};
+// clang-format on
 
 void publish() {
     pub.pressalt = frame::truncate(raw.pressure_altitude);
@@ -111,13 +109,11 @@ void publish() {
         freighter_once = 1;
     }
 
-    // Unrolled, so each window's ident and flag are constants rather than table reads.
-#pragma GCC unroll 16
-    for (const WindowFlag &w : kWindows) *w.var = frame::panel_window_open(w.ident);
+    frame::ask_panel_windows(kWindows);
 }
 
 void update() {
-    evaluate();
+    frame::calc_all(kCalculator);
     publish();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "frame/gauge.h"
 #include "frame/key_events.hpp"
@@ -35,11 +36,43 @@ inline int32_t calc_int(const char *code) {
 }
 const char *calc_text(const char *code);
 
-// 1 when the host reports exactly 1 for that panel window, else 0.
-inline int32_t panel_window_open(uint32_t ident) {
+// A calculator expression and the variable its result goes to: a 64-bit float or a 32-bit
+// integer, the other null.
+struct CalcResult {
+    const char *code;
+    FLOAT64 *number;
+    int32_t *integer;
+};
+
+// Evaluates each expression in the order given into its variable; a result the host does not
+// give is 0. Inline and unrolled, like the window questions below.
+inline void calc_all(std::span<const CalcResult> results) {
     PANELS *p = panels();
-    if (!p || !p->is_panel_window_visible_ident) return 0;
-    return p->is_panel_window_visible_ident(ident) == 1 ? 1 : 0;
+    // Taken once: the host's service table does not change during an update.
+    const auto run = p ? p->execute_calculator_code : nullptr;
+#pragma GCC unroll 16
+    for (const CalcResult &r : results) {
+        if (r.number) *r.number = 0.0;
+        if (r.integer) *r.integer = 0;
+        if (run) run(r.code, r.number, r.integer, nullptr);
+    }
+}
+
+// A panel window's open flag: 1 while the host reports exactly 1 for the window, else 0.
+struct WindowFlag {
+    int32_t *var;
+    uint32_t ident;
+};
+
+// Asks the host about each window in the order given and sets its flag; without the host's
+// service every flag is 0. Inline and unrolled, as the token refresh is: for a module's own list
+// the idents and flags are then constants, and each question is the call alone.
+inline void ask_panel_windows(std::span<const WindowFlag> windows) {
+    PANELS *p = panels();
+    // Taken once: the host's service table does not change during an update.
+    const auto visible = p ? p->is_panel_window_visible_ident : nullptr;
+#pragma GCC unroll 16
+    for (const WindowFlag &w : windows) *w.var = visible && visible(w.ident) == 1 ? 1 : 0;
 }
 
 // Registration of a module-owned integer (the data publisher only).
