@@ -5,9 +5,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace frame {
 namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of `value` ending just before `end`, two at a time from the last; returns where they
+// begin. 32 bits, whose division needs no library call on a 32-bit target.
+char *put_digits(char *end, uint32_t value) {
+    for (; value >= 100; value /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// How many digits `value` has. Unrolled, each test is a compare with a constant.
+std::size_t digit_count(uint32_t value) {
+    static constexpr uint32_t kPowersOfTen[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    std::size_t n = 1;
+#pragma GCC unroll 9
+    for (const uint32_t power : kPowersOfTen) {
+        if (value < power) break;
+        ++n;
+    }
+    return n;
+}
 
 // Appends as snprintf does into `room` bytes (room >= 1): at most room - 1 characters, then the
 // terminator that finish() writes.
@@ -18,48 +53,34 @@ public:
     void add(char c) {
         if (at_ < last_) *at_++ = c;
     }
-    void add(const char *text) {
-        while (*text != '\0' && at_ < last_) *at_++ = *text++;
+    void add(std::string_view text) {
+        for (std::size_t i = 0; i < text.size() && at_ < last_; ++i) *at_++ = text[i];
     }
     void add_number(int64_t value) {
         if (value < 0) add('-');
         // The magnitude as unsigned, which holds that of INT64_MIN too.
-        const uint64_t magnitude =
-            value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        std::size_t length = 1;
-        for (uint64_t limit = 10; length < 20 && magnitude >= limit; limit *= 10) ++length;
-        if (length <= left()) {
-            put_digits(at_ + length, magnitude);
-            at_ += length;
-            return;
+        uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        // The panels' numbers fit 32 bits and their room: their digits go straight in.
+        if (magnitude <= UINT32_MAX) {
+            const auto small = static_cast<uint32_t>(magnitude);
+            const std::size_t length = digit_count(small);
+            if (length <= left()) {
+                at_ += length;
+                put_digits(at_, small);
+                return;
+            }
         }
+        // Any other: the digits into a buffer, then as many as fit.
         char digits[20];
-        put_digits(digits + length, magnitude);
-        for (std::size_t i = 0; i < length; ++i) add(digits[i]);
+        char *first = std::end(digits);
+        for (; magnitude > UINT32_MAX; magnitude /= 10) *--first = static_cast<char>('0' + magnitude % 10);
+        for (first = put_digits(first, static_cast<uint32_t>(magnitude)); first != std::end(digits); ++first)
+            add(*first);
     }
     void finish() { *at_ = '\0'; }
 
 private:
     std::size_t left() const { return static_cast<std::size_t>(last_ - at_); }
-
-    // The digits of `value` ending just before `end`, two at a time from the last. The panels'
-    // numbers fit 32 bits, whose division needs no library call on a 32-bit target.
-    static void put_digits(char *end, uint64_t value) {
-        for (; value > UINT32_MAX; value /= 10) *--end = static_cast<char>('0' + value % 10);
-        auto small = static_cast<uint32_t>(value);
-        for (; small >= 100; small /= 100) {
-            end -= 2;
-            std::memcpy(end, kPairs + 2 * (small % 100), 2);
-        }
-        if (small >= 10)
-            std::memcpy(end - 2, kPairs + 2 * small, 2);
-        else
-            end[-1] = static_cast<char>('0' + small);
-    }
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
 
     char *at_;
     char *last_;  // where the terminator goes when the room is full
@@ -109,7 +130,7 @@ void write_any_text(ELEMENT_STRING *e, const char *text) {
     out[n] = '\0';
 }
 
-void write_any_number(ELEMENT_STRING *e, int64_t value, const char *prefix) {
+void write_any_number(ELEMENT_STRING *e, int64_t value, std::string_view prefix) {
     if (!e->string) return;
     Writer w(e->string, room_of(e));
     w.add(prefix);

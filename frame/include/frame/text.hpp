@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "frame/gauge.h"
 
@@ -34,16 +35,26 @@ void write_text(ELEMENT_STRING *e, const char (&text)[N]) {
 }
 
 // Out of line: the prefix and any number.
-void write_any_number(ELEMENT_STRING *e, int64_t value, const char *prefix);
+void write_any_number(ELEMENT_STRING *e, int64_t value, std::string_view prefix);
 
 // The prefix and the number after it, as snprintf "%s%lld" writes them. A shared variable read
-// as signed or as unsigned (`var.u()`) fits either way. A bare number of one digit, the panels'
-// usual count, goes over at once.
-inline void write_number(ELEMENT_STRING *e, int64_t value, const char *prefix = "") {
+// as signed or as unsigned (`var.u()`) fits either way. A number of one or two digits, the panels'
+// usual counts, distances, angles and minutes, goes over at once after its prefix, whose length is
+// known where the prefix is a literal.
+inline void write_number(ELEMENT_STRING *e, int64_t value, std::string_view prefix = "") {
     char *out = e->string;
-    if (prefix[0] == '\0' && value >= 0 && value <= 9 && out && e->max_string_length != 0) {
-        out[0] = static_cast<char>('0' + value);
-        out[1] = '\0';
+    if (value >= 0 && value <= 99 && out && prefix.size() + 2 <= e->max_string_length) {
+        std::memcpy(out, prefix.data(), prefix.size());
+        char *digits = out + prefix.size();
+        const auto v = static_cast<uint32_t>(value);
+        if (v < 10) {
+            digits[0] = static_cast<char>('0' + v);
+            digits[1] = '\0';
+        } else {
+            digits[0] = static_cast<char>('0' + v / 10);
+            digits[1] = static_cast<char>('0' + v % 10);
+            digits[2] = '\0';
+        }
         return;
     }
     write_any_number(e, value, prefix);
