@@ -112,12 +112,11 @@ finish_one() {
   sox -R -q "$work/$n.wav" -e signed-integer -b 16 "$target" gain "$gain" 2>/dev/null || fail "sox"
 }
 
-# One worker's share of the rows: flite speaks each row on its own, festival all of the share's rows
-# in one run (its start-up is most of its time), then every row is finished.
-make_chunk() {
-  local rows=$1 file speaker place words n voice engine name
-  local scheme="$rows.scm" festival_rows=0
-  : > "$scheme"
+# The speech of one worker's share of the rows: flite speaks each row on its own; a festival row
+# joins one of the festival scripts, each run once for all its rows (festival's start-up is most of
+# its time, and each run holds its voice, about 330 MB: at most four run at once).
+speak_chunk() {
+  local rows=$1 file speaker place words n voice engine name quoted
   while IFS=$'\037' read -r file speaker place words n; do
     [ "$speaker" = sound ] && continue
     voice=$(voice_of "$speaker") || { printf '%s (no voice for %s)\n' "$file" "$speaker" > "$work/failed/$n"; continue; }
@@ -127,25 +126,35 @@ make_chunk() {
              flite -voice "$name" -f "$work/$n.txt" -o "$work/$n.raw.wav" 2>/dev/null || rm -f "$work/$n.raw.wav" ;;
       festival)
         # The words as a Scheme string: backslashes and quotes escaped.
-        local quoted=${words//\\/\\\\}
+        quoted=${words//\\/\\\\}
         quoted=${quoted//\"/\\\"}
-        [ $festival_rows -eq 0 ] && printf '(voice_cmu_us_%s_arctic_hts)\n' "$name" >> "$scheme"
-        printf '(utt.save.wave (utt.synth (Utterance Text "%s")) "%s" (quote riff))\n' "$quoted" \
-          "$work/$n.raw.wav" >> "$scheme"
-        festival_rows=$((festival_rows + 1)) ;;
+        printf '%s\037(utt.save.wave (utt.synth (Utterance Text "%s")) "%s" (quote riff))\n' "$name" "$quoted" \
+          "$work/$n.raw.wav" >> "$rows.festival" ;;
     esac
   done < "$rows"
-  [ $festival_rows -eq 0 ] || festival -b "$scheme" >/dev/null 2>&1 || true  # a file it did not make is named below
+}
+
+# One festival script: its voice, then every row of it.
+run_festival() {
+  local script=$1 name
+  name=$(head -n 1 "$script" | cut -d $'\037' -f1)
+  { printf '(voice_cmu_us_%s_arctic_hts)\n' "$name"; cut -d $'\037' -f2- "$script"; } > "$script.scm"
+  festival -b "$script.scm" >/dev/null 2>&1 || true  # a file it did not make is named when finished
+}
+
+finish_chunk() {
+  local rows=$1 file speaker place words n
   while IFS=$'\037' read -r file speaker place words n; do
     [ -f "$work/failed/$n" ] || finish_one "$file" "$speaker" "$place" "$words" "$n"
   done < "$rows"
 }
-export -f make_chunk finish_one voice_of place_effects sound_effects
+export -f speak_chunk run_festival finish_chunk finish_one voice_of place_effects sound_effects
 export out work
 
 # The rows, each with its number for the work files, dealt out to the workers in turn. Only plain
 # relative names: nothing may climb out of DIR.
 jobs=${JOBS:-$(nproc)}
+festivals=$((jobs < 4 ? jobs : 4))
 awk -F'\t' -v dir="$work" -v jobs="$jobs" -v failed="$work/failed" '
   /^#/ || NF == 0 { next }
   !header { header = 1; next }
@@ -159,7 +168,13 @@ awk -F'\t' -v dir="$work" -v jobs="$jobs" -v failed="$work/failed" '
     print $1 "\037" $2 "\037" $3 "\037" $4 "\037" n > (dir "/chunk" (n % jobs))
   }
   END { print n > (dir "/total") }' "$table"
-find "$work" -maxdepth 1 -name 'chunk*' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'make_chunk "$1"' _
+find "$work" -maxdepth 1 -name 'chunk*' ! -name '*.*' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'speak_chunk "$1"' _
+# The festival rows of every share, dealt out again to at most four runs, one voice each.
+find "$work" -maxdepth 1 -name 'chunk*.festival' -exec cat {} + | sort -t $'\037' -k1,1 -s |
+  awk -F'\037' -v dir="$work" -v runs="$festivals" '{ print > (dir "/festival-" $1 "-" (NR % runs)) }'
+find "$work" -maxdepth 1 -name 'festival-*' ! -name '*.scm' -print0 |
+  xargs -0 -r -P "$festivals" -n 1 bash -c 'run_festival "$1"' _
+find "$work" -maxdepth 1 -name 'chunk*' ! -name '*.*' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'finish_chunk "$1"' _
 
 total=$(cat "$work/total")
 failed=$(find "$work/failed" -type f | wc -l)

@@ -36,40 +36,42 @@ int shell(const std::string &cmd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The pack is the one made once per build (the voices.pack fixture of ctest, CREW_VOICE_PACK); a
+// test that takes a file out works on a copy of its own.
 class VoicePack : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("crew_voices_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        made_ = shell("bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" + (dir_ / "pack").string() + "' >'" +
-                      (dir_ / "make.txt").string() + "' 2>&1");
+        made_ = fs::is_directory(fs::path(CREW_VOICE_PACK) / "sound/jumpseat/md11") ? 0 : 1;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
-    static int fly(const std::string &args) {
-        return shell("'" CREWSIM_BINARY "' fly --quiet --sound-root '" + (dir_ / "pack").string() + "' " + args +
-                     " >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'");
+    static int fly(const std::string &args, const fs::path &pack = CREW_VOICE_PACK) {
+        return shell("'" CREWSIM_BINARY "' fly --quiet --sound-root '" + pack.string() + "' " + args + " >'" +
+                     (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'");
     }
+    static std::string no_pack() { return "no voice pack in " CREW_VOICE_PACK " (ctest runs voices.pack first)"; }
 
     static inline fs::path dir_;
     static inline int made_ = -1;
 };
 
 TEST_F(VoicePack, HoldsEveryRecordingTheDefaultFlightPlays) {
-    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    ASSERT_EQ(made_, 0) << no_pack();
     ASSERT_EQ(fly(""), 0) << slurp(dir_ / "err.txt");
     EXPECT_THAT(slurp(dir_ / "out.txt"), Not(HasSubstr("not there"))) << "the pack lacks a recording";
     // Each one is a real spoken file, not an empty placeholder.
     SF_INFO info{};
-    SNDFILE *f = sf_open((dir_ / "pack/sound/jumpseat/md11/numca/5.wav").c_str(), SFM_READ, &info);
+    SNDFILE *f = sf_open(CREW_VOICE_PACK "/sound/jumpseat/md11/numca/5.wav", SFM_READ, &info);
     ASSERT_NE(f, nullptr);
     EXPECT_GT(info.frames, info.samplerate / 10);
     sf_close(f);
 }
 
 TEST_F(VoicePack, FlightAudioLastsTheFlightSoundsWhereTheTraceSaysAFileWasPlayedAndNeverClips) {
-    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    ASSERT_EQ(made_, 0) << no_pack();
     const fs::path wav = dir_ / "flight.wav", trace = dir_ / "flight.jsonl";
     ASSERT_EQ(fly("--audio '" + wav.string() + "' --trace '" + trace.string() + "'"), 0) << slurp(dir_ / "err.txt");
 
@@ -122,7 +124,7 @@ TEST_F(VoicePack, FlightAudioLastsTheFlightSoundsWhereTheTraceSaysAFileWasPlayed
 
 // With the pack every recording played gives its own length, to the frame, not the configured one.
 TEST_F(VoicePack, EveryRecordingPlayedCarriesItsTrueLength) {
-    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
+    ASSERT_EQ(made_, 0) << no_pack();
     const fs::path trace = dir_ / "lengths.jsonl";
     ASSERT_EQ(fly("--trace '" + trace.string() + "'"), 0) << slurp(dir_ / "err.txt");
     std::istringstream lines(slurp(trace));
@@ -134,7 +136,7 @@ TEST_F(VoicePack, EveryRecordingPlayedCarriesItsTrueLength) {
         std::string file = j.at("path");
         std::replace(file.begin(), file.end(), '\\', '/');
         SF_INFO info{};
-        SNDFILE *f = sf_open((dir_ / "pack" / file).c_str(), SFM_READ, &info);
+        SNDFILE *f = sf_open((fs::path(CREW_VOICE_PACK) / file).c_str(), SFM_READ, &info);
         ASSERT_NE(f, nullptr) << file;
         sf_close(f);
         EXPECT_DOUBLE_EQ(j.at("length_s").get<double>(), static_cast<double>(info.frames) / info.samplerate) << file;
@@ -146,14 +148,12 @@ TEST_F(VoicePack, EveryRecordingPlayedCarriesItsTrueLength) {
 }
 
 TEST_F(VoicePack, NamesARecordingTakenOutOfTheFolderWithTheUpdateAndTheModuleThatPlayedIt) {
-    ASSERT_EQ(made_, 0) << slurp(dir_ / "make.txt");
-    const fs::path removed = dir_ / "pack/sound/jumpseat/md11/tx/2.wav";
-    ASSERT_TRUE(fs::exists(removed));
-    const fs::path kept = dir_ / "kept.wav";
-    fs::rename(removed, kept);
-    const int rc = fly("");
-    fs::rename(kept, removed);
-    ASSERT_EQ(rc, 0) << slurp(dir_ / "err.txt");
+    ASSERT_EQ(made_, 0) << no_pack();
+    // A copy of the pack (its files linked, not copied) without that recording.
+    const fs::path copy = dir_ / "pack";
+    fs::copy(CREW_VOICE_PACK, copy, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    ASSERT_TRUE(fs::remove(copy / "sound/jumpseat/md11/tx/2.wav"));
+    ASSERT_EQ(fly("", copy), 0) << slurp(dir_ / "err.txt");
     const std::string out = slurp(dir_ / "out.txt");
     EXPECT_THAT(out, HasSubstr("1 file played is not there"));
     EXPECT_THAT(out, HasSubstr("missing 'sound\\jumpseat\\md11\\tx\\2.wav', first at update "));

@@ -1,10 +1,10 @@
-// A test that listens: scripts/make-voices.sh makes the voice pack, and a speech recogniser
-// (pocketsphinx with its US English model and general language model, nothing of the crew's words
-// given to it) writes down what each speech recording says. The mean word error rate against the
-// voice table's words must stay at or below one half, and a recording of three words or more of
-// which the recogniser hears none is named as one nobody can make out. (Calls of one or two words
-// are too short for a recogniser that knows nothing of the context to judge alone; they count in
-// the mean.) The figures go to stdout and, file by file, to report.tsv beside the pack.
+// A test that listens: a speech recogniser (pocketsphinx with its US English model and general
+// language model, nothing of the crew's words given to it) writes down what each speech recording
+// of the voice pack says (the pack scripts/make-voices.sh made for ctest's voices.pack fixture). The mean word error
+// rate against the voice table's words must stay at or below one half, and a recording of three words or more of which
+// the recogniser hears none is named as one nobody can make out. (Calls of one or two words are too short for a
+// recogniser that knows nothing of the context to judge alone; they count in the mean.) The figures go to stdout and,
+// file by file, to report.tsv in the test's build folder.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pocketsphinx.h>
@@ -85,14 +85,9 @@ class Listening : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const auto start = std::chrono::steady_clock::now();
-        const fs::path dir = CREW_LISTENING_DIR, pack = dir / "pack";
-        fs::remove_all(pack);
+        const fs::path dir = CREW_LISTENING_DIR, pack = CREW_VOICE_PACK;
         fs::create_directories(dir);
-        const std::string make = "bash '" CREW_SOURCE_DIR "/scripts/make-voices.sh' '" + pack.string() + "' >'" +
-                                 (dir / "make.txt").string() + "' 2>&1";
-        const int status = std::system(make.c_str());
-        made_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        const auto made_at = std::chrono::steady_clock::now();
+        made_ = fs::is_directory(pack / "sound/jumpseat/md11");
         if (!made_) return;
 
         std::vector<const crew::scenario::Line *> speech;
@@ -100,7 +95,7 @@ protected:
             if (l.speech()) speech.push_back(&l);
         heard_.resize(speech.size());
 
-        const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+        const unsigned threads = threads_ = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
         std::vector<std::unique_ptr<Recogniser>> recognisers;  // made one after another: their set-up logs globally
         for (unsigned t = 0; t < threads; ++t) recognisers.push_back(std::make_unique<Recogniser>());
         ready_ = std::all_of(recognisers.begin(), recognisers.end(), [](const auto &r) { return r->ready(); });
@@ -122,9 +117,7 @@ protected:
             });
         }
         for (auto &w : workers) w.join();
-        const auto heard_at = std::chrono::steady_clock::now();
-        making_s_ = std::chrono::duration<double>(made_at - start).count();
-        hearing_s_ = std::chrono::duration<double>(heard_at - made_at).count();
+        hearing_s_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         report(dir / "report.tsv");
     }
 
@@ -154,7 +147,7 @@ protected:
         for (std::size_t i = 0; i < std::min<std::size_t>(10, worst.size()); ++i)
             std::cout << fmt::format("listening:   worst {:.2f} {}: '{}' heard as '{}'\n", worst[i]->scored.rate(),
                                      worst[i]->line->file, worst[i]->line->words, worst[i]->text);
-        std::cout << fmt::format("listening: the pack made in {:.1f} s, heard in {:.1f} s\n", making_s_, hearing_s_);
+        std::cout << fmt::format("listening: heard in {:.1f} s with {} recognisers\n", hearing_s_, threads_);
         std::ofstream out(file);
         out << "file\tspeaker\tword error rate\twords\theard\n";
         for (const Heard &h : heard_)
@@ -164,11 +157,12 @@ protected:
 
     static inline bool made_ = false, ready_ = false;
     static inline std::vector<Heard> heard_;
-    static inline double making_s_ = 0, hearing_s_ = 0;
+    static inline double hearing_s_ = 0;
+    static inline unsigned threads_ = 0;
 };
 
 TEST_F(Listening, TheMeanWordErrorRateOfEverySpeechRecordingStaysAtOrBelowOneHalf) {
-    ASSERT_TRUE(made_) << "scripts/make-voices.sh failed; see " << CREW_LISTENING_DIR "/make.txt";
+    ASSERT_TRUE(made_) << "no voice pack in " CREW_VOICE_PACK " (ctest runs voices.pack first)";
     ASSERT_TRUE(ready_) << "the recogniser did not start (pocketsphinx-en-us in " CREW_PS_MODEL "?)";
     ASSERT_FALSE(heard_.empty());
     for (const Heard &h : heard_) EXPECT_EQ(h.problem, "") << h.line->file;
