@@ -671,7 +671,7 @@ private:
                 answered =
                     answered || std::any_of(voices.begin() + static_cast<std::ptrdiff_t>(voices_before), voices.end(),
                                             [](const VoiceLog::Voice &v) {
-                                                return !v.segments.empty() && is_crew_voice(v.segments.front().path);
+                                                return !v.segments.empty() && in_crew_folder(v.segments.front().path);
                                             });
                 out.push_back({answered && quiet, "an answer, then quiet",
                                answered ? "a voice still playing" : "no voice started"});

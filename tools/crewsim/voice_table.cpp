@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "crew_voice.hpp"
+
 namespace crew::scenario {
 
 namespace {
@@ -96,6 +98,12 @@ const Line *voice_line(std::string_view played) {
     }();
     const auto it = index.find(key_of(played));
     return it == index.end() ? nullptr : it->second;
+}
+
+bool is_crew_voice(std::string_view path) {
+    if (!in_crew_folder(path)) return false;
+    const Line *line = voice_line(path);
+    return line == nullptr || line->speech();
 }
 
 }  // namespace crew::scenario

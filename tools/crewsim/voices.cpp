@@ -64,13 +64,14 @@ void VoiceLog::start_voice(const Record &r, std::size_t index, const std::vector
 
     // Voices still playing when this one starts: the file each is on at that update.
     std::erase_if(playing_, [&](std::size_t i) { return voices_[i].end <= u; });
-    if (v.end > v.start) {
+    // Only voices over voices: a sound (the tug's engine, a chime) under a call is no overlap.
+    if (v.end > v.start && !v.segments.empty() && is_crew_voice(v.segments.front().path)) {
         for (std::size_t i : playing_) {
             const Voice &w = voices_[i];
             std::string on;
             for (const Segment &s : w.segments)
                 if (s.start <= u && u < s.start + s.length) on = s.path;
-            if (on.empty() || v.segments.empty()) continue;
+            if (on.empty() || !is_crew_voice(on)) continue;
             overlaps_.push_back(
                 Overlap{Overlap::What::Over, u, index, r.module, v.segments.front().path, on, w.module});
         }
@@ -120,7 +121,7 @@ void VoiceLog::add(const Record &r, std::size_t index) {
 bool VoiceLog::quiet_at(int64_t update) const {
     return std::none_of(playing_.begin(), playing_.end(), [&](std::size_t i) {
         const Voice &v = voices_[i];
-        return v.end > update && !v.segments.empty() && is_crew_voice(v.segments.front().path);
+        return v.end > update && !v.segments.empty() && in_crew_folder(v.segments.front().path);
     });
 }
 
