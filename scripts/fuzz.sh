@@ -72,8 +72,11 @@ for reader in scenario panel_config practice; do
     echo "fuzz_${reader}: FINDING (input in $build/findings/, log in $log)" >&2
     status=1
   else
-    # The figures of the run: inputs tried and corpus size.
-    echo "fuzz_${reader}: $(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1 | awk '{print $2}') inputs," \
+    # The figures of the run: inputs tried and corpus size. A single process prints its count in its
+    # final statistics; with -fork the parent's last progress line ("#N: ...") has the jobs' total.
+    tried=$(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1 | awk '{print $2}')
+    [ -n "$tried" ] || tried=$(grep -E '^#[0-9]+:' "$log" | tail -n 1 | sed -E 's/^#([0-9]+):.*/\1/')
+    echo "fuzz_${reader}: ${tried:-an unknown number of} inputs," \
       "corpus $(find "${corpora[$i]}" -type f | wc -l) files, no findings"
   fi
   i=$((i + 1))
